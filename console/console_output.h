@@ -1,0 +1,17 @@
+// Text to the terminal. UTF-8 throughout; each platform makes sure it shows as written.
+#pragma once
+
+#include <string>
+
+namespace zelvo {
+
+// Prepares the standard streams for UTF-8 output; call once before writing.
+void prepareConsole();
+
+// One line to standard output, flushed at once so a watcher sees each step as it happens.
+void writeOutputLine(const std::string& line);
+
+// Text to standard error, unchanged.
+void writeErrorText(const std::string& text);
+
+}  // namespace zelvo

@@ -1,0 +1,45 @@
+// zelvo-nat: the detection run in a terminal, for people and scripts.
+#include <string>
+#include <vector>
+
+#include "console/arguments.h"
+#include "console/console_output.h"
+#include "detect/classification_run.h"
+
+#ifndef ZELVO_VERSION
+#define ZELVO_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace zelvo;
+  prepareConsole();
+
+  const Arguments args = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (args.action) {
+    case Arguments::Action::Help:
+      writeOutputLine(usageText());
+      return 0;
+    case Arguments::Action::Version:
+      writeOutputLine("zelvo-nat " ZELVO_VERSION);
+      return 0;
+    case Arguments::Action::Invalid:
+      writeErrorText("zelvo-nat: " + args.problem + "\n\n" + usageText() + "\n");
+      return kExitUsage;
+    case Arguments::Action::Detect:
+      break;
+  }
+
+  // The same first line the window writes, so both front ends read alike.
+  writeOutputLine("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
+  // The window's log separates lines with CR LF and a line may start with one to leave an empty
+  // line above it; a terminal gets those as lines of their own.
+  const LogSink printLines = [](const std::string& line) {
+    std::size_t start = 0;
+    for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos; start = crlf + 2) {
+      writeOutputLine(line.substr(start, crlf - start));
+    }
+    writeOutputLine(line.substr(start));
+  };
+  const RunOutcome outcome = classificationRun(printLines, args.run);
+  return exitCodeFor(outcome);
+}

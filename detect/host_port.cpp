@@ -1,0 +1,42 @@
+#include "detect/host_port.h"
+
+#include <algorithm>
+
+namespace zelvo {
+
+namespace {
+
+Error invalid(std::string_view text, const char* why) {
+  return Error("address " + std::string(text) + ": " + why);
+}
+
+}  // namespace
+
+Result<HostPort> splitHostPort(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return invalid(text, "missing port in address");
+
+  std::string_view host = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+
+  if (!host.empty() && host.front() == '[') {
+    if (host.size() < 2 || host.back() != ']') return invalid(text, "missing ']' in address");
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return invalid(text, "too many colons in address");
+  }
+  if (host.find_first_of("[]") != std::string_view::npos) {
+    return invalid(text, "unexpected bracket in address");
+  }
+
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return invalid(text, "invalid port");
+  }
+  const unsigned long number = std::stoul(std::string(port));
+  if (number > 65535) return invalid(text, "invalid port");
+
+  return HostPort{std::string(host), static_cast<std::uint16_t>(number)};
+}
+
+}  // namespace zelvo

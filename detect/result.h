@@ -1,0 +1,53 @@
+// A value next to the error that explains its absence. Nothing in the detection core throws:
+// every operation that can fail hands back one of these and the caller decides.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zelvo {
+
+class Error {
+ public:
+  Error() = default;
+  explicit Error(std::string message) : message_(std::move(message)) {}
+
+  // An error without text would be indistinguishable from success, so emptiness means "no error".
+  explicit operator bool() const { return !message_.empty(); }
+  const std::string& message() const { return message_; }
+
+  // Adds the operation that failed in front, the way the set-up failures name their call.
+  Error within(const std::string& context) const { return Error(context + ": " + message_); }
+
+ private:
+  std::string message_;
+};
+
+template <typename T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(Error error) : error_(std::move(error)) {
+    if (!error_) error_ = Error("unknown error");
+  }
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  const T& value() const& { return *value_; }
+  T& value() & { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  const T& operator*() const& { return *value_; }
+  T& operator*() & { return *value_; }
+  const T* operator->() const { return &*value_; }
+  T* operator->() { return &*value_; }
+
+  const Error& error() const { return error_; }
+
+ private:
+  std::optional<T> value_;
+  Error error_;
+};
+
+}  // namespace zelvo

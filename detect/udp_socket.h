@@ -1,0 +1,80 @@
+// The one place where the detection core meets the operating system's network stack. Each platform
+// implements this header in its own file (udp_socket_posix.cpp, udp_socket_windows.cpp); nothing
+// above it knows whether it runs on Linux or Windows.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "detect/endpoint.h"
+#include "detect/result.h"
+
+namespace zelvo {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+struct Datagram {
+  std::size_t size = 0;
+  Endpoint from;  // IPv4 senders come back as IPv4, never in IPv4-mapped form
+};
+
+// A UDP socket that is never connected: replies to change requests come from addresses other
+// than the one the request went to, and a connected socket would drop them.
+//
+// Where the host can use IPv4-mapped addresses the socket is an IPv6 socket with IPv6-only off,
+// so one socket talks to IPv4 and IPv6 servers alike; otherwise it is an IPv4 socket. The choice
+// is made once per process. ICMP error reports are off: an unreachable port of one server must
+// not cut short the wait for a reply from another.
+class UdpSocket {
+ public:
+  // Binds to `local`; 0.0.0.0 means every address. The error names the call that failed,
+  // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message.
+  static Result<UdpSocket> bind(const Endpoint& local);
+
+  UdpSocket(UdpSocket&& other) noexcept;
+  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  ~UdpSocket();
+
+  void close();
+  bool isOpen() const;
+
+  Result<Endpoint> localEndpoint() const;
+
+  // An absolute time after which sends and receives fail; none means wait for ever. Being absolute,
+  // it is not stretched by datagrams that arrive and are thrown away.
+  void setDeadline(std::optional<Deadline> deadline) { deadline_ = deadline; }
+  std::optional<Deadline> deadline() const { return deadline_; }
+
+  // One datagram to `to`.
+  Error sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes);
+
+  // Waits for one datagram from anyone. A datagram that does not fit in `buffer` is an error,
+  // never silently shortened.
+  Result<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
+
+ private:
+  using Handle = std::intptr_t;  // an int on POSIX, a SOCKET on Windows
+  static constexpr Handle kInvalid = -1;
+
+  UdpSocket(Handle handle, bool ipv6) : handle_(handle), ipv6_(ipv6) {}
+
+  Handle handle_ = kInvalid;
+  bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
+  std::optional<Deadline> deadline_;
+};
+
+// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first.
+Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
+
+// The address of this host from which datagrams to `destination` leave, found by routing, without
+// sending anything.
+Result<IpAddress> localAddressToward(const Endpoint& destination);
+
+}  // namespace zelvo

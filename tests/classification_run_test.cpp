@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "detect/classification_run.h"
+#include "tests/fake_stun_server.h"
+
+namespace zelvo {
+namespace {
+
+using test::Behaviour;
+using test::FakeStunServer;
+using test::rfc3489;
+using test::Source;
+using Lines = std::vector<std::string>;
+
+const std::string kConnecting = "正在连接公网 STUN 服务器...";
+const std::string kTest2 = "[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)...";
+const std::string kTest3 = "[Test 3] 检测受限类型 (请求仅改变 Port 回包)...";
+const std::string kOpenRule = "\r\n====================================";
+const std::string kCloseRule = "====================================";
+const Lines kOpenInternet = {kOpenRule, "检测结果: Open Internet (无 NAT / 纯公网 IP)", kCloseRule};
+const Lines kFullCone = {kOpenRule, "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)",
+                         "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！", kCloseRule};
+const Lines kSymmetric = {kOpenRule, "检测结果: Symmetric NAT (对称型 NAT / NAT 4)",
+                          "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！",
+                          kCloseRule};
+const Lines kRestricted = {kOpenRule, "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)",
+                           "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。", kCloseRule};
+const Lines kPortRestricted = {kOpenRule, "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
+                               "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。", kCloseRule};
+
+const Endpoint kPublic = test::endpointOf({203, 0, 113, 9}, 40001);
+
+// Every place a reply can come from except the ones the NAT lets in.
+const std::set<Source> kFromOtherAddress = {Source::OtherAddress, Source::OtherBoth};
+const std::set<Source> kFromAnywhereElse = {Source::OtherAddress, Source::OtherBoth,
+                                            Source::OtherPort};
+
+struct Recorded {
+  Lines lines;
+  RunOutcome outcome;
+};
+
+Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0.0:0") {
+  Recorded r;
+  RunOptions options;
+  options.servers = std::move(servers);
+  options.localAddress = std::move(localAddress);
+  r.outcome = classificationRun([&](const std::string& line) { r.lines.push_back(line); }, options);
+  return r;
+}
+
+Lines concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Lines upToTest1(const std::string& primary, const std::string& mapped) {
+  return {kConnecting, "✓ 已成功连接主服务器: " + primary, "[Test 1] 完成 -> 映射公网地址: " + mapped};
+}
+
+TEST(ClassificationRun, OpenInternetWhenTheServerSeesOurOwnAddress) {
+  FakeStunServer server;  // reports the loopback source it sees, which is ours
+  const Recorded r = run({server.name()});
+  const std::string seen = server.requests().at(0).client.text();
+  EXPECT_EQ(r.lines, concat({upToTest1(server.name(), seen), kOpenInternet}));
+  EXPECT_EQ(r.outcome, RunOutcome::OpenInternet);
+}
+
+TEST(ClassificationRun, FullConeWhenAChangedAddressGetsThrough) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  const Recorded r = run({a.name(), b.name()});
+  EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2}, kFullCone}));
+  EXPECT_EQ(r.outcome, RunOutcome::FullCone);
+  EXPECT_TRUE(b.requests().size() == 1) << "only discovery goes to the second server";
+}
+
+TEST(ClassificationRun, SymmetricWhenTheSecondServerSeesAnotherMapping) {
+  const Endpoint otherPort = test::endpointOf({203, 0, 113, 9}, 40002);
+  const Endpoint otherAddress = test::endpointOf({203, 0, 113, 10}, 40001);
+  for (const Endpoint& second : {otherPort, otherAddress}) {
+    SCOPED_TRACE(second.text());
+    FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromOtherAddress)));
+    FakeStunServer b(rfc3489(Behaviour().mapsTo(second)));
+    const Recorded r = run({a.name(), b.name()});
+    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2}, kSymmetric}));
+    EXPECT_EQ(r.outcome, RunOutcome::Symmetric);
+  }
+}
+
+TEST(ClassificationRun, RestrictedConeWhenOnlyAChangedPortGetsThrough) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromOtherAddress)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  const Recorded r = run({a.name(), b.name()});
+  EXPECT_EQ(r.lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
+  EXPECT_EQ(r.outcome, RunOutcome::RestrictedCone);
+}
+
+TEST(ClassificationRun, PortRestrictedConeWhenNothingChangedGetsThrough) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  Lines lines;
+  Clock::time_point test3At, ruleAt;
+  RunOptions options;
+  options.servers = {a.name(), b.name()};
+  const RunOutcome outcome = classificationRun(
+      [&](const std::string& line) {
+        if (line == kTest3) test3At = Clock::now();
+        if (line == kOpenRule) ruleAt = Clock::now();
+        lines.push_back(line);
+      },
+      options);
+  EXPECT_EQ(lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kPortRestricted}));
+  EXPECT_EQ(outcome, RunOutcome::PortRestrictedCone);
+  // The verdict waits for the Test 3 probe to give up.
+  EXPECT_GE(ruleAt - test3At, std::chrono::milliseconds(2400));
+}
+
+TEST(ClassificationRun, SecondServerCheckIsSkippedOrPassedWhenItCannotDecide) {
+  // Alone, or with a second server that answers discovery and then falls silent: Test 3 decides.
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse)));
+  FakeStunServer fading(rfc3489(Behaviour().mapsTo(test::endpointOf({203, 0, 113, 9}, 1)).answersOnly(1)));
+  for (const auto& servers : {std::vector<std::string>{a.name()},
+                              std::vector<std::string>{a.name(), fading.name()}}) {
+    const Recorded r = run(servers);
+    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3},
+                               kPortRestricted}));
+  }
+  EXPECT_EQ(fading.requests().size(), 2u);  // discovery, then the second-server probe
+}
+
+TEST(ClassificationRun, ServersThatIgnoreChangeRequestsDoNotFakeAnOpenNat) {
+  // The server answers every change request from its primary address and port. Taken at face
+  // value that would read as Full Cone; it proves nothing, so both tests count as unanswered.
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).ignoresChangeRequests()));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic).ignoresChangeRequests()));
+  const Recorded r = run({a.name(), b.name()});
+  EXPECT_EQ(r.lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kPortRestricted}));
+  EXPECT_EQ(r.outcome, RunOutcome::PortRestrictedCone);
+}
+
+TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).answersOnly(1)));
+  const Recorded r = run({a.name()});
+  EXPECT_EQ(r.lines, (Lines{kConnecting, "✓ 已成功连接主服务器: " + a.name(),
+                            "❌ UDP 端口被完全封锁 (UDP Blocked)"}));
+  EXPECT_EQ(r.outcome, RunOutcome::UdpBlocked);
+}
+
+TEST(ClassificationRun, NoServerReachable) {
+  // One entry that cannot be resolved, one that never answers.
+  const Recorded r = run({"no-port-given", test::silentEndpoint().text()});
+  EXPECT_EQ(r.lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
+  EXPECT_EQ(r.outcome, RunOutcome::NoServerReachable);
+}
+
+TEST(ClassificationRun, DiscoverySkipsDeadEntriesAndStopsAtTheSecondReachable) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  FakeStunServer c(rfc3489(Behaviour().mapsTo(kPublic)));
+  const Recorded r = run({"no-port-given", test::silentEndpoint().text(), a.name(), b.name(), c.name()});
+  EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2}, kFullCone}));
+  EXPECT_EQ(b.requests().size(), 1u);
+  EXPECT_TRUE(c.requests().empty());
+}
+
+TEST(ClassificationRun, EveryProbeLeavesFromTheSameLocalPort) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  run({a.name(), b.name()});
+  auto all = a.requests();
+  const auto second = b.requests();
+  all.insert(all.end(), second.begin(), second.end());
+  ASSERT_EQ(all.size(), 6u);  // 2 discovery, Test 1, Test 2, second server, Test 3
+  for (const auto& request : all) EXPECT_EQ(request.client, all.front().client);
+}
+
+TEST(ClassificationRun, AnIpv6MappingPrintsWithoutBrackets) {
+  std::array<std::uint8_t, 16> v6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(Endpoint{IpAddress::v6(v6), 1234})));
+  const Recorded r = run({a.name()});
+  EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "2001:db8::5:1234"), {kTest2}, kFullCone}));
+}
+
+TEST(ClassificationRun, SetUpFailuresSayWhatFailed) {
+  const Recorded unresolvable = run({}, "no-port-given");
+  EXPECT_EQ(unresolvable.lines,
+            (Lines{"❌ 解析本地 UDP 地址失败: address no-port-given: missing port in address"}));
+  EXPECT_EQ(unresolvable.outcome, RunOutcome::LocalAddressFailed);
+
+  auto occupant = UdpSocket::bind({IpAddress::v4({127, 0, 0, 1}), 0});
+  ASSERT_TRUE(occupant.ok());
+  const std::string taken = occupant->localEndpoint()->text();
+  const Recorded busy = run({}, taken);
+  ASSERT_EQ(busy.lines.size(), 1u);
+  const std::string prefix = "❌ 监听本地 UDP 端口失败: listen udp " + taken + ": bind: ";
+  EXPECT_EQ(busy.lines[0].substr(0, prefix.size()), prefix);
+  EXPECT_GT(busy.lines[0].size(), prefix.size()) << "the system's message follows";
+  EXPECT_EQ(busy.outcome, RunOutcome::SocketFailed);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,85 @@
+// A STUN server on loopback whose answers a test scripts: an honest RFC 3489 server with two
+// addresses (127.0.0.1 and 127.0.0.2, both loopback) and two ports, or one that misbehaves.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "detect/endpoint.h"
+#include "detect/udp_socket.h"
+#include "tests/stun_bytes.h"
+
+namespace zelvo::test {
+
+// The four sockets of a server with addresses A, B and ports P, Q.
+enum class Source { Primary /*A:P*/, OtherPort /*A:Q*/, OtherAddress /*B:P*/, OtherBoth /*B:Q*/ };
+
+struct ReceivedRequest {
+  Bytes raw;
+  Endpoint client;
+  TransactionId id{};
+  bool changeIP = false;
+  bool changePort = false;
+  int index = 0;  // 0 for the first request this server saw
+};
+
+struct ScriptedReply {
+  Source from = Source::Primary;
+  Bytes bytes;
+};
+
+using Responder = std::function<std::vector<ScriptedReply>(const ReceivedRequest&)>;
+
+// How an RFC 3489 server and the NAT in front of the client together treat each request.
+struct Behaviour {
+  std::optional<Endpoint> mappedAs;  // what the server reports; the client's real source if unset
+  bool honourChange = true;          // false: ignores CHANGE-REQUEST, always answers from A:P
+  std::set<Source> filtered;         // replies from these sources never reach the client
+  int answerLimit = -1;              // answer only the first N requests; -1 for all
+
+  Behaviour& mapsTo(const Endpoint& e) { return mappedAs = e, *this; }
+  Behaviour& ignoresChangeRequests() { return honourChange = false, *this; }
+  Behaviour& filters(std::set<Source> sources) { return filtered = std::move(sources), *this; }
+  Behaviour& answersOnly(int requests) { return answerLimit = requests, *this; }
+};
+
+Responder rfc3489(Behaviour behaviour = {});
+
+// Replies with XOR-MAPPED-ADDRESS for `mapped` and the matching transaction ID.
+Bytes successFor(const ReceivedRequest& request, const Endpoint& mapped);
+
+class FakeStunServer {
+ public:
+  explicit FakeStunServer(Responder responder = rfc3489());
+  ~FakeStunServer();
+  FakeStunServer(const FakeStunServer&) = delete;
+  FakeStunServer& operator=(const FakeStunServer&) = delete;
+
+  Endpoint primary() const { return address(Source::Primary); }
+  Endpoint address(Source source) const;
+  std::string name() const { return primary().text(); }  // "127.0.0.1:port", for server lists
+
+  std::vector<ReceivedRequest> requests() const;
+
+ private:
+  void serve();
+
+  Responder responder_;
+  std::vector<UdpSocket> sockets_;  // indexed by Source
+  std::vector<Endpoint> addresses_;
+  mutable std::mutex mutex_;
+  std::vector<ReceivedRequest> requests_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A loopback port on which nothing listens: requests to it are never answered.
+Endpoint silentEndpoint();
+
+}  // namespace zelvo::test

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "detect/stun_exchange.h"
+#include "tests/fake_stun_server.h"
+
+namespace zelvo {
+namespace {
+
+using test::Bytes;
+using test::FakeStunServer;
+using test::ReceivedRequest;
+using test::ScriptedReply;
+using test::Source;
+
+UdpSocket clientSocket() {
+  auto s = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
+  EXPECT_TRUE(s.ok()) << s.error().message();
+  return std::move(s).value();
+}
+
+const Endpoint kPublic = test::endpointOf({203, 0, 113, 9}, 40001);
+
+TEST(StunExchange, SendsOneRequestOfTheRightFormAndReadsTheReply) {
+  FakeStunServer server;
+  UdpSocket socket = clientSocket();
+  const std::uint16_t clientPort = socket.localEndpoint()->port;
+
+  struct Case {
+    bool changeIP, changePort;
+    std::size_t size;
+    Source from;
+  };
+  const Case cases[] = {{false, false, 20, Source::Primary},
+                        {false, true, 28, Source::OtherPort},
+                        {true, false, 28, Source::OtherAddress},
+                        {true, true, 28, Source::OtherBoth}};
+  for (const Case& c : cases) {
+    auto reply = sendStunRequest(socket, server.primary(), c.changeIP, c.changePort);
+    ASSERT_TRUE(reply.ok()) << reply.error().message();
+    // The honest server reports what it saw: our own loopback endpoint.
+    EXPECT_EQ(reply->mapped.text(), "127.0.0.1:" + std::to_string(clientPort));
+    EXPECT_EQ(reply->responder.text(), server.address(c.from).text());
+    EXPECT_FALSE(socket.deadline().has_value());
+
+    const ReceivedRequest sent = server.requests().back();
+    EXPECT_EQ(sent.raw.size(), c.size);
+    EXPECT_EQ(sent.changeIP, c.changeIP);
+    EXPECT_EQ(sent.changePort, c.changePort);
+    EXPECT_EQ(sent.raw[0], 0x00);
+    EXPECT_EQ(sent.raw[1], 0x01);
+  }
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 4u);
+  for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_NE(sent[i].id, sent[i - 1].id);
+}
+
+TEST(StunExchange, SkipsStrangersAndStaleRepliesThenTakesTheMatchingOne) {
+  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    TransactionId other = r.id;
+    other[0] ^= 0xff;
+    const Endpoint decoy = test::endpointOf({198, 51, 100, 66}, 6666);
+    return {{Source::OtherBoth, test::message(0x0101, other,
+                                              {test::attribute(kAttrMappedAddress,
+                                                               test::mappedValue(decoy))})},
+            {Source::Primary, test::successFor(r, kPublic)}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->mapped.text(), "203.0.113.9:40001");
+  EXPECT_EQ(reply->responder.text(), server.primary().text());
+}
+
+TEST(StunExchange, FailsOnDatagramsThatAreNotAReply) {
+  struct Case {
+    const char* name;
+    std::function<Bytes(const ReceivedRequest&)> reply;
+    const char* error;  // a part of the error text
+  };
+  const Case cases[] = {
+      {"empty datagram", [](const ReceivedRequest&) { return Bytes{}; }, "too short"},
+      {"not STUN", [](const ReceivedRequest&) { return Bytes(40, 'x'); }, "magic cookie"},
+      // A valid reply padded past the buffer: reading it shortened would look like success.
+      {"over 1024 bytes",
+       [](const ReceivedRequest& r) {
+         Bytes b = test::message(0x0101, r.id,
+                                 {test::attribute(kAttrXorMappedAddress,
+                                                  test::xorMappedValue(kPublic, r.id)),
+                                  test::attribute(0x8022, Bytes(1004, 'p'))});
+         return b;
+       },
+       "exceeds the 1024-byte buffer"},
+      {"no address", [](const ReceivedRequest& r) { return test::message(0x0101, r.id); },
+       "未提取到映射地址"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+      return {{Source::Primary, c.reply(r)}};
+    });
+    UdpSocket socket = clientSocket();
+    auto reply = sendStunRequest(socket, server.primary(), false, false);
+    ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().message().find(c.error), std::string::npos) << reply.error().message();
+    EXPECT_FALSE(socket.deadline().has_value());
+    EXPECT_TRUE(socket.isOpen());
+  }
+}
+
+TEST(StunExchange, AReplyOfExactly1024BytesIsAccepted) {
+  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    return {{Source::Primary,
+             test::message(0x0101, r.id,
+                           {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+                            test::attribute(0x8022, Bytes(1024 - 20 - 12 - 4, 'p'))})}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->mapped.text(), "203.0.113.9:40001");
+}
+
+TEST(StunExchange, SilenceFailsAfterTheTimeoutAndLeavesNoDeadline) {
+  UdpSocket socket = clientSocket();
+  const auto start = Clock::now();
+  auto reply = sendStunRequest(socket, test::silentEndpoint(), false, false);
+  const auto waited = Clock::now() - start;
+  EXPECT_FALSE(reply.ok());
+  // Generous bounds: this checks the wait is the full timeout, not that the machine is fast.
+  EXPECT_GE(waited, std::chrono::milliseconds(2500));
+  EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  EXPECT_FALSE(socket.deadline().has_value());
+
+  // The socket is still good for the next exchange.
+  FakeStunServer server;
+  EXPECT_TRUE(sendStunRequest(socket, server.primary(), false, false).ok());
+}
+
+TEST(StunExchange, ALateReplyIsDroppedByTheNextExchange) {
+  // The first request is answered only after the client gave up; that answer must not be taken
+  // for the reply to the second request.
+  FakeStunServer late([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    return {{Source::Primary,
+             test::successFor(r, r.index == 0 ? test::endpointOf({198, 51, 100, 1}, 1) : kPublic)}};
+  });
+  UdpSocket socket = clientSocket();
+  EXPECT_FALSE(sendStunRequest(socket, late.primary(), false, false).ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  auto reply = sendStunRequest(socket, late.primary(), false, false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->mapped.text(), "203.0.113.9:40001");
+}
+
+}  // namespace
+}  // namespace zelvo
