@@ -1,0 +1,700 @@
+#!/usr/bin/env bash
+# The NAT lab: every verdict, end to end, against the kernel's own NAT and real STUN servers.
+#
+# For each NAT class it builds a fresh set of network namespaces (client, NAT router, "internet"
+# with two stund servers), makes the router behave like that class with iptables, and runs each
+# front end in the client namespace exactly as shipped: the built-in server names resolve to the
+# lab's servers through the namespace's own hosts file. Each front end's whole log and exit status
+# is checked, Debian's `stun` client is run in the same lab as a check on the lab itself, and a
+# table of class x front end closes the output.
+#
+#   client ns                 router ns                        internet ns
+#   eth0 10.0.0.2/24 ------- lan  10.0.0.1/24                   stund A 198.51.100.10 + .11
+#     (Open Internet:            (203.0.113.129/25)             stund B 198.51.100.20 + .21
+#      203.0.113.130/25)    wan  203.0.113.2/25 --------- wan  203.0.113.1/25
+#
+# Usage: tests/lab/nat-lab.sh [CLASS...]     (as root; default: every class)
+# Every namespace, process and /etc/netns entry it makes is removed on every way out.
+set -Eeuo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The builds under test; another tree's builds can be named instead.
+build_linux=${ZELVO_LAB_LINUX_BUILD:-$repo/build/linux}
+build_windows=${ZELVO_LAB_MINGW_BUILD:-$repo/build/mingw}
+
+# ---------------------------------------------------------------------------------------------
+# Addressing. Documentation ranges on the "internet", a private range behind the NAT.
+
+client_private=10.0.0.2
+router_lan_private=10.0.0.1
+client_public=203.0.113.130  # the client's own address when there is no NAT
+client_public_net=203.0.113.128/25
+router_lan_public=203.0.113.129
+router_wan=203.0.113.2  # the NAT's public address
+internet_wan=203.0.113.1
+a_primary=198.51.100.10
+a_alternate=198.51.100.11
+b_primary=198.51.100.20
+b_alternate=198.51.100.21
+# Addresses nobody answers on, for the built-in names past the second.
+silent_addresses=(198.51.100.30 198.51.100.40 198.51.100.50)
+stun_port=3478
+stun_alternate_port=3479
+
+classes=(open full-cone restricted-cone port-restricted symmetric udp-blocked no-server)
+declare -A class_title=(
+  [open]="Open Internet"
+  [full-cone]="Full Cone"
+  [restricted-cone]="Restricted Cone"
+  [port-restricted]="Port-Restricted Cone"
+  [symmetric]="Symmetric"
+  [udp-blocked]="UDP Blocked"
+  [no-server]="no server"
+)
+
+# ---------------------------------------------------------------------------------------------
+# Front ends. Each one is an entry in `frontends` plus a function run_<id> that runs it in the
+# client namespace given as $1 and writes its log to standard output, one line per log line (the
+# empty line before the verdict block included, LF line ends), and returns the status the front
+# end reports. `kind` says how the status is checked: "console" against the class's exit status,
+# "window" must be 0 (the window ends with status 0 when closed). A front end whose binary is
+# absent is skipped with a "not built" line; the Linux console program is required.
+
+frontends=(linux-console windows-console windows-window)
+declare -A frontend_title=(
+  [linux-console]="Linux console"
+  [windows-console]="Windows console"
+  [windows-window]="Windows window"
+)
+declare -A frontend_binary=(
+  [linux-console]=$build_linux/zelvo-nat
+  [windows-console]=$build_windows/zelvo-nat-cli.exe
+  [windows-window]=$build_windows/zelvo-nat.exe
+)
+declare -A frontend_kind=(
+  [linux-console]=console
+  [windows-console]=console
+  [windows-window]=window
+)
+declare -A frontend_required=([linux-console]=1)
+
+# A run waits 15 s at most by design; this only stops a hung one (making a Wine prefix is slow).
+run_time_limit=300
+
+run_linux_console() {
+  timeout "$run_time_limit" ip netns exec "$1" "${frontend_binary[linux-console]}"
+}
+
+# Windows ends lines with CR LF; only that pair becomes LF, so a stray CR still shows in the diff.
+run_windows_console() {
+  local status=0
+  run_with_wine "$1" "${frontend_binary[windows-console]}" >"$workdir/wine.out" || status=$?
+  sed 's/\r$//' "$workdir/wine.out"
+  return "$status"
+}
+
+# The window is worked from outside by the GUI driver, on a virtual display: it clicks the button,
+# waits for the run to end, prints the log's lines, closes the window and checks it ended with
+# status 0; its own status is 0 only if all of that held.
+window_driver=$build_windows/tests/gui/gui_driver.exe
+
+run_windows_window() {
+  if [[ ! -e $window_driver ]]; then
+    echo "zelvo-nat.exe is built but its driver $window_driver is not" >&2
+    return 125
+  fi
+  run_with_wine "$1" --display "$window_driver" run "${frontend_binary[windows-window]}"
+}
+
+# Wine runs in the project's prefix in the Windows build tree. Winsock's sockets are opened by the
+# wineserver, not by the program: the server must run inside the client namespace, or the
+# datagrams would leave from the host's own network. So the lab waits for any server of the prefix
+# to end, starts one in the namespace itself, and refuses to go on if that fails.
+wine_prefix=$build_windows/wineprefix
+
+# run_with_wine NAMESPACE [--display] PROGRAM.exe [ARGS...]
+run_with_wine() {
+  local ns=$1
+  shift
+  local with_display=0
+  if [[ $1 == --display ]]; then
+    with_display=1
+    shift
+  fi
+  local -a command=("$repo/tools/wine-run" "$wine_prefix" "$@")
+  if ((with_display)); then
+    # Wine's helpers are ended before the display goes, so they do not complain about losing it.
+    # shellcheck disable=SC2016 # expanded by that inner shell
+    command=(xvfb-run -a -s "-screen 0 1024x768x24"
+      sh -c '"$@"; status=$?; wineserver -k 2>/dev/null; exit $status' sh "${command[@]}")
+  fi
+  local -a wineserver=(ip netns exec "$ns" env WINEPREFIX="$wine_prefix" wineserver)
+  mkdir -p "$wine_prefix"
+  timeout 60 "${wineserver[@]}" -w || true
+  if ! "${wineserver[@]}"; then
+    echo "could not start a wineserver for $wine_prefix in $ns" >&2
+    return 125
+  fi
+  # The first run also makes the prefix, which takes a while.
+  local status=0
+  timeout -k 10 "$run_time_limit" \
+    ip netns exec "$ns" env WINEPREFIX="$wine_prefix" "${command[@]}" || status=$?
+  "${wineserver[@]}" -k 2>/dev/null || true
+  return "$status"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Expected logs.
+
+rule="===================================="
+
+# The built-in names, read from the source so the hosts file always covers the shipped list.
+read_builtin_servers() {
+  local source=$repo/detect/classification_run.cpp
+  mapfile -t builtin_servers < <(sed -n '/stunServers = {/,/};/p' "$source" | grep -o '"[^"]*"' |
+    tr -d '"')
+  if ((${#builtin_servers[@]} != 5)); then
+    die "expected five built-in servers in $source, found ${#builtin_servers[@]}"
+  fi
+  local entry
+  for entry in "${builtin_servers[@]}"; do
+    [[ $entry == *:$stun_port ]] || die "built-in server '$entry' is not on port $stun_port"
+  done
+}
+
+# expected_log CLASS MAPPED: the whole log, one line per line; MAPPED is "address:port" of Test 1.
+expected_log() {
+  local class=$1 mapped=$2
+  echo "🚀 开始进行标准的 RFC 3489 NAT 类型检测..."
+  echo "正在连接公网 STUN 服务器..."
+  case $class in
+    no-server)
+      echo "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"
+      return
+      ;;
+  esac
+  echo "✓ 已成功连接主服务器: ${builtin_servers[0]}"
+  case $class in
+    udp-blocked)
+      echo "❌ UDP 端口被完全封锁 (UDP Blocked)"
+      return
+      ;;
+  esac
+  echo "[Test 1] 完成 -> 映射公网地址: $mapped"
+  case $class in
+    open)
+      printf '\n%s\n' "$rule"
+      echo "检测结果: Open Internet (无 NAT / 纯公网 IP)"
+      echo "$rule"
+      return
+      ;;
+  esac
+  echo "[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)..."
+  case $class in
+    full-cone)
+      printf '\n%s\n' "$rule"
+      echo "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)"
+      echo "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！"
+      echo "$rule"
+      return
+      ;;
+    symmetric)
+      printf '\n%s\n' "$rule"
+      echo "检测结果: Symmetric NAT (对称型 NAT / NAT 4)"
+      echo "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！"
+      echo "$rule"
+      return
+      ;;
+  esac
+  echo "[Test 3] 检测受限类型 (请求仅改变 Port 回包)..."
+  printf '\n%s\n' "$rule"
+  case $class in
+    restricted-cone)
+      echo "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)"
+      echo "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。"
+      ;;
+    port-restricted)
+      echo "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)"
+      echo "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。"
+      ;;
+  esac
+  echo "$rule"
+}
+
+expected_status() {
+  case $1 in
+    udp-blocked) echo 2 ;;
+    no-server) echo 3 ;;
+    *) echo 0 ;;
+  esac
+}
+
+# The verdict a log shows, in the table's words.
+verdict_of_log() {
+  local log=$1
+  case $(cat "$log") in
+    *"检测结果: Open Internet"*) echo "Open Internet" ;;
+    *"检测结果: Full Cone NAT"*) echo "Full Cone" ;;
+    *"检测结果: Restricted Cone NAT"*) echo "Restricted Cone" ;;
+    *"检测结果: Port-Restricted Cone NAT"*) echo "Port-Restricted Cone" ;;
+    *"检测结果: Symmetric NAT"*) echo "Symmetric" ;;
+    *"(UDP Blocked)"*) echo "UDP Blocked" ;;
+    *"无法连接到任何 STUN 服务器"*) echo "no server" ;;
+    *) echo "no verdict" ;;
+  esac
+}
+
+# What `stun` (stun-client) says of each class. It names classes by RFC 4787 behaviour: mapping
+# (independent or not) and filtering (independent, address-, port-dependent).
+stun_view() {
+  case $1 in
+    "Open") echo "Open Internet" ;;
+    "Independent Mapping, Independent Filter"*) echo "Full Cone" ;;
+    "Independent Mapping, Address Dependent Filter"*) echo "Restricted Cone" ;;
+    "Independent Mapping, Port Dependent Filter"*) echo "Port-Restricted Cone" ;;
+    "Dependent Mapping"*) echo "Symmetric" ;;
+    "Firewall"*) echo "Firewall" ;;
+    "Blocked or could not reach STUN server"*) echo "Blocked" ;;
+    *) echo "unknown" ;;
+  esac
+}
+
+# The view of `stun` that agrees with the class the lab means to build. `stun` talks to one server
+# only, and a server that answers its first request and then falls silent looks to it like a NAT
+# that filters by port: it calls "UDP Blocked" (after the first datagram) Port-Restricted. Under
+# the full cone NAT that class is built on, that view holds only if the silence rule works.
+stun_expected_view() {
+  case $1 in
+    udp-blocked) echo "Port-Restricted Cone" ;;
+    no-server) echo "Blocked" ;;
+    *) echo "${class_title[$1]}" ;;
+  esac
+}
+
+# ---------------------------------------------------------------------------------------------
+# Lab life cycle. Everything made is recorded, so teardown can undo exactly that and no more.
+
+run_tag="zl$$x$(printf %04x "$RANDOM")"
+lab_count=0
+made_namespaces=()
+made_netns_dirs=()
+made_etc_netns=0
+workdir=""
+
+die() {
+  echo "nat-lab: $*" >&2
+  exit 1
+}
+
+namespace_alive() {
+  ip netns list | awk '{print $1}' | grep -qx -- "$1"
+}
+
+# Ends every process still inside the namespace (all of them are the lab's), then the namespace.
+remove_namespace() {
+  local ns=$1 pid tries
+  namespace_alive "$ns" || return 0
+  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
+  for ((tries = 0; tries < 50; tries++)); do
+    [[ -z $(ip netns pids "$ns" 2>/dev/null) ]] && break
+    sleep 0.1
+  done
+  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+  ip netns del "$ns" 2>/dev/null || true
+}
+
+teardown() {
+  local status=$? ns dir
+  trap - EXIT ERR INT TERM HUP
+  for ns in "${made_namespaces[@]}"; do remove_namespace "$ns"; done
+  # Reap the lab's own children (stund, front ends) so none lingers as a zombie.
+  wait 2>/dev/null || true
+  for dir in "${made_netns_dirs[@]}"; do rm -rf -- "$dir"; done
+  if ((made_etc_netns)); then rmdir /etc/netns 2>/dev/null || true; fi
+  [[ -n $workdir ]] && rm -rf -- "$workdir"
+  exit "$status"
+}
+
+make_namespace() {
+  local ns=$1
+  ip netns add "$ns" || die "cannot create network namespace $ns (needs root and namespace support)"
+  made_namespaces+=("$ns")
+  ip -n "$ns" link set lo up
+}
+
+in_ns() {
+  local ns=$1
+  shift
+  ip netns exec "$ns" "$@"
+}
+
+# Starts one stund with its two addresses and records its process.
+start_stund() {
+  local primary=$1 alternate=$2 name=$3
+  in_ns "$internet_ns" stund -h "$primary" -a "$alternate" \
+    -p "$stun_port" -o "$stun_alternate_port" >"$workdir/stund-$name.log" 2>&1 &
+  stund_pids+=("$!")
+}
+
+# Waits until both servers have bound all four of their sockets.
+wait_for_stund() {
+  local tries bound pid
+  local addresses="$a_primary|$a_alternate|$b_primary|$b_alternate"
+  local sockets="^($addresses):($stun_port|$stun_alternate_port)$"
+  for ((tries = 0; tries < 100; tries++)); do
+    for pid in "${stund_pids[@]}"; do
+      kill -0 "$pid" 2>/dev/null || die "stund exited: $(cat "$workdir"/stund-*.log)"
+    done
+    bound=$(in_ns "$internet_ns" ss -Hlun | awk '{print $4}' | grep -cE "$sockets" || true)
+    ((bound == 8)) && return 0
+    sleep 0.05
+  done
+  die "stund did not bind its sockets in time"
+}
+
+# The router's rules that make it behave like CLASS. The client's address is set up to match.
+apply_class_rules() {
+  local class=$1
+  local -a ipt=(in_ns "$router_ns" iptables -w)
+  # Conntrack runs in the router for every class, so each run's mapping can be read back.
+  "${ipt[@]}" -A FORWARD -m conntrack --ctstate NEW
+  case $class in
+    open) ;;
+    full-cone) full_cone_nat ;;
+    restricted-cone)
+      full_cone_nat
+      # Only from addresses this internal endpoint has sent to, from any of their ports. The set
+      # is keyed by the internal endpoint too: a client with two sockets (as `stun` has) opens
+      # the filter for each socket on its own, as a NAT's mapping does.
+      in_ns "$router_ns" ipset create contacted hash:ip,port,ip
+      "${ipt[@]}" -A FORWARD -i lan -o wan -p udp -j SET --add-set contacted dst,src,src
+      "${ipt[@]}" -A FORWARD -i wan -o lan -p udp -m set --match-set contacted src,dst,dst -j ACCEPT
+      "${ipt[@]}" -A FORWARD -i wan -o lan -j DROP
+      ;;
+    port-restricted)
+      "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE
+      ;;
+    symmetric)
+      "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE --random-fully
+      ;;
+    udp-blocked)
+      # Server A, from either of its addresses, gets one datagram through (the answer to
+      # discovery), then nothing more. Under a full cone NAT, so that only this rule stops the
+      # rest: without it every test would be answered.
+      full_cone_nat
+      "${ipt[@]}" -N from-server-a
+      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -j from-server-a
+      "${ipt[@]}" -A FORWARD -i wan -s "$a_alternate" -j from-server-a
+      "${ipt[@]}" -A from-server-a -m recent --name a-answered --rdest --rcheck -j DROP
+      "${ipt[@]}" -A from-server-a -m recent --name a-answered --rdest --set
+      ;;
+    no-server)
+      "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE
+      "${ipt[@]}" -A FORWARD -p udp --dport "$stun_port:$stun_alternate_port" -j DROP
+      "${ipt[@]}" -A FORWARD -p udp --sport "$stun_port:$stun_alternate_port" -j DROP
+      ;;
+    *) die "unknown class $class" ;;
+  esac
+}
+
+# One fixed public address for the client, and every datagram that reaches it goes in.
+full_cone_nat() {
+  local -a ipt=(in_ns "$router_ns" iptables -w)
+  "${ipt[@]}" -t nat -A POSTROUTING -o wan -s "$client_private" -j SNAT --to-source "$router_wan"
+  "${ipt[@]}" -t nat -A PREROUTING -i wan -d "$router_wan" -p udp -j DNAT \
+    --to-destination "$client_private"
+}
+
+# Builds a fresh lab for CLASS: three namespaces, two servers, the router's rules, the hosts file.
+lab_up() {
+  local class=$1
+  lab_count=$((lab_count + 1))
+  local base="$run_tag-$lab_count"
+  client_ns=$base-client router_ns=$base-router internet_ns=$base-internet
+  stund_pids=()
+  make_namespace "$client_ns"
+  make_namespace "$router_ns"
+  make_namespace "$internet_ns"
+
+  ip -n "$router_ns" link add name lan type veth peer name eth0 netns "$client_ns"
+  ip -n "$router_ns" link add name wan type veth peer name wan netns "$internet_ns"
+
+  local client_address router_lan prefix
+  if [[ $class == open ]]; then
+    client_address=$client_public router_lan=$router_lan_public prefix=25
+  else
+    client_address=$client_private router_lan=$router_lan_private prefix=24
+  fi
+  ip -n "$client_ns" addr add "$client_address/$prefix" dev eth0
+  ip -n "$client_ns" link set eth0 up
+  ip -n "$client_ns" route add default via "$router_lan"
+
+  ip -n "$router_ns" addr add "$router_lan/$prefix" dev lan
+  ip -n "$router_ns" addr add "$router_wan/25" dev wan
+  ip -n "$router_ns" link set lan up
+  ip -n "$router_ns" link set wan up
+  ip -n "$router_ns" route add default via "$internet_wan"
+  in_ns "$router_ns" sysctl -qw net.ipv4.ip_forward=1
+
+  # The internet knows no way back to the private range: only translated datagrams get answers.
+  ip -n "$internet_ns" addr add "$internet_wan/25" dev wan
+  local address
+  for address in "$a_primary" "$a_alternate" "$b_primary" "$b_alternate"; do
+    ip -n "$internet_ns" addr add "$address/32" dev wan
+  done
+  ip -n "$internet_ns" link set wan up
+  if [[ $class == open ]]; then
+    ip -n "$internet_ns" route add "$client_public_net" via "$router_wan"
+  fi
+
+  apply_class_rules "$class"
+
+  # Name look-ups must stay inside the hosts file: any DNS query is counted here and dropped.
+  in_ns "$client_ns" iptables -w -A OUTPUT -p udp --dport 53 -j DROP
+  in_ns "$client_ns" iptables -w -A OUTPUT -p tcp --dport 53 -j DROP
+
+  write_hosts_file
+  start_stund "$a_primary" "$a_alternate" a
+  start_stund "$b_primary" "$b_alternate" b
+  wait_for_stund
+  check_name_resolution
+}
+
+lab_down() {
+  local ns
+  for ns in "$client_ns" "$router_ns" "$internet_ns"; do remove_namespace "$ns"; done
+  wait "${stund_pids[@]}" 2>/dev/null || true
+  rm -rf -- "/etc/netns/$client_ns"
+}
+
+# `ip netns exec` binds /etc/netns/NAME/hosts over /etc/hosts for whatever runs in the namespace.
+write_hosts_file() {
+  if [[ ! -d /etc/netns ]]; then
+    mkdir /etc/netns
+    made_etc_netns=1
+  fi
+  local dir=/etc/netns/$client_ns
+  mkdir "$dir"
+  made_netns_dirs+=("$dir")
+  local -a addresses=("$a_primary" "$b_primary" "${silent_addresses[@]}")
+  {
+    echo "127.0.0.1 localhost"
+    echo "::1 localhost"
+    # Wine looks up the machine's own name; it must not go to DNS either.
+    echo "127.0.1.1 $(hostname)"
+    local i
+    for i in "${!builtin_servers[@]}"; do
+      echo "${addresses[$i]} ${builtin_servers[$i]%:*}"
+    done
+  } >"$dir/hosts"
+}
+
+check_name_resolution() {
+  local -a addresses=("$a_primary" "$b_primary" "${silent_addresses[@]}")
+  local i host got
+  for i in "${!builtin_servers[@]}"; do
+    host=${builtin_servers[$i]%:*}
+    got=$(in_ns "$client_ns" getent ahosts "$host" | awk 'NR == 1 {print $1}')
+    [[ $got == "${addresses[$i]}" ]] || die "in the client namespace $host resolves to" \
+      "'$got', not ${addresses[$i]}: /etc/nsswitch.conf must look in files first for hosts"
+  done
+}
+
+dns_queries_sent() {
+  in_ns "$client_ns" iptables -w -n -v -x -L OUTPUT | awk '/dpt:53/ {sum += $1} END {print sum + 0}'
+}
+
+# The public endpoint the router gave the client's flow to SERVER (a primary address), as
+# "address:port" (the reply direction's destination), then the client's own port; nothing if the
+# router saw no such flow.
+router_mapping() {
+  local server=$1 lines
+  lines=$(in_ns "$router_ns" conntrack -L -p udp --orig-dst "$server" --orig-port-dst "$stun_port" \
+    2>/dev/null || true)
+  if (($(grep -c . <<<"$lines") > 1)); then
+    echo "several flows to $server:$stun_port: $lines" >&2
+    return 1
+  fi
+  # udp 17 29 src=C dst=A sport=P dport=3478 [UNREPLIED] src=A dst=M sport=3478 dport=Q ...
+  awk '{
+    n = 0
+    for (i = 1; i <= NF; i++) {
+      if ($i ~ /^sport=/ && n == 1 && !own) own = substr($i, 7)
+      if ($i ~ /^dst=/) { n++; if (n == 2) address = substr($i, 5) }
+      if ($i ~ /^dport=/ && n == 2) { print address ":" substr($i, 7), own; exit }
+    }
+  }' <<<"$lines"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Runs and checks.
+
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((t / 1000))
+}
+
+declare -A table
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# One front end in a fresh lab of CLASS: whole log, status, no DNS.
+check_frontend() {
+  local class=$1 frontend=$2
+  local label="${class_title[$class]} / ${frontend_title[$frontend]}"
+  local out=$workdir/$class-$frontend.out err=$workdir/$class-$frontend.err
+  local status=0 started
+
+  lab_up "$class"
+  started=$(now_ms)
+  "run_${frontend//-/_}" "$client_ns" >"$out" 2>"$err" || status=$?
+  local took=$(($(now_ms) - started))
+  local mapping mapped own_port to_b dns
+  mapping=$(router_mapping "$a_primary") || mapping="?"
+  read -r mapped own_port <<<"$mapping"
+  mapping=$(router_mapping "$b_primary") || mapping="?"
+  to_b=${mapping%% *}
+  dns=$(dns_queries_sent)
+  lab_down
+
+  local verdict ok=1
+  verdict=$(verdict_of_log "$out")
+  expected_log "$class" "$mapped" >"$workdir/expected"
+  if ! diff -u --label expected --label "$frontend" "$workdir/expected" "$out" >"$workdir/d"; then
+    fail "$label: the log differs from the expected one:"
+    cat "$workdir/d"
+    ok=0
+  fi
+  local want_status
+  if [[ ${frontend_kind[$frontend]} == console ]]; then
+    want_status=$(expected_status "$class")
+  else
+    want_status=0
+  fi
+  if [[ $status != "$want_status" ]]; then
+    fail "$label: exit status $status, expected $want_status"
+    ok=0
+  fi
+  if [[ ${frontend_kind[$frontend]} == console && -s $err ]]; then
+    fail "$label: wrote to standard error:"
+    cat "$err"
+    ok=0
+  elif ((!ok)) && [[ -s $err ]]; then
+    echo "standard error:"
+    cat "$err"
+  fi
+  if ((dns != 0)); then
+    fail "$label: $dns DNS queries left the client namespace"
+    ok=0
+  fi
+  if ((ok)); then
+    table[$class,$frontend]=$verdict
+    local seen=""
+    if [[ -n $own_port ]]; then
+      seen="; port $own_port mapped to $mapped toward A, ${to_b:-nothing} toward B"
+    fi
+    printf 'ok   %-44s %-22s status %s, %d.%01d s%s\n' "$label" "$verdict" "$status" \
+      $((took / 1000)) $((took % 1000 / 100)) "$seen"
+  else
+    table[$class,$frontend]="$verdict (FAIL)"
+  fi
+}
+
+# Debian's `stun` client in a fresh lab of CLASS: its view must agree with the class.
+check_with_stun_client() {
+  local class=$1
+  local label="${class_title[$class]} / stun (peer)"
+  local out=$workdir/$class-stun.out status=0 dns
+  lab_up "$class"
+  timeout "$run_time_limit" \
+    ip netns exec "$client_ns" stun "${builtin_servers[0]%:*}" >"$out" 2>&1 || status=$?
+  dns=$(dns_queries_sent)
+  lab_down
+  ((dns == 0)) || fail "$label: $dns DNS queries left the client namespace"
+
+  local said view want
+  said=$(sed -n 's/^Primary: //p' "$out" | tr -d '\t')
+  view=$(stun_view "$said")
+  want=$(stun_expected_view "$class")
+  if [[ $view == "$want" ]]; then
+    table[$class,stun]=$view
+    printf 'ok   %-44s %-22s says "%s", returns %s\n' "$label" "$view" "$said" "$status"
+  else
+    table[$class,stun]="$view (FAIL)"
+    fail "$label: stun says '$said' (status $status), which is not $want:"
+    cat "$out"
+  fi
+}
+
+print_table() {
+  local class frontend
+  local -a columns=()
+  for frontend in "${frontends[@]}"; do columns+=("${frontend_title[$frontend]}"); done
+  columns+=("stun (peer)")
+  echo
+  printf '%-22s' "class"
+  printf ' | %-27s' "${columns[@]}"
+  echo
+  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 $((22 + 30 * ${#columns[@]}))))"
+  for class in "${selected[@]}"; do
+    printf '%-22s' "${class_title[$class]}"
+    for frontend in "${frontends[@]}" stun; do
+      printf ' | %-27s' "${table[$class,$frontend]:-}"
+    done
+    echo
+  done
+}
+
+main() {
+  [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
+  local tool
+  for tool in ip iptables ipset conntrack stund stun ss getent timeout; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+  done
+
+  selected=("$@")
+  ((${#selected[@]})) || selected=("${classes[@]}")
+  local class frontend
+  for class in "${selected[@]}"; do
+    [[ -n ${class_title[$class]:-} ]] || die "unknown class '$class' (known: ${classes[*]})"
+  done
+
+  read_builtin_servers
+  workdir=$(mktemp -d /tmp/nat-lab.XXXXXX)
+  trap teardown EXIT
+  trap 'echo "nat-lab: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  local -a active=()
+  for frontend in "${frontends[@]}"; do
+    if [[ -e ${frontend_binary[$frontend]} ]]; then
+      active+=("$frontend")
+    elif [[ -n ${frontend_required[$frontend]:-} ]]; then
+      die "${frontend_binary[$frontend]} is missing: build it first (cmake --build --preset linux)"
+    else
+      echo "not built: ${frontend_title[$frontend]}" \
+        "(${frontend_binary[$frontend]#"$repo"/}), skipped"
+    fi
+  done
+
+  for class in "${selected[@]}"; do
+    for frontend in "${frontends[@]}"; do table[$class,$frontend]="not built"; done
+    for frontend in "${active[@]}"; do check_frontend "$class" "$frontend"; done
+    check_with_stun_client "$class"
+  done
+
+  print_table
+  if ((failures)); then
+    echo "nat-lab: $failures check(s) failed"
+    exit 1
+  fi
+  echo "nat-lab: every class gave its verdict on every front end built (${SECONDS}s)"
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then main "$@"; fi
