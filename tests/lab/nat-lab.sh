@@ -131,7 +131,9 @@ run_with_wine() {
   local -a wineserver=(ip netns exec "$ns" env WINEPREFIX="$wine_prefix" wineserver)
   mkdir -p "$wine_prefix"
   timeout 60 "${wineserver[@]}" -w || true
-  if ! "${wineserver[@]}"; then
+  # It stays up a while without clients, not the default 3 s: a program that connected just as an
+  # idle server shut down would die without a word.
+  if ! "${wineserver[@]}" -p15; then
     echo "could not start a wineserver for $wine_prefix in $ns" >&2
     return 125
   fi
