@@ -86,6 +86,9 @@ void FakeStunServer::serve() {
     // Short waits, so the destructor never waits long for this thread.
     in.setDeadline(Clock::now() + std::chrono::milliseconds(20));
     auto datagram = in.receiveFrom(buffer);
+    // The receiving socket also sends the primary's replies: a deadline left on it would make a
+    // reply that takes its time (or a slow, instrumented build) fail to go out.
+    in.setDeadline(std::nullopt);
     if (!datagram) continue;
 
     ReceivedRequest request;
