@@ -76,6 +76,7 @@ int sendBurst(UdpSocket& from, const ReceivedRequest& to, int first) {
 TEST(HostileNetwork, AFloodOfStrangersDoesNotStretchTheWait) {
   std::atomic<bool> over{false};
   std::atomic<int> sent{0};
+  std::atomic<Clock::rep> lastBurst{0};
   FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
     UdpSocket from = loopbackSocket();
     // Flood until the exchange is over; a wait that restarted with every datagram would never end
@@ -84,6 +85,7 @@ TEST(HostileNetwork, AFloodOfStrangersDoesNotStretchTheWait) {
     for (int k = 0; !over && Clock::now() < limit;) {
       k += sendBurst(from, r, k);
       sent = k;
+      lastBurst = Clock::now().time_since_epoch().count();
     }
     return {};
   });
@@ -96,6 +98,7 @@ TEST(HostileNetwork, AFloodOfStrangersDoesNotStretchTheWait) {
   const auto start = Clock::now();
   auto reply = sendStunRequest(socket, server.primary(), false, false);
   const auto waited = Clock::now() - start;
+  const auto flooded = Clock::time_point(Clock::duration(lastBurst)) - start;
   const int strangers = sent;
   over = true;
 
@@ -103,27 +106,37 @@ TEST(HostileNetwork, AFloodOfStrangersDoesNotStretchTheWait) {
   // Generous bounds: the wait ends with the deadline counted from the send, not later.
   EXPECT_GE(waited, 2500ms);
   EXPECT_LT(waited, 4000ms);
-  EXPECT_GE(strangers, 1000) << "the flood must go on through the whole wait";
+  // Thousands on an idle machine; how many depends on the machine, that the flood lasted does not.
+  EXPECT_GE(strangers, 100);
+  EXPECT_GE(flooded, 2000ms) << "the flood must go on to the end of the wait";
   EXPECT_FALSE(socket.deadline().has_value());
 }
 
 TEST(HostileNetwork, TheReplyIsFoundInTheMiddleOfAFlood) {
-  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+  std::atomic<int> ahead{0};
+  FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
     UdpSocket from = loopbackSocket();
-    int k = 0;
-    while (k < 2000)
-      k += sendBurst(from, r, k);
+    // 2000 strangers on each side of the reply, or as many as a slow machine sends in a second,
+    // so that the reply still comes well within the deadline.
+    const auto sendHalf = [&](int first) {
+      const auto limit = Clock::now() + 1s;
+      int k = first;
+      while (k < first + 2000 && Clock::now() < limit)
+        k += sendBurst(from, r, k);
+      return k;
+    };
+    ahead = sendHalf(0);
     // A pause lets the client's queue drain, so the reply itself cannot be the one dropped.
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);
     (void)from.sendTo(r.client, test::successFor(r, kPublic));
-    while (k < 4000)
-      k += sendBurst(from, r, k);
+    sendHalf(ahead);
     return {};
   });
   UdpSocket socket = clientSocket();
   auto reply = sendStunRequest(socket, server.primary(), false, false);
   ASSERT_TRUE(reply.ok()) << reply.error().message();
   EXPECT_EQ(reply->mapped.text(), kPublic.text());
+  EXPECT_GE(ahead, 100);
 }
 
 TEST(HostileNetwork, AnUnreadableDatagramAheadOfTheReplyEndsTheExchange) {
