@@ -12,7 +12,6 @@
 
 int main(int argc, char** argv) {
   using namespace zelvo;
-  prepareConsole();
 
   const Arguments args = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (args.action) {
@@ -35,7 +34,8 @@ int main(int argc, char** argv) {
   // line above it; a terminal gets those as lines of their own.
   const LogSink printLines = [](const std::string& line) {
     std::size_t start = 0;
-    for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos; start = crlf + 2) {
+    for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos;
+         start = crlf + 2) {
       writeOutputLine(line.substr(start, crlf - start));
     }
     writeOutputLine(line.substr(start));

@@ -30,7 +30,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     }
     std::string value;
     if (arg == "--server") {
-      if (i + 1 == args.size()) return invalid("--server needs a value, HOST:PORT");
+      if (i + 1 == args.size())
+        return invalid("--server needs a value, HOST:PORT");
       value = args[++i];
     } else if (arg.rfind("--server=", 0) == 0) {
       value = arg.substr(9);
@@ -39,12 +40,14 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     }
     auto split = splitHostPort(value);
     if (!split || split->host.empty() || split->port == 0) {
-      return invalid("invalid server '" + value +
-                     "': expected HOST:PORT, for example stun.example.net:3478 or [2001:db8::1]:3478");
+      return invalid(
+          "invalid server '" + value +
+          "': expected HOST:PORT, for example stun.example.net:3478 or [2001:db8::1]:3478");
     }
     servers.push_back(value);
   }
-  if (!servers.empty()) parsed.run.servers = std::move(servers);
+  if (!servers.empty())
+    parsed.run.servers = std::move(servers);
   return parsed;
 }
 

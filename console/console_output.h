@@ -5,9 +5,6 @@
 
 namespace zelvo {
 
-// Prepares the standard streams for UTF-8 output; call once before writing.
-void prepareConsole();
-
 // One line to standard output, flushed at once so a watcher sees each step as it happens.
 void writeOutputLine(const std::string& line);
 

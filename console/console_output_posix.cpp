@@ -4,8 +4,6 @@
 
 namespace zelvo {
 
-void prepareConsole() {}
-
 void writeOutputLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);

@@ -26,7 +26,8 @@ RunOutcome writeVerdict(const LogSink& log, RunOutcome outcome, const char* resu
                         const char* explanation = nullptr) {
   log(std::string("\r\n") + kRule);
   log(result);
-  if (explanation != nullptr) log(explanation);
+  if (explanation != nullptr)
+    log(explanation);
   log(kRule);
   return outcome;
 }
@@ -36,10 +37,13 @@ std::vector<ReachableServer> discoverServers(UdpSocket& socket,
   std::vector<ReachableServer> reachable;
   for (const std::string& name : servers) {
     auto endpoint = resolveUdpEndpoint(name);
-    if (!endpoint) continue;
-    if (!sendStunRequest(socket, *endpoint, false, false)) continue;
+    if (!endpoint)
+      continue;
+    if (!sendStunRequest(socket, *endpoint, false, false))
+      continue;
     reachable.push_back({*endpoint, name});
-    if (reachable.size() == 2) break;
+    if (reachable.size() == 2)
+      break;
   }
   return reachable;
 }
@@ -81,7 +85,8 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options) {
   // The request leaves from this address; if the server saw the same one, nothing translated it.
   auto own = localAddressToward(primary.endpoint);
   if (own && own->text() == mapped.address.text()) {
-    return writeVerdict(log, RunOutcome::OpenInternet, "检测结果: Open Internet (无 NAT / 纯公网 IP)");
+    return writeVerdict(log, RunOutcome::OpenInternet,
+                        "检测结果: Open Internet (无 NAT / 纯公网 IP)");
   }
 
   log("[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)...");
@@ -90,14 +95,15 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options) {
   auto test2 = sendStunRequest(socket, primary.endpoint, true, true);
   if (test2 && test2->responder.address != primary.endpoint.address) {
     return writeVerdict(log, RunOutcome::FullCone, "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)",
-                       "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！");
+                        "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！");
   }
 
   if (reachable.size() == 2) {
     auto second = sendStunRequest(socket, reachable[1].endpoint, false, false);
     if (second && !(second->mapped == mapped)) {
-      return writeVerdict(log, RunOutcome::Symmetric, "检测结果: Symmetric NAT (对称型 NAT / NAT 4)",
-                         "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！");
+      return writeVerdict(log, RunOutcome::Symmetric,
+                          "检测结果: Symmetric NAT (对称型 NAT / NAT 4)",
+                          "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！");
     }
   }
 
@@ -105,12 +111,12 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options) {
   auto test3 = sendStunRequest(socket, primary.endpoint, false, true);
   if (test3 && test3->responder.port != primary.endpoint.port) {
     return writeVerdict(log, RunOutcome::RestrictedCone,
-                       "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)",
-                       "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。");
+                        "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)",
+                        "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。");
   }
   return writeVerdict(log, RunOutcome::PortRestrictedCone,
-                     "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
-                     "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。");
+                      "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
+                      "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。");
 }
 
 }  // namespace zelvo

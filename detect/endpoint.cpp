@@ -19,7 +19,8 @@ std::string dottedDecimal(const std::uint8_t* b) {
 // zero groups (the first one on a tie) written as "::".
 std::string rfc5952(const std::array<std::uint8_t, 16>& b) {
   std::array<unsigned, 8> groups{};
-  for (std::size_t i = 0; i < 8; ++i) groups[i] = (b[2 * i] << 8) | b[2 * i + 1];
+  for (std::size_t i = 0; i < 8; ++i)
+    groups[i] = (b[2 * i] << 8) | b[2 * i + 1];
 
   int bestStart = -1;
   int bestLength = 1;  // a single zero group is never compressed
@@ -29,7 +30,8 @@ std::string rfc5952(const std::array<std::uint8_t, 16>& b) {
       continue;
     }
     int j = i;
-    while (j < 8 && groups[j] == 0) ++j;
+    while (j < 8 && groups[j] == 0)
+      ++j;
     if (j - i > bestLength) {
       bestStart = i;
       bestLength = j - i;
@@ -44,7 +46,8 @@ std::string rfc5952(const std::array<std::uint8_t, 16>& b) {
       i += bestLength - 1;
       continue;
     }
-    if (!text.empty() && text.back() != ':') text += ':';
+    if (!text.empty() && text.back() != ':')
+      text += ':';
     char group[5];
     std::snprintf(group, sizeof group, "%x", groups[i]);
     text += group;
@@ -73,12 +76,14 @@ bool IpAddress::isV4Mapped() const {
 }
 
 IpAddress IpAddress::unmapped() const {
-  if (!isV4Mapped()) return *this;
+  if (!isV4Mapped())
+    return *this;
   return v4({bytes_[12], bytes_[13], bytes_[14], bytes_[15]});
 }
 
 IpAddress IpAddress::mapped() const {
-  if (size_ == 16) return *this;
+  if (size_ == 16)
+    return *this;
   std::array<std::uint8_t, 16> b{};
   std::copy(kV4MappedPrefix.begin(), kV4MappedPrefix.end(), b.begin());
   std::copy(bytes_.begin(), bytes_.begin() + 4, b.begin() + 12);
@@ -90,12 +95,16 @@ bool IpAddress::isUnspecified() const {
 }
 
 std::string IpAddress::text() const {
-  if (size_ == 4) return dottedDecimal(bytes_.data());
-  if (isV4Mapped()) return dottedDecimal(bytes_.data() + 12);
+  if (size_ == 4)
+    return dottedDecimal(bytes_.data());
+  if (isV4Mapped())
+    return dottedDecimal(bytes_.data() + 12);
   return rfc5952(bytes_);
 }
 
-bool operator==(const IpAddress& a, const IpAddress& b) { return a.text() == b.text(); }
+bool operator==(const IpAddress& a, const IpAddress& b) {
+  return a.text() == b.text();
+}
 
 std::string Endpoint::text() const {
   const IpAddress plain = address.unmapped();

@@ -14,13 +14,15 @@ Error invalid(std::string_view text, const char* why) {
 
 Result<HostPort> splitHostPort(std::string_view text) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return invalid(text, "missing port in address");
+  if (colon == std::string_view::npos)
+    return invalid(text, "missing port in address");
 
   std::string_view host = text.substr(0, colon);
   const std::string_view port = text.substr(colon + 1);
 
   if (!host.empty() && host.front() == '[') {
-    if (host.size() < 2 || host.back() != ']') return invalid(text, "missing ']' in address");
+    if (host.size() < 2 || host.back() != ']')
+      return invalid(text, "missing ']' in address");
     host = host.substr(1, host.size() - 2);
   } else if (host.find(':') != std::string_view::npos) {
     return invalid(text, "too many colons in address");
@@ -34,7 +36,8 @@ Result<HostPort> splitHostPort(std::string_view text) {
     return invalid(text, "invalid port");
   }
   const unsigned long number = std::stoul(std::string(port));
-  if (number > 65535) return invalid(text, "invalid port");
+  if (number > 65535)
+    return invalid(text, "invalid port");
 
   return HostPort{std::string(host), static_cast<std::uint16_t>(number)};
 }

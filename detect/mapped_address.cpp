@@ -17,10 +17,12 @@ struct AddressValue {
 };
 
 std::optional<AddressValue> splitAddressValue(const StunAttribute* attribute) {
-  if (attribute == nullptr || attribute->value.size() <= 4) return std::nullopt;
+  if (attribute == nullptr || attribute->value.size() <= 4)
+    return std::nullopt;
   const auto& v = attribute->value;
   const auto family = static_cast<std::uint16_t>((v[0] << 8) | v[1]);
-  if (family != kFamilyV4 && family != kFamilyV6) return std::nullopt;
+  if (family != kFamilyV4 && family != kFamilyV6)
+    return std::nullopt;
   return AddressValue{family, static_cast<std::uint16_t>((v[2] << 8) | v[3]),
                       std::span<const std::uint8_t>(v).subspan(4)};
 }
@@ -34,7 +36,8 @@ IpAddress assemble(std::uint16_t family, std::span<const std::uint8_t> address,
   for (std::size_t i = 0; i < present; ++i) {
     bytes[i] = address[i] ^ (key.empty() ? 0 : key[i]);
   }
-  if (size == 4) return IpAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]});
+  if (size == 4)
+    return IpAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]});
   return IpAddress::v6(bytes);
 }
 
@@ -42,9 +45,11 @@ IpAddress assemble(std::uint16_t family, std::span<const std::uint8_t> address,
 
 std::optional<MappedEndpoint> readXorMappedAddress(const StunMessage& message) {
   const auto value = splitAddressValue(message.find(kAttrXorMappedAddress));
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   const std::size_t size = value->family == kFamilyV4 ? 4 : 16;
-  if (value->address.size() > size) return std::nullopt;
+  if (value->address.size() > size)
+    return std::nullopt;
 
   std::array<std::uint8_t, 16> key{};
   key[0] = static_cast<std::uint8_t>(kStunMagicCookie >> 24);
@@ -59,13 +64,16 @@ std::optional<MappedEndpoint> readXorMappedAddress(const StunMessage& message) {
 
 std::optional<MappedEndpoint> readMappedAddress(const StunMessage& message) {
   const auto value = splitAddressValue(message.find(kAttrMappedAddress));
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   return MappedEndpoint{assemble(value->family, value->address, {}), value->port};
 }
 
 Result<MappedEndpoint> readMappedEndpoint(const StunMessage& message) {
-  if (auto endpoint = readXorMappedAddress(message)) return *endpoint;
-  if (auto endpoint = readMappedAddress(message)) return *endpoint;
+  if (auto endpoint = readXorMappedAddress(message))
+    return *endpoint;
+  if (auto endpoint = readMappedAddress(message))
+    return *endpoint;
   return Error("未提取到映射地址");
 }
 

@@ -29,7 +29,8 @@ class Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : error_(std::move(error)) {
-    if (!error_) error_ = Error("unknown error");
+    if (!error_)
+      error_ = Error("unknown error");
   }
 
   bool ok() const { return value_.has_value(); }

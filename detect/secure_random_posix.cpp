@@ -12,7 +12,8 @@ Error fillSecureRandom(std::span<std::uint8_t> bytes) {
   while (filled < bytes.size()) {
     const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return Error(std::string("getrandom: ") + std::strerror(errno));
     }
     filled += static_cast<std::size_t>(n);

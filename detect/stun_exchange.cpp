@@ -26,10 +26,12 @@ class DeadlineScope {
 
 Result<StunRequest> buildBindingRequest(bool changeIP, bool changePort) {
   StunRequest request;
-  if (Error e = request.newTransactionId()) return e;
+  if (Error e = request.newTransactionId())
+    return e;
   request.setType(kStunBindingRequest);
   if (changeIP || changePort) {
-    if (Error e = changeRequest{changeIP, changePort}.AddTo(request)) return e;
+    if (Error e = changeRequest{changeIP, changePort}.AddTo(request))
+      return e;
   }
   return request;
 }
@@ -39,27 +41,33 @@ Result<StunRequest> buildBindingRequest(bool changeIP, bool changePort) {
 Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, bool changeIP,
                                   bool changePort) {
   auto request = buildBindingRequest(changeIP, changePort);
-  if (!request) return request.error();
+  if (!request)
+    return request.error();
   const TransactionId id = request->transactionId();
 
-  DeadlineScope scope(socket,
-                      Clock::now() + std::chrono::duration_cast<Clock::duration>(kStunReplyTimeout));
+  DeadlineScope scope(
+      socket, Clock::now() + std::chrono::duration_cast<Clock::duration>(kStunReplyTimeout));
 
-  if (Error e = socket.sendTo(server, request->raw())) return e;
+  if (Error e = socket.sendTo(server, request->raw()))
+    return e;
 
   std::array<std::uint8_t, kStunReceiveBufferSize> buffer;
   for (;;) {
     // Any source will do: a reply to a change request comes from another address or port.
     auto datagram = socket.receiveFrom(buffer);
-    if (!datagram) return datagram.error();
+    if (!datagram)
+      return datagram.error();
 
     auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
-    if (!message) return message.error();
+    if (!message)
+      return message.error();
     // A late reply to an earlier exchange, or a stranger's: not ours, keep waiting.
-    if (message->transactionId != id) continue;
+    if (message->transactionId != id)
+      continue;
 
     auto mapped = readMappedEndpoint(*message);
-    if (!mapped) return mapped.error();
+    if (!mapped)
+      return mapped.error();
     return StunReply{mapped.value(), datagram->from};
   }
 }

@@ -36,7 +36,8 @@ StunRequest::StunRequest() : bytes_(kStunHeaderSize, 0) {
 
 Error StunRequest::newTransactionId() {
   TransactionId id;
-  if (Error e = fillSecureRandom(id)) return e;
+  if (Error e = fillSecureRandom(id))
+    return e;
   setTransactionId(id);
   return Error();
 }
@@ -45,7 +46,9 @@ void StunRequest::setTransactionId(const TransactionId& id) {
   std::copy(id.begin(), id.end(), bytes_.begin() + kTransactionIdOffset);
 }
 
-void StunRequest::setType(std::uint16_t type) { write16(bytes_, 0, type); }
+void StunRequest::setType(std::uint16_t type) {
+  write16(bytes_, 0, type);
+}
 
 void StunRequest::addAttribute(std::uint16_t type, std::span<const std::uint8_t> value) {
   const std::size_t at = bytes_.size();
@@ -65,7 +68,8 @@ TransactionId StunRequest::transactionId() const {
 
 const StunAttribute* StunMessage::find(std::uint16_t wanted) const {
   for (const StunAttribute& a : attributes) {
-    if (a.type == wanted) return &a;
+    if (a.type == wanted)
+      return &a;
   }
   return nullptr;
 }
@@ -74,7 +78,8 @@ Result<StunMessage> decodeStunMessage(std::span<const std::uint8_t> datagram) {
   if (datagram.size() < kStunHeaderSize) {
     return Error("stun: message of " + std::to_string(datagram.size()) + " bytes is too short");
   }
-  if (read32(datagram, 4) != kStunMagicCookie) return Error("stun: wrong magic cookie");
+  if (read32(datagram, 4) != kStunMagicCookie)
+    return Error("stun: wrong magic cookie");
 
   StunMessage m;
   m.type = read16(datagram, 0);
@@ -83,15 +88,18 @@ Result<StunMessage> decodeStunMessage(std::span<const std::uint8_t> datagram) {
               m.transactionId.begin());
 
   const std::size_t end = kStunHeaderSize + m.length;
-  if (datagram.size() < end) return Error("stun: message shorter than its declared length");
+  if (datagram.size() < end)
+    return Error("stun: message shorter than its declared length");
 
   std::size_t at = kStunHeaderSize;
   while (at < end) {
-    if (end - at < 4) return Error("stun: stray bytes after the last attribute");
+    if (end - at < 4)
+      return Error("stun: stray bytes after the last attribute");
     const std::uint16_t type = read16(datagram, at);
     const std::size_t length = read16(datagram, at + 2);
     const std::size_t padded = (length + 3) & ~std::size_t{3};
-    if (padded > end - at - 4) return Error("stun: attribute runs past the message");
+    if (padded > end - at - 4)
+      return Error("stun: attribute runs past the message");
 
     StunAttribute a;
     a.type = type == kAttrXorMappedAddressOld ? kAttrXorMappedAddress : type;

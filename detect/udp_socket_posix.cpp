@@ -1,15 +1,14 @@
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "detect/host_port.h"
+#include "detect/socket_address.h"
+#include "detect/system_error.h"
 #include "detect/udp_socket.h"
 
 namespace zelvo {
@@ -17,7 +16,7 @@ namespace zelvo {
 namespace {
 
 Error systemError(const char* call, int code = errno) {
-  return Error(std::string(call) + ": " + std::strerror(code));
+  return Error(std::string(call) + ": " + systemErrorText(code));
 }
 
 // A socket descriptor that closes itself unless handed on.
@@ -27,7 +26,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
@@ -58,59 +58,23 @@ bool useIpv6Socket() {
   return decided;
 }
 
-struct SocketAddress {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
-};
-
-SocketAddress toSocketAddress(const Endpoint& endpoint, bool ipv6) {
-  SocketAddress out;
-  const IpAddress address = ipv6 ? endpoint.address.mapped() : endpoint.address.unmapped();
-  if (address.isV4()) {
-    auto* in = reinterpret_cast<sockaddr_in*>(&out.storage);
-    in->sin_family = AF_INET;
-    in->sin_port = htons(endpoint.port);
-    std::memcpy(&in->sin_addr, address.bytes().data(), 4);
-    out.length = sizeof(sockaddr_in);
-  } else {
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&out.storage);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(endpoint.port);
-    std::memcpy(&in6->sin6_addr, address.bytes().data(), 16);
-    out.length = sizeof(sockaddr_in6);
-  }
-  return out;
-}
-
-Endpoint fromSocketAddress(const sockaddr_storage& storage) {
-  if (storage.ss_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(storage);
-    std::array<std::uint8_t, 4> b;
-    std::memcpy(b.data(), &in.sin_addr, 4);
-    return Endpoint{IpAddress::v4(b), ntohs(in.sin_port)};
-  }
-  const auto& in6 = reinterpret_cast<const sockaddr_in6&>(storage);
-  std::array<std::uint8_t, 16> b;
-  std::memcpy(b.data(), &in6.sin6_addr, 16);
-  return Endpoint{IpAddress::v6(b).unmapped(), ntohs(in6.sin6_port)};
-}
-
 // Waits until the descriptor is ready for `events` or the deadline passes.
 Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadline) {
   for (;;) {
     int timeoutMs = -1;
     if (deadline) {
       const auto remaining = *deadline - Clock::now();
-      if (remaining <= Clock::duration::zero()) return Error("i/o timeout");
+      if (remaining <= Clock::duration::zero())
+        return Error("i/o timeout");
       // Rounded up, so poll never wakes a hair early and spins until the deadline.
-      timeoutMs = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(remaining).count());
+      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(remaining).count());
     }
     pollfd p{fd, events, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready > 0) return Error();
-    if (ready < 0 && errno != EINTR) return systemError("poll");
+    if (ready > 0)
+      return Error();
+    if (ready < 0 && errno != EINTR)
+      return systemError("poll");
   }
 }
 
@@ -119,7 +83,8 @@ Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadli
 Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   const bool ipv6 = useIpv6Socket() || !local.address.unmapped().isV4();
   Descriptor fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return systemError("socket");
+  if (fd.get() < 0)
+    return systemError("socket");
 
   if (ipv6) {
     int off = 0;
@@ -133,7 +98,8 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
     bindTo.address = IpAddress::v6({});
   }
   const SocketAddress address = toSocketAddress(bindTo, ipv6);
-  if (::bind(fd.get(), address.get(), address.length) != 0) return systemError("bind");
+  if (::bind(fd.get(), address.get(), address.length) != 0)
+    return systemError("bind");
   // Unconnected UDP sockets on POSIX never see ICMP errors, so nothing has to be switched off.
   return UdpSocket(fd.release(), ipv6);
 }
@@ -153,14 +119,19 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   return *this;
 }
 
-UdpSocket::~UdpSocket() { close(); }
+UdpSocket::~UdpSocket() {
+  close();
+}
 
 void UdpSocket::close() {
-  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
+  if (handle_ != kInvalid)
+    ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
 }
 
-bool UdpSocket::isOpen() const { return handle_ != kInvalid; }
+bool UdpSocket::isOpen() const {
+  return handle_ != kInvalid;
+}
 
 Result<Endpoint> UdpSocket::localEndpoint() const {
   sockaddr_storage storage{};
@@ -172,22 +143,26 @@ Result<Endpoint> UdpSocket::localEndpoint() const {
 }
 
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
-  if (!ipv6_ && !to.address.unmapped().isV4()) return systemError("sendto", EAFNOSUPPORT);
+  if (!ipv6_ && !to.address.unmapped().isV4())
+    return systemError("sendto", EAFNOSUPPORT);
   const int fd = static_cast<int>(handle_);
-  if (Error e = waitUntilReady(fd, POLLOUT, deadline_)) return e;
+  if (Error e = waitUntilReady(fd, POLLOUT, deadline_))
+    return e;
   const SocketAddress address = toSocketAddress(to, ipv6_);
   for (;;) {
     if (::sendto(fd, bytes.data(), bytes.size(), 0, address.get(), address.length) >= 0) {
       return Error();
     }
-    if (errno != EINTR) return systemError("sendto");
+    if (errno != EINTR)
+      return systemError("sendto");
   }
 }
 
 Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   const int fd = static_cast<int>(handle_);
   for (;;) {
-    if (Error e = waitUntilReady(fd, POLLIN, deadline_)) return e;
+    if (Error e = waitUntilReady(fd, POLLIN, deadline_))
+      return e;
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     // MSG_TRUNC makes the kernel report the datagram's real length, so an oversize one shows.
@@ -210,8 +185,10 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
 
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
-  if (!split) return split.error();
-  if (split->host.empty()) return Error("address " + hostPort + ": missing host");
+  if (!split)
+    return split.error();
+  if (split->host.empty())
+    return Error("address " + hostPort + ": missing host");
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -223,18 +200,12 @@ Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
     return Error("lookup " + split->host + ": " +
                  (status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status)));
   }
-  const addrinfo* chosen = nullptr;
-  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET) {
-      chosen = a;
-      break;
-    }
-    if (chosen == nullptr && a->ai_family == AF_INET6) chosen = a;
-  }
+  const addrinfo* chosen = preferredAddress(list);
   Result<Endpoint> result = Error("lookup " + split->host + ": no address");
   if (chosen != nullptr) {
     sockaddr_storage storage{};
-    std::memcpy(&storage, chosen->ai_addr, std::min<std::size_t>(chosen->ai_addrlen, sizeof storage));
+    std::memcpy(&storage, chosen->ai_addr,
+                std::min<std::size_t>(chosen->ai_addrlen, sizeof storage));
     Endpoint endpoint = fromSocketAddress(storage);
     endpoint.port = split->port;
     result = endpoint;
@@ -247,10 +218,12 @@ Result<IpAddress> localAddressToward(const Endpoint& destination) {
   const Endpoint plain{destination.address.unmapped(), destination.port};
   const bool ipv6 = !plain.address.isV4();
   Descriptor fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return systemError("socket");
+  if (fd.get() < 0)
+    return systemError("socket");
   // Connecting a UDP socket only picks a route and a source address; nothing is sent.
   const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::connect(fd.get(), address.get(), address.length) != 0) return systemError("connect");
+  if (::connect(fd.get(), address.get(), address.length) != 0)
+    return systemError("connect");
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   if (getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {

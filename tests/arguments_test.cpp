@@ -17,7 +17,8 @@ TEST(ConsoleArguments, ParsesWhatTheUsageOffers) {
   const Arguments servers =
       parseArguments({"--server", "127.0.0.1:3478", "--server=[::1]:3479", "--server", "a.b:1"});
   EXPECT_EQ(servers.action, Action::Detect);
-  EXPECT_EQ(servers.run.servers, (std::vector<std::string>{"127.0.0.1:3478", "[::1]:3479", "a.b:1"}));
+  EXPECT_EQ(servers.run.servers,
+            (std::vector<std::string>{"127.0.0.1:3478", "[::1]:3479", "a.b:1"}));
 }
 
 TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
@@ -42,8 +43,9 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
 }
 
 TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
-  for (RunOutcome verdict : {RunOutcome::OpenInternet, RunOutcome::FullCone, RunOutcome::RestrictedCone,
-                             RunOutcome::PortRestrictedCone, RunOutcome::Symmetric}) {
+  for (RunOutcome verdict :
+       {RunOutcome::OpenInternet, RunOutcome::FullCone, RunOutcome::RestrictedCone,
+        RunOutcome::PortRestrictedCone, RunOutcome::Symmetric}) {
     EXPECT_EQ(exitCodeFor(verdict), 0);
   }
   EXPECT_EQ(exitCodeFor(RunOutcome::UdpBlocked), 2);

@@ -22,14 +22,16 @@ const std::string kOpenRule = "\r\n====================================";
 const std::string kCloseRule = "====================================";
 const Lines kOpenInternet = {kOpenRule, "检测结果: Open Internet (无 NAT / 纯公网 IP)", kCloseRule};
 const Lines kFullCone = {kOpenRule, "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)",
-                         "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！", kCloseRule};
+                         "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！",
+                         kCloseRule};
 const Lines kSymmetric = {kOpenRule, "检测结果: Symmetric NAT (对称型 NAT / NAT 4)",
                           "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！",
                           kCloseRule};
 const Lines kRestricted = {kOpenRule, "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)",
                            "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。", kCloseRule};
-const Lines kPortRestricted = {kOpenRule, "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
-                               "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。", kCloseRule};
+const Lines kPortRestricted = {
+    kOpenRule, "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
+    "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。", kCloseRule};
 
 const Endpoint kPublic = test::endpointOf({203, 0, 113, 9}, 40001);
 
@@ -54,12 +56,14 @@ Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0
 
 Lines concat(std::initializer_list<Lines> parts) {
   Lines all;
-  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  for (const Lines& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
 Lines upToTest1(const std::string& primary, const std::string& mapped) {
-  return {kConnecting, "✓ 已成功连接主服务器: " + primary, "[Test 1] 完成 -> 映射公网地址: " + mapped};
+  return {kConnecting, "✓ 已成功连接主服务器: " + primary,
+          "[Test 1] 完成 -> 映射公网地址: " + mapped};
 }
 
 TEST(ClassificationRun, OpenInternetWhenTheServerSeesOurOwnAddress) {
@@ -110,8 +114,10 @@ TEST(ClassificationRun, PortRestrictedConeWhenNothingChangedGetsThrough) {
   options.servers = {a.name(), b.name()};
   const RunOutcome outcome = classificationRun(
       [&](const std::string& line) {
-        if (line == kTest3) test3At = Clock::now();
-        if (line == kOpenRule) ruleAt = Clock::now();
+        if (line == kTest3)
+          test3At = Clock::now();
+        if (line == kOpenRule)
+          ruleAt = Clock::now();
         lines.push_back(line);
       },
       options);
@@ -125,12 +131,14 @@ TEST(ClassificationRun, PortRestrictedConeWhenNothingChangedGetsThrough) {
 TEST(ClassificationRun, SecondServerCheckIsSkippedOrPassedWhenItCannotDecide) {
   // Alone, or with a second server that answers discovery and then falls silent: Test 3 decides.
   FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse)));
-  FakeStunServer fading(rfc3489(Behaviour().mapsTo(test::endpointOf({203, 0, 113, 9}, 1)).answersOnly(1)));
-  for (const auto& servers : {std::vector<std::string>{a.name()},
-                              std::vector<std::string>{a.name(), fading.name()}}) {
+  FakeStunServer fading(
+      rfc3489(Behaviour().mapsTo(test::endpointOf({203, 0, 113, 9}, 1)).answersOnly(1)));
+  for (const auto& servers :
+       {std::vector<std::string>{a.name()}, std::vector<std::string>{a.name(), fading.name()}}) {
     const Recorded r = run(servers);
-    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3},
-                               kPortRestricted}));
+    EXPECT_EQ(
+        r.lines,
+        concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kPortRestricted}));
   }
   EXPECT_EQ(fading.requests().size(), 2u);  // discovery, then the second-server probe
 }
@@ -156,7 +164,8 @@ TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
 
 TEST(ClassificationRun, NoServerReachable) {
   // One entry that cannot be resolved, one that never answers.
-  const Recorded r = run({"no-port-given", test::silentEndpoint().text()});
+  FakeStunServer silent(test::never());
+  const Recorded r = run({"no-port-given", silent.name()});
   EXPECT_EQ(r.lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
   EXPECT_EQ(r.outcome, RunOutcome::NoServerReachable);
 }
@@ -165,7 +174,8 @@ TEST(ClassificationRun, DiscoverySkipsDeadEntriesAndStopsAtTheSecondReachable) {
   FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic)));
   FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
   FakeStunServer c(rfc3489(Behaviour().mapsTo(kPublic)));
-  const Recorded r = run({"no-port-given", test::silentEndpoint().text(), a.name(), b.name(), c.name()});
+  FakeStunServer silent(test::never());
+  const Recorded r = run({"no-port-given", silent.name(), a.name(), b.name(), c.name()});
   EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2}, kFullCone}));
   EXPECT_EQ(b.requests().size(), 1u);
   EXPECT_TRUE(c.requests().empty());
@@ -179,7 +189,8 @@ TEST(ClassificationRun, EveryProbeLeavesFromTheSameLocalPort) {
   const auto second = b.requests();
   all.insert(all.end(), second.begin(), second.end());
   ASSERT_EQ(all.size(), 6u);  // 2 discovery, Test 1, Test 2, second server, Test 3
-  for (const auto& request : all) EXPECT_EQ(request.client, all.front().client);
+  for (const auto& request : all)
+    EXPECT_EQ(request.client, all.front().client);
 }
 
 TEST(ClassificationRun, AnIpv6MappingPrintsWithoutBrackets) {

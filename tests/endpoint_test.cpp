@@ -45,7 +45,8 @@ TEST(IpAddressText, FollowsDottedDecimalAndRfc5952) {
        "2001:db8:ab:c:abcd:ef01:0:10"},
       {v6({0xfe80, 0, 0, 0, 0x1234, 0, 0, 0}), "fe80::1234:0:0:0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.address.text(), c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(c.address.text(), c.text);
 }
 
 TEST(IpAddressText, EqualityGoesByText) {

@@ -13,14 +13,18 @@ const IpAddress kAddressB = IpAddress::v4({127, 0, 0, 2});
 
 UdpSocket mustBind(const Endpoint& at) {
   auto s = UdpSocket::bind(at);
-  if (!s) throw std::runtime_error("fake server cannot bind " + at.text() + ": " + s.error().message());
+  if (!s)
+    throw std::runtime_error("fake server cannot bind " + at.text() + ": " + s.error().message());
   return std::move(s).value();
 }
 
 Source sourceFor(bool changeIP, bool changePort) {
-  if (changeIP && changePort) return Source::OtherBoth;
-  if (changeIP) return Source::OtherAddress;
-  if (changePort) return Source::OtherPort;
+  if (changeIP && changePort)
+    return Source::OtherBoth;
+  if (changeIP)
+    return Source::OtherAddress;
+  if (changePort)
+    return Source::OtherPort;
   return Source::Primary;
 }
 
@@ -33,10 +37,12 @@ Bytes successFor(const ReceivedRequest& request, const Endpoint& mapped) {
 
 Responder rfc3489(Behaviour behaviour) {
   return [behaviour](const ReceivedRequest& request) -> std::vector<ScriptedReply> {
-    if (behaviour.answerLimit >= 0 && request.index >= behaviour.answerLimit) return {};
-    const Source from = behaviour.honourChange ? sourceFor(request.changeIP, request.changePort)
-                                               : Source::Primary;
-    if (behaviour.filtered.count(from) != 0) return {};
+    if (behaviour.answerLimit >= 0 && request.index >= behaviour.answerLimit)
+      return {};
+    const Source from =
+        behaviour.honourChange ? sourceFor(request.changeIP, request.changePort) : Source::Primary;
+    if (behaviour.filtered.count(from) != 0)
+      return {};
     return {{from, successFor(request, behaviour.mappedAs.value_or(request.client))}};
   };
 }
@@ -53,7 +59,8 @@ FakeStunServer::FakeStunServer(Responder responder) : responder_(std::move(respo
     auto b = UdpSocket::bind({kAddressB, p});
     auto bq = UdpSocket::bind({kAddressB, q});
     if (!b || !bq) {
-      if (attempt == 20) throw std::runtime_error("fake server cannot find a free port pair");
+      if (attempt == 20)
+        throw std::runtime_error("fake server cannot find a free port pair");
       continue;
     }
     sockets.push_back(std::move(b).value());
@@ -65,7 +72,13 @@ FakeStunServer::FakeStunServer(Responder responder) : responder_(std::move(respo
 }
 
 FakeStunServer::~FakeStunServer() {
+  // The thread blocks in receive without a deadline (polling would load Wine's server enough to
+  // delay replies past the client's timeout); one datagram wakes it to see the stop flag.
   stop_ = true;
+  if (auto waker = UdpSocket::bind({kAddressA, 0})) {
+    const std::uint8_t wake = 0;
+    (void)waker->sendTo(primary(), std::span(&wake, 1));
+  }
   thread_.join();
 }
 
@@ -82,11 +95,12 @@ void FakeStunServer::serve() {
   UdpSocket& in = sockets_[0];
   std::vector<std::uint8_t> buffer(65536);
   int index = 0;
-  while (!stop_) {
-    // Short waits, so the destructor never waits long for this thread.
-    in.setDeadline(Clock::now() + std::chrono::milliseconds(20));
+  for (;;) {
     auto datagram = in.receiveFrom(buffer);
-    if (!datagram) continue;
+    if (stop_)
+      return;
+    if (!datagram)
+      continue;
 
     ReceivedRequest request;
     request.raw.assign(buffer.begin(), buffer.begin() + datagram->size);
@@ -112,10 +126,15 @@ void FakeStunServer::serve() {
   }
 }
 
-Endpoint silentEndpoint() {
+Responder never() {
+  return [](const ReceivedRequest&) { return std::vector<ScriptedReply>{}; };
+}
+
+Endpoint closedPort() {
   // Bound and closed at once: the port was just free, and nothing has taken it since.
   auto s = UdpSocket::bind({kAddressA, 0});
-  if (!s) throw std::runtime_error("cannot bind a loopback socket: " + s.error().message());
+  if (!s)
+    throw std::runtime_error("cannot bind a loopback socket: " + s.error().message());
   return *s->localEndpoint();
 }
 

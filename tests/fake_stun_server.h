@@ -79,7 +79,12 @@ class FakeStunServer {
   std::thread thread_;
 };
 
-// A loopback port on which nothing listens: requests to it are never answered.
-Endpoint silentEndpoint();
+// A server that reads every request and answers none.
+Responder never();
+
+// A loopback port on which nothing listens, so requests to it draw ICMP port-unreachable errors.
+// Only for a test that needs exactly that: another test running at the same time could take the
+// port, so a server that never answers is the safer way to get silence.
+Endpoint closedPort();
 
 }  // namespace zelvo::test

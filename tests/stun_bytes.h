@@ -23,7 +23,8 @@ inline Bytes attribute(std::uint16_t type, const Bytes& value) {
   put16(b, type);
   put16(b, static_cast<std::uint16_t>(value.size()));
   b.insert(b.end(), value.begin(), value.end());
-  while (b.size() % 4 != 0) b.push_back(0);
+  while (b.size() % 4 != 0)
+    b.push_back(0);
   return b;
 }
 
@@ -31,7 +32,8 @@ inline Bytes attribute(std::uint16_t type, const Bytes& value) {
 inline Bytes message(std::uint16_t type, const TransactionId& id,
                      std::initializer_list<Bytes> attributes = {}) {
   Bytes body;
-  for (const Bytes& a : attributes) body.insert(body.end(), a.begin(), a.end());
+  for (const Bytes& a : attributes)
+    body.insert(body.end(), a.begin(), a.end());
   Bytes b;
   put16(b, type);
   put16(b, static_cast<std::uint16_t>(body.size()));
@@ -48,7 +50,8 @@ inline Bytes mappedValue(const Endpoint& endpoint) {
   put16(v, endpoint.address.isV4() ? 0x0001 : 0x0002);
   put16(v, endpoint.port);
   // Byte by byte: GCC 12 misreads a range insert after push_back as an overflow.
-  for (std::uint8_t byte : endpoint.address.bytes()) v.push_back(byte);
+  for (std::uint8_t byte : endpoint.address.bytes())
+    v.push_back(byte);
   return v;
 }
 

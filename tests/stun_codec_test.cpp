@@ -31,8 +31,8 @@ Bytes binding(bool changeIP, bool changePort) {
 }
 
 TEST(BindingRequest, WireFormIsExact) {
-  const Bytes header = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42,
-                        1,    2,    3,    4,    5,    6,    7,    8, 9, 10, 11, 12};
+  const Bytes header = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1,  2,
+                        3,    4,    5,    6,    7,    8,    9,    10,   11, 12};
   EXPECT_EQ(binding(false, false), header);
 
   Bytes withChange = header;
@@ -59,9 +59,11 @@ std::string readReply(const Bytes& datagram) {
   std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[datagram.size()]);
   std::copy(datagram.begin(), datagram.end(), exact.get());
   auto decoded = decodeStunMessage({exact.get(), datagram.size()});
-  if (!decoded) return "undecodable";
+  if (!decoded)
+    return "undecodable";
   auto endpoint = readMappedEndpoint(*decoded);
-  if (!endpoint) return endpoint.error().message();
+  if (!endpoint)
+    return endpoint.error().message();
   return endpoint->text();
 }
 
@@ -74,7 +76,8 @@ Bytes withLength(Bytes m, std::uint16_t length) {
 TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
   const Endpoint a = endpointOf({192, 0, 2, 1}, 32853);
   const Endpoint b = endpointOf({198, 51, 100, 7}, 4000);
-  std::array<std::uint8_t, 16> v6bytes = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::array<std::uint8_t, 16> v6bytes = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,
+                                          0,    0,    0,    0,    0, 0, 0, 1};
   const Endpoint v6{IpAddress::v6(v6bytes), 3478};
   const Bytes xorA = attribute(kAttrXorMappedAddress, xorMappedValue(a, kId));
   const Bytes mappedB = attribute(kAttrMappedAddress, mappedValue(b));
@@ -103,15 +106,16 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
       {"mapped only, unchanged", message(0x0101, kId, {mappedB}), "198.51.100.7:4000"},
       {"both: xor wins", message(0x0101, kId, {mappedB, xorA}), "192.0.2.1:32853"},
       {"old xor type 0x8020", message(0x0101, kId, {oldType}), "192.0.2.1:32853"},
-      {"ipv6 xor", message(0x0101, kId, {attribute(kAttrXorMappedAddress, xorMappedValue(v6, kId))}),
+      {"ipv6 xor",
+       message(0x0101, kId, {attribute(kAttrXorMappedAddress, xorMappedValue(v6, kId))}),
        "[2001:db8::1]:3478"},
       {"ipv6 mapped", message(0x0101, kId, {attribute(kAttrMappedAddress, mappedValue(v6))}),
        "[2001:db8::1]:3478"},
       {"xor with bad family falls back",
        message(0x0101, kId, {attribute(kAttrXorMappedAddress, badFamily), mappedB}),
        "198.51.100.7:4000"},
-      {"empty xor falls back", message(0x0101, kId, {attribute(kAttrXorMappedAddress, {}), mappedB}),
-       "198.51.100.7:4000"},
+      {"empty xor falls back",
+       message(0x0101, kId, {attribute(kAttrXorMappedAddress, {}), mappedB}), "198.51.100.7:4000"},
       {"xor of 4 bytes falls back",
        message(0x0101, kId, {attribute(kAttrXorMappedAddress, {0, 1, 0x80, 0x00}), mappedB}),
        "198.51.100.7:4000"},
@@ -122,8 +126,8 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        message(0x0101, kId, {attribute(kAttrXorMappedAddress, shortXor)}), "192.0.0.0:32853"},
       {"long mapped: extra bytes ignored",
        message(0x0101, kId, {attribute(kAttrMappedAddress, longMapped)}), "198.51.100.7:4000"},
-      {"mapped family word 0x0101", message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}),
-       "未提取到映射地址"},
+      {"mapped family word 0x0101",
+       message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}), "未提取到映射地址"},
       {"mapped claims ipv4 with 16 bytes",
        message(0x0101, kId, {attribute(kAttrMappedAddress, mappedV6)}), "32.1.13.184:3478"},
       {"first of repeated attributes counts",
@@ -155,11 +159,13 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        "undecodable"},
       {"huge declared length", withLength(message(0x0101, kId, {xorA}), 0xFFFF), "undecodable"},
       {"stray bytes after the last attribute",
-       withLength([&] {
-         Bytes m = message(0x0101, kId, {xorA});
-         m.insert(m.end(), {0, 0});
-         return m;
-       }(), 14),
+       withLength(
+           [&] {
+             Bytes m = message(0x0101, kId, {xorA});
+             m.insert(m.end(), {0, 0});
+             return m;
+           }(),
+           14),
        "undecodable"},
       {"value overruns the declared length", withLength(message(0x0101, kId, {xorA}), 8),
        "undecodable"},
@@ -178,14 +184,15 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        }(),
        "undecodable"},
   };
-  for (const Case& c : cases) EXPECT_EQ(readReply(c.datagram), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(readReply(c.datagram), c.expected) << c.name;
 }
 
 TEST(BindingReply, EveryTruncatedPrefixIsRejected) {
-  const Bytes good = message(0x0101, kId,
-                             {attribute(kAttrMappedAddress, mappedValue(endpointOf({198, 51, 100, 7}, 1))),
-                              attribute(kAttrXorMappedAddress,
-                                        xorMappedValue(endpointOf({192, 0, 2, 1}, 2), kId))});
+  const Bytes good = message(
+      0x0101, kId,
+      {attribute(kAttrMappedAddress, mappedValue(endpointOf({198, 51, 100, 7}, 1))),
+       attribute(kAttrXorMappedAddress, xorMappedValue(endpointOf({192, 0, 2, 1}, 2), kId))});
   ASSERT_EQ(readReply(good), "192.0.2.1:2");
   for (std::size_t n = 0; n < good.size(); ++n) {
     EXPECT_EQ(readReply(Bytes(good.begin(), good.begin() + n)), "undecodable") << n << " bytes";

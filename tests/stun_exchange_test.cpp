@@ -51,7 +51,8 @@ TEST(StunExchange, SendsOneRequestOfTheRightFormAndReadsTheReply) {
   }
   const auto sent = server.requests();
   ASSERT_EQ(sent.size(), 4u);
-  for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_NE(sent[i].id, sent[i - 1].id);
+  for (std::size_t i = 1; i < sent.size(); ++i)
+    EXPECT_NE(sent[i].id, sent[i - 1].id);
 }
 
 TEST(StunExchange, SkipsStrangersAndStaleRepliesThenTakesTheMatchingOne) {
@@ -59,9 +60,9 @@ TEST(StunExchange, SkipsStrangersAndStaleRepliesThenTakesTheMatchingOne) {
     TransactionId other = r.id;
     other[0] ^= 0xff;
     const Endpoint decoy = test::endpointOf({198, 51, 100, 66}, 6666);
-    return {{Source::OtherBoth, test::message(0x0101, other,
-                                              {test::attribute(kAttrMappedAddress,
-                                                               test::mappedValue(decoy))})},
+    return {{Source::OtherBoth,
+             test::message(0x0101, other,
+                           {test::attribute(kAttrMappedAddress, test::mappedValue(decoy))})},
             {Source::Primary, test::successFor(r, kPublic)}};
   });
   UdpSocket socket = clientSocket();
@@ -83,10 +84,10 @@ TEST(StunExchange, FailsOnDatagramsThatAreNotAReply) {
       // A valid reply padded past the buffer: reading it shortened would look like success.
       {"over 1024 bytes",
        [](const ReceivedRequest& r) {
-         Bytes b = test::message(0x0101, r.id,
-                                 {test::attribute(kAttrXorMappedAddress,
-                                                  test::xorMappedValue(kPublic, r.id)),
-                                  test::attribute(0x8022, Bytes(1004, 'p'))});
+         Bytes b = test::message(
+             0x0101, r.id,
+             {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+              test::attribute(0x8022, Bytes(1004, 'p'))});
          return b;
        },
        "exceeds the 1024-byte buffer"},
@@ -109,10 +110,11 @@ TEST(StunExchange, FailsOnDatagramsThatAreNotAReply) {
 
 TEST(StunExchange, AReplyOfExactly1024BytesIsAccepted) {
   FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-    return {{Source::Primary,
-             test::message(0x0101, r.id,
-                           {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
-                            test::attribute(0x8022, Bytes(1024 - 20 - 12 - 4, 'p'))})}};
+    return {
+        {Source::Primary,
+         test::message(0x0101, r.id,
+                       {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+                        test::attribute(0x8022, Bytes(1024 - 20 - 12 - 4, 'p'))})}};
   });
   UdpSocket socket = clientSocket();
   auto reply = sendStunRequest(socket, server.primary(), false, false);
@@ -121,9 +123,10 @@ TEST(StunExchange, AReplyOfExactly1024BytesIsAccepted) {
 }
 
 TEST(StunExchange, SilenceFailsAfterTheTimeoutAndLeavesNoDeadline) {
+  // A closed port: the ICMP port-unreachable it draws must not end the wait early.
   UdpSocket socket = clientSocket();
   const auto start = Clock::now();
-  auto reply = sendStunRequest(socket, test::silentEndpoint(), false, false);
+  auto reply = sendStunRequest(socket, test::closedPort(), false, false);
   const auto waited = Clock::now() - start;
   EXPECT_FALSE(reply.ok());
   // Generous bounds: this checks the wait is the full timeout, not that the machine is fast.
@@ -140,7 +143,8 @@ TEST(StunExchange, ALateReplyIsDroppedByTheNextExchange) {
   // The first request is answered only after the client gave up; that answer must not be taken
   // for the reply to the second request.
   FakeStunServer late([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-    if (r.index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    if (r.index == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2700));
     return {{Source::Primary,
              test::successFor(r, r.index == 0 ? test::endpointOf({198, 51, 100, 1}, 1) : kPublic)}};
   });

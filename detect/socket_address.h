@@ -1,0 +1,26 @@
+// Conversions between our endpoints and the socket API's sockaddr records, shared by the POSIX
+// and Winsock implementations of the socket layer.
+#pragma once
+
+#include "detect/endpoint.h"
+#include "detect/socket_headers.h"
+
+namespace zelvo {
+
+struct SocketAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+// For a socket of the given family: an IPv6 socket reaches IPv4 peers through ::ffff:a.b.c.d.
+SocketAddress toSocketAddress(const Endpoint& endpoint, bool ipv6Socket);
+
+// IPv4-mapped senders come back as plain IPv4.
+Endpoint fromSocketAddress(const sockaddr_storage& storage);
+
+// The resolver's answer as the run wants it: the first IPv4 address, else the first address.
+const addrinfo* preferredAddress(const addrinfo* list);
+
+}  // namespace zelvo

@@ -1,0 +1,267 @@
+#include "detect/socket_headers.h"
+// mswsock.h needs the Winsock types first.
+#include <mswsock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "detect/host_port.h"
+#include "detect/socket_address.h"
+#include "detect/system_error.h"
+#include "detect/udp_socket.h"
+
+namespace zelvo {
+
+namespace {
+
+// Winsock must be started once per process before any other call; it stays up until exit.
+void startWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+}
+
+Error systemError(const char* call, int code = WSAGetLastError()) {
+  return Error(std::string(call) + ": " + systemErrorText(code));
+}
+
+// A socket that closes itself unless handed on.
+class OwnedSocket {
+ public:
+  explicit OwnedSocket(SOCKET s) : s_(s) {}
+  OwnedSocket(const OwnedSocket&) = delete;
+  OwnedSocket& operator=(const OwnedSocket&) = delete;
+  ~OwnedSocket() {
+    if (s_ != INVALID_SOCKET)
+      closesocket(s_);
+  }
+  SOCKET get() const { return s_; }
+  SOCKET release() { return std::exchange(s_, INVALID_SOCKET); }
+
+ private:
+  SOCKET s_;
+};
+
+bool setIpv6Only(SOCKET s, bool on) {
+  const DWORD value = on ? 1 : 0;
+  return setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&value),
+                    sizeof value) == 0;
+}
+
+bool hostSupportsV4MappedAddresses() {
+  OwnedSocket probe(::socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP));
+  if (probe.get() != INVALID_SOCKET) {
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &loopback.sin6_addr);
+    if (setIpv6Only(probe.get(), false) &&
+        ::bind(probe.get(), reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0) {
+      return true;
+    }
+  }
+  OwnedSocket v4(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  return v4.get() == INVALID_SOCKET && WSAGetLastError() == WSAEAFNOSUPPORT;
+}
+
+bool useIpv6Socket() {
+  startWinsock();
+  static const bool decided = hostSupportsV4MappedAddresses();
+  return decided;
+}
+
+SOCKET native(std::intptr_t handle) {
+  return static_cast<SOCKET>(handle);
+}
+
+// Waits until the socket is readable (or writable) or the deadline passes. The remaining time is
+// worked out afresh before every wait, so the deadline stays absolute.
+Error waitUntilReady(SOCKET s, bool forWriting, const std::optional<Deadline>& deadline) {
+  for (;;) {
+    timeval timeout{};
+    timeval* wait = nullptr;
+    if (deadline) {
+      const auto remaining = *deadline - Clock::now();
+      if (remaining <= Clock::duration::zero())
+        return Error("i/o timeout");
+      // Rounded up, so select never wakes a hair early and spins until the deadline.
+      const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
+      timeout.tv_sec = static_cast<long>(us / 1'000'000);
+      timeout.tv_usec = static_cast<long>(us % 1'000'000);
+      wait = &timeout;
+    }
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    const int ready =
+        select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, wait);
+    if (ready > 0)
+      return Error();
+    if (ready == SOCKET_ERROR)
+      return systemError("select");
+  }
+}
+
+}  // namespace
+
+Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+  const bool ipv6 = useIpv6Socket() || !local.address.unmapped().isV4();
+  OwnedSocket s(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (s.get() == INVALID_SOCKET)
+    return systemError("socket");
+
+  // Windows makes IPv6 sockets IPv6-only unless told otherwise.
+  if (ipv6 && !setIpv6Only(s.get(), false))
+    return systemError("setsockopt");
+
+  Endpoint bindTo = local;
+  if (ipv6 && local.address.unmapped().isV4() && local.address.isUnspecified()) {
+    bindTo.address = IpAddress::v6({});
+  }
+  const SocketAddress address = toSocketAddress(bindTo, ipv6);
+  if (::bind(s.get(), address.get(), address.length) == SOCKET_ERROR)
+    return systemError("bind");
+
+  // Without this, an ICMP port-unreachable for one datagram makes a later recvfrom fail with
+  // WSAECONNRESET, cutting short the wait for a reply that may still come from elsewhere.
+  BOOL report = FALSE;
+  DWORD returned = 0;
+  if (WSAIoctl(s.get(), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
+               nullptr) == SOCKET_ERROR) {
+    return systemError("wsaioctl");
+  }
+  return UdpSocket(static_cast<Handle>(s.release()), ipv6);
+}
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : handle_(std::exchange(other.handle_, kInvalid)),
+      ipv6_(other.ipv6_),
+      deadline_(other.deadline_) {}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kInvalid);
+    ipv6_ = other.ipv6_;
+    deadline_ = other.deadline_;
+  }
+  return *this;
+}
+
+UdpSocket::~UdpSocket() {
+  close();
+}
+
+void UdpSocket::close() {
+  if (handle_ != kInvalid)
+    closesocket(native(handle_));
+  handle_ = kInvalid;
+}
+
+bool UdpSocket::isOpen() const {
+  return handle_ != kInvalid;
+}
+
+Result<Endpoint> UdpSocket::localEndpoint() const {
+  sockaddr_storage storage{};
+  int length = sizeof storage;
+  if (getsockname(native(handle_), reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    return systemError("getsockname");
+  }
+  return fromSocketAddress(storage);
+}
+
+Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
+  if (!ipv6_ && !to.address.unmapped().isV4())
+    return systemError("sendto", WSAEAFNOSUPPORT);
+  if (Error e = waitUntilReady(native(handle_), true, deadline_))
+    return e;
+  const SocketAddress address = toSocketAddress(to, ipv6_);
+  if (::sendto(native(handle_), reinterpret_cast<const char*>(bytes.data()),
+               static_cast<int>(bytes.size()), 0, address.get(),
+               static_cast<int>(address.length)) == SOCKET_ERROR) {
+    return systemError("sendto");
+  }
+  return Error();
+}
+
+Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    if (Error e = waitUntilReady(native(handle_), false, deadline_))
+      return e;
+    sockaddr_storage from{};
+    int fromLength = sizeof from;
+    const int n = ::recvfrom(native(handle_), reinterpret_cast<char*>(buffer.data()),
+                             static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                             &fromLength);
+    if (n == SOCKET_ERROR) {
+      const int code = WSAGetLastError();
+      // An ICMP report about an earlier datagram is not an answer: keep waiting.
+      if (code == WSAECONNRESET || code == WSAEWOULDBLOCK || code == WSAEINTR)
+        continue;
+      // Winsock fills the buffer and drops the rest; a cut reply must not pass for a whole one.
+      if (code == WSAEMSGSIZE) {
+        return Error("recvfrom: datagram exceeds the " + std::to_string(buffer.size()) +
+                     "-byte buffer");
+      }
+      return systemError("recvfrom", code);
+    }
+    return Datagram{static_cast<std::size_t>(n), fromSocketAddress(from)};
+  }
+}
+
+Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
+  startWinsock();
+  auto split = splitHostPort(hostPort);
+  if (!split)
+    return split.error();
+  if (split->host.empty())
+    return Error("address " + hostPort + ": missing host");
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  addrinfo* list = nullptr;
+  // Any non-zero result is a failure: Wine can hand back codes that are not WSA codes.
+  const int status = getaddrinfo(split->host.c_str(), nullptr, &hints, &list);
+  if (status != 0)
+    return Error("lookup " + split->host + ": " + systemErrorText(status));
+
+  const addrinfo* chosen = preferredAddress(list);
+  Result<Endpoint> result = Error("lookup " + split->host + ": no address");
+  if (chosen != nullptr) {
+    sockaddr_storage storage{};
+    std::memcpy(&storage, chosen->ai_addr,
+                std::min<std::size_t>(chosen->ai_addrlen, sizeof storage));
+    Endpoint endpoint = fromSocketAddress(storage);
+    endpoint.port = split->port;
+    result = endpoint;
+  }
+  freeaddrinfo(list);
+  return result;
+}
+
+Result<IpAddress> localAddressToward(const Endpoint& destination) {
+  startWinsock();
+  const Endpoint plain{destination.address.unmapped(), destination.port};
+  const bool ipv6 = !plain.address.isV4();
+  OwnedSocket s(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (s.get() == INVALID_SOCKET)
+    return systemError("socket");
+  // Connecting a UDP socket only picks a route and a source address; nothing is sent.
+  const SocketAddress address = toSocketAddress(plain, ipv6);
+  if (::connect(s.get(), address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
+    return systemError("connect");
+  }
+  sockaddr_storage local{};
+  int length = sizeof local;
+  if (getsockname(s.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    return systemError("getsockname");
+  }
+  return fromSocketAddress(local).address;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,95 @@
+#!/bin/bash
+# The console program as a user runs it, against Debian's stund on loopback (an RFC 3489 server
+# on 127.0.0.1 and 127.0.0.2). Usage: console_test.sh PROGRAM [WRAPPER ARGS...]
+# The program is run as "$@ ARGS", so a Wine runner can come first.
+set -euo pipefail
+
+program=("$@")
+work=$(mktemp -d)
+stund_pid=""
+cleanup() {
+  if [ -n "$stund_pid" ]; then
+    kill "$stund_pid" 2>/dev/null || true
+    wait "$stund_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# stund reports a busy port only in its output (its exit status is 0 either way): try ports until
+# all four of its sockets are up.
+start_stund() {
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    stund -h 127.0.0.1 -a 127.0.0.2 -p "$port" -o $((port + 1)) >"$work/stund.log" 2>&1 &
+    stund_pid=$!
+    for _ in $(seq 50); do
+      if [ "$(ss -Hulpn "( sport = :$port or sport = :$((port + 1)) )" | grep -c "pid=$stund_pid,")" -eq 4 ]; then
+        return 0
+      fi
+      kill -0 "$stund_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$stund_pid" 2>/dev/null || true
+    wait "$stund_pid" 2>/dev/null || true
+    stund_pid=""
+  done
+  fail "stund did not start: $(cat "$work/stund.log")"
+}
+
+# Runs the program; its output (CR removed, as Windows ends lines with CR LF) and status land in
+# $work/out, $work/err and $status.
+run() {
+  status=0
+  "${program[@]}" "$@" >"$work/out" 2>"$work/err" || status=$?
+  sed -i 's/\r$//' "$work/out" "$work/err"
+}
+
+expect_output() {
+  if ! diff -u "$1" "$work/out"; then fail "output differs (above)"; fi
+}
+
+start_stund
+
+# On loopback the server sees our own address: the verdict is Open Internet.
+run --server "127.0.0.1:$port"
+[ "$status" -eq 0 ] || fail "exit status $status for a verdict: $(cat "$work/out" "$work/err")"
+mapped=$(sed -n 's/^\[Test 1\] 完成 -> 映射公网地址: //p' "$work/out")
+[[ "$mapped" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected mapped address '$mapped'"
+cat >"$work/expected" <<EXPECTED
+🚀 开始进行标准的 RFC 3489 NAT 类型检测...
+正在连接公网 STUN 服务器...
+✓ 已成功连接主服务器: 127.0.0.1:$port
+[Test 1] 完成 -> 映射公网地址: $mapped
+
+====================================
+检测结果: Open Internet (无 NAT / 纯公网 IP)
+====================================
+EXPECTED
+expect_output "$work/expected"
+echo "ok: verdict against stund"
+
+# Nobody answers on the server's other port 1 below; the IPv6 entry is tried next.
+run --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
+[ "$status" -eq 3 ] || fail "exit status $status when no server answers"
+printf '%s\n' "🚀 开始进行标准的 RFC 3489 NAT 类型检测..." "正在连接公网 STUN 服务器..." \
+  "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。" >"$work/expected"
+expect_output "$work/expected"
+echo "ok: no server reachable"
+
+for bad in "bad" "host:" "host:70000" "--bogus" "--server"; do
+  if [ "$bad" = "--bogus" ] || [ "$bad" = "--server" ]; then run "$bad"; else run --server "$bad"; fi
+  [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
+  [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
+  head -n1 "$work/err" | grep -q "^zelvo-nat: " || fail "no clear message for '$bad': $(cat "$work/err")"
+  grep -q "^Usage: zelvo-nat" "$work/err" || fail "no usage for '$bad'"
+done
+echo "ok: bad arguments"
+
+run --help
+[ "$status" -eq 0 ] && grep -q "^Exit status:" "$work/out" || fail "--help"
+run --version
+[ "$status" -eq 0 ] && grep -Eq "^zelvo-nat [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version"
+echo "ok: --help and --version"
