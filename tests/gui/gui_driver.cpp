@@ -1,19 +1,21 @@
 // Drives the shipped zelvo-nat.exe from outside, the way a person would, and reports what the
 // window showed. Used by the GUI stage and by the NAT lab, both under Wine.
 //
-//   gui_driver.exe run PATH_TO_EXE [--timeout SECONDS]
+//   gui_driver.exe run PATH_TO_EXE [--timeout SECONDS] [--hold MS] [--exit-within MS]
 //       Starts the program, checks the window's title and button, clicks the button (BM_CLICK),
 //       checks the button is disabled while the run is active and enabled again after, prints
-//       the log's lines, closes the window and checks the exit status is 0. --timeout limits the
-//       run (default 120 seconds).
+//       the log's lines, closes the window and checks the process ends at once with exit status
+//       0. --timeout limits the run (default 120 seconds); --hold keeps the window open that long
+//       after the run (default 0), for a screenshot.
 //
-//   gui_driver.exe close-mid-run PATH_TO_EXE [--lines N] [--wait MS] [--exit-within SECONDS]
+//   gui_driver.exe close-mid-run PATH_TO_EXE [--lines N] [--wait MS] [--exit-within MS]
 //       Starts the program, clicks the button, waits until the log holds N lines (default 2: the
 //       start line and "正在连接公网 STUN 服务器...") and then MS milliseconds more (default 500)
-//       with the run still active, closes the window and checks the process ends within the
-//       limit (default 5 seconds) with exit status 0. Prints the log's lines as they were at the
-//       close. The run must last long enough: servers that never answer, or a resolver that
-//       never answers.
+//       with the run still active, closes the window and checks the process ends at once with
+//       exit status 0. Prints the log's lines as they were at the close. The run must last long
+//       enough: servers that never answer, or a resolver that never answers.
+//
+// "At once" means within --exit-within (default 2000 ms), well short of a probe's 2.5 seconds.
 //
 // PATH_TO_EXE is a Windows path; under Wine a Unix path (starting with "/") is taken on drive Z:.
 // stdout: the log's lines, one a line, UTF-8, LF-terminated; an empty line stays empty.
@@ -60,6 +62,7 @@ const std::string kRule = "====================================";
 void note(const std::string& text) {
   const std::string line = "gui_driver: " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);  // a watcher may act on a note while the driver goes on
 }
 
 // A failed check: says why and gives the exit status to leave with.
@@ -74,7 +77,8 @@ struct Options {
   std::chrono::seconds timeout{120};
   int lines = 2;
   std::chrono::milliseconds wait{500};
-  std::chrono::seconds exitWithin{5};
+  std::chrono::milliseconds exitWithin{2000};
+  std::chrono::milliseconds hold{0};
 };
 
 bool underWine() {
@@ -103,12 +107,14 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     if (flag == "--timeout" && o.command == "run") {
       o.timeout = std::chrono::seconds(value);
+    } else if (flag == "--hold" && o.command == "run") {
+      o.hold = std::chrono::milliseconds(value);
+    } else if (flag == "--exit-within") {
+      o.exitWithin = std::chrono::milliseconds(value);
     } else if (flag == "--lines" && o.command == "close-mid-run") {
       o.lines = static_cast<int>(value);
     } else if (flag == "--wait" && o.command == "close-mid-run") {
       o.wait = std::chrono::milliseconds(value);
-    } else if (flag == "--exit-within" && o.command == "close-mid-run") {
-      o.exitWithin = std::chrono::seconds(value);
     } else {
       return std::nullopt;
     }
@@ -239,16 +245,19 @@ int openWindow(Program& program, const Options& options, Window& window) {
     note("cannot start " + toUtf8(options.exe) + " (error " + std::to_string(GetLastError()) + ")");
     return kNoWindow;
   }
-  if (!waitUntil([&] { return program.hasEnded() || (window.main = findMainWindow(program.id())); },
-                 60s) ||
-      window.main == nullptr) {
-    note("no window of class NATDetectWinClass appeared");
+  // The main window appears a moment before its controls do.
+  const bool shown = waitUntil(
+      [&] {
+        window.main = findMainWindow(program.id());
+        window.button = GetDlgItem(window.main, 101);
+        window.log = GetDlgItem(window.main, 102);
+        return program.hasEnded() || (window.button != nullptr && window.log != nullptr);
+      },
+      60s);
+  if (!shown || program.hasEnded()) {
+    note("no window of class NATDetectWinClass with controls 101 and 102 appeared");
     return kNoWindow;
   }
-  window.button = GetDlgItem(window.main, 101);
-  window.log = GetDlgItem(window.main, 102);
-  if (window.button == nullptr || window.log == nullptr)
-    return fail("no control 101 or 102");
 
   const auto title = textOf(window.main);
   if (title != kTitle)
@@ -321,7 +330,8 @@ int run(const Options& options) {
     return fail("the log's last line lacks its CR LF");
   note("button enabled again after the run");
   print(lines);
-  return closeWindow(program, window, 10s);
+  std::this_thread::sleep_for(options.hold);
+  return closeWindow(program, window, options.exitWithin);
 }
 
 int closeMidRun(const Options& options) {
@@ -357,9 +367,8 @@ int main(int argc, char** argv) {
   const auto options = parse(argc, argv);
   if (!options) {
     std::fputs(
-        "usage: gui_driver run PATH_TO_EXE [--timeout SECONDS]\n"
-        "       gui_driver close-mid-run PATH_TO_EXE [--lines N] [--wait MS] "
-        "[--exit-within SECONDS]\n",
+        "usage: gui_driver run PATH_TO_EXE [--timeout SECONDS] [--hold MS] [--exit-within MS]\n"
+        "       gui_driver close-mid-run PATH_TO_EXE [--lines N] [--wait MS] [--exit-within MS]\n",
         stderr);
     return kUsage;
   }
