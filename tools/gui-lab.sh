@@ -56,6 +56,10 @@ gui_namespace() {
       printf 'nameserver 10.9.9.9\noptions timeout:5 attempts:2\n' >"/etc/netns/$ns/resolv.conf"
       ;;
     silent-servers | stund | port-restricted)
+      if [ -z "$(gui_builtin_names)" ]; then
+        echo "gui_namespace: no built-in server names found in detect/classification_run.cpp" >&2
+        return 1
+      fi
       for name in $(gui_builtin_names); do echo "127.0.0.1 $name"; done >>"/etc/netns/$ns/hosts"
       ;;
     *) echo "gui_namespace: unknown kind '$kind'" >&2; return 64 ;;
@@ -91,12 +95,13 @@ gui_start_stund() {
 # (1024 x 768), with Windows programs started as "gui_run NS tools/wine-run PREFIX PROG.exe".
 # Wine makes sockets in its server process, so that must start inside the namespace too: a server
 # left from a program in another namespace is stopped first. Wine's own helper processes are ended
-# before the display goes, so they do not complain about losing it.
+# before the display goes, so they do not complain about losing it. A command that hangs is ended
+# after $GUI_TIME_LIMIT seconds (default 300).
 gui_run() {
   local ns=$1
   shift
   wineserver -k 2>/dev/null || true
-  ip netns exec "$ns" xvfb-run -a -s "-screen 0 1024x768x24" \
+  ip netns exec "$ns" timeout -k 10 "${GUI_TIME_LIMIT:-300}" xvfb-run -a -s "-screen 0 1024x768x24" \
     sh -c '"$@"; status=$?; wineserver -k 2>/dev/null; exit $status' sh "$@"
 }
 

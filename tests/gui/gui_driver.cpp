@@ -275,7 +275,11 @@ int openWindow(Program& program, const Options& options, Window& window) {
 
 // Clicks the button; the run has started when the call returns.
 int click(const Window& window) {
-  SendMessageW(window.button, BM_CLICK, 0, 0);
+  // A GUI thread that waited for the run could not serve the click's own messages: a time limit
+  // turns that hang into a failure.
+  if (!SendMessageTimeoutW(window.button, BM_CLICK, 0, 0, SMTO_NORMAL, 10000, nullptr)) {
+    return fail("the window did not finish handling the click within 10 seconds");
+  }
   // Enabled state first, log second: an enabled button next to a log of an unfinished run proves
   // the button was enabled during the run.
   const bool enabled = window.buttonEnabled();
