@@ -1,7 +1,7 @@
 #include "detect/endpoint.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace zelvo {
 
@@ -9,9 +9,21 @@ namespace {
 
 constexpr std::array<std::uint8_t, 12> kV4MappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
+// std::to_chars rather than printf: on Windows, printf drags a whole formatting engine into the
+// statically linked programs.
+void appendNumber(std::string& text, unsigned value, int base) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+  text.append(digits, end);
+}
+
 std::string dottedDecimal(const std::uint8_t* b) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0)
+      text += '.';
+    appendNumber(text, b[i], 10);
+  }
   return text;
 }
 
@@ -48,9 +60,7 @@ std::string rfc5952(const std::array<std::uint8_t, 16>& b) {
     }
     if (!text.empty() && text.back() != ':')
       text += ':';
-    char group[5];
-    std::snprintf(group, sizeof group, "%x", groups[i]);
-    text += group;
+    appendNumber(text, groups[i], 16);
   }
   return text;
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "detect/host_port.h"
 #include "detect/socket_address.h"
+#include "detect/socket_platform.h"
 #include "detect/system_error.h"
 #include "detect/udp_socket.h"
 
@@ -104,33 +104,10 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   return UdpSocket(fd.release(), ipv6);
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)),
-      ipv6_(other.ipv6_),
-      deadline_(other.deadline_) {}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kInvalid);
-    ipv6_ = other.ipv6_;
-    deadline_ = other.deadline_;
-  }
-  return *this;
-}
-
-UdpSocket::~UdpSocket() {
-  close();
-}
-
 void UdpSocket::close() {
   if (handle_ != kInvalid)
     ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
-}
-
-bool UdpSocket::isOpen() const {
-  return handle_ != kInvalid;
 }
 
 Result<Endpoint> UdpSocket::localEndpoint() const {
@@ -183,37 +160,6 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   }
 }
 
-Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
-  auto split = splitHostPort(hostPort);
-  if (!split)
-    return split.error();
-  if (split->host.empty())
-    return Error("address " + hostPort + ": missing host");
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_protocol = IPPROTO_UDP;
-  addrinfo* list = nullptr;
-  const int status = getaddrinfo(split->host.c_str(), nullptr, &hints, &list);
-  if (status != 0) {
-    return Error("lookup " + split->host + ": " +
-                 (status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status)));
-  }
-  const addrinfo* chosen = preferredAddress(list);
-  Result<Endpoint> result = Error("lookup " + split->host + ": no address");
-  if (chosen != nullptr) {
-    sockaddr_storage storage{};
-    std::memcpy(&storage, chosen->ai_addr,
-                std::min<std::size_t>(chosen->ai_addrlen, sizeof storage));
-    Endpoint endpoint = fromSocketAddress(storage);
-    endpoint.port = split->port;
-    result = endpoint;
-  }
-  freeaddrinfo(list);
-  return result;
-}
-
 Result<IpAddress> localAddressToward(const Endpoint& destination) {
   const Endpoint plain{destination.address.unmapped(), destination.port};
   const bool ipv6 = !plain.address.isV4();
@@ -231,5 +177,15 @@ Result<IpAddress> localAddressToward(const Endpoint& destination) {
   }
   return fromSocketAddress(local).address;
 }
+
+namespace platform {
+
+void startSockets() {}
+
+std::string resolverErrorText(int status) {
+  return status == EAI_SYSTEM ? systemErrorText(errno) : gai_strerror(status);
+}
+
+}  // namespace platform
 
 }  // namespace zelvo
