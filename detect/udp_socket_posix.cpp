@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,20 +62,28 @@ bool useIpv6Socket() {
 // Waits until the descriptor is ready for `events` or the deadline passes.
 Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadline) {
   for (;;) {
-    int timeoutMs = -1;
+    timespec wait{};
+    const timespec* timeout = nullptr;
     if (deadline) {
-      const auto remaining = *deadline - Clock::now();
-      if (remaining <= Clock::duration::zero())
+      auto remaining =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now());
+      if (remaining <= std::chrono::nanoseconds::zero())
         return Error("i/o timeout");
-      // Rounded up, so poll never wakes a hair early and spins until the deadline.
-      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(remaining).count());
+      // Linux lets a poll oversleep by a thousandth of its timeout (2.5 ms on a 2.5 s wait). A
+      // long wait stops that much short; the next turn waits out the rest, which it overruns by
+      // microseconds only.
+      remaining -= remaining / 1000;
+      const auto seconds = std::chrono::floor<std::chrono::seconds>(remaining);
+      wait.tv_sec = static_cast<time_t>(seconds.count());
+      wait.tv_nsec = static_cast<long>((remaining - seconds).count());
+      timeout = &wait;
     }
     pollfd p{fd, events, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
+    const int ready = ::ppoll(&p, 1, timeout, nullptr);
     if (ready > 0)
       return Error();
     if (ready < 0 && errno != EINTR)
-      return systemError("poll");
+      return systemError("ppoll");
   }
 }
 

@@ -14,6 +14,8 @@
 #      203.0.113.130/25)    wan  203.0.113.2/25 --------- wan  203.0.113.1/25
 #
 # Usage: tests/lab/nat-lab.sh [CLASS...]     (as root; default: every class)
+# Sourced, it only defines the lab (bench/run does that): lab_check_host, lab_begin, then
+# lab_up CLASS / lab_down around whatever runs in "$client_ns".
 # Every namespace, process and /etc/netns entry it makes is removed on every way out.
 set -Eeuo pipefail
 
@@ -462,6 +464,27 @@ lab_up() {
   check_name_resolution
 }
 
+# Root and the lab's tools, checked before anything is made.
+lab_check_host() {
+  [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
+  local tool
+  for tool in ip iptables ipset conntrack stund stun ss getent timeout; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+  done
+}
+
+# Before the first lab_up: the built-in names, a work directory, and the traps that take every
+# lab down again on any way out.
+lab_begin() {
+  read_builtin_servers
+  workdir=$(mktemp -d /tmp/nat-lab.XXXXXX)
+  trap teardown EXIT
+  trap 'echo "nat-lab: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+}
+
 lab_down() {
   local ns
   for ns in "$client_ns" "$router_ns" "$internet_ns"; do remove_namespace "$ns"; done
@@ -652,26 +675,14 @@ print_table() {
 }
 
 main() {
-  [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
-  local tool
-  for tool in ip iptables ipset conntrack stund stun ss getent timeout; do
-    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
-  done
-
+  lab_check_host
   selected=("$@")
   ((${#selected[@]})) || selected=("${classes[@]}")
   local class frontend
   for class in "${selected[@]}"; do
     [[ -n ${class_title[$class]:-} ]] || die "unknown class '$class' (known: ${classes[*]})"
   done
-
-  read_builtin_servers
-  workdir=$(mktemp -d /tmp/nat-lab.XXXXXX)
-  trap teardown EXIT
-  trap 'echo "nat-lab: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap 'exit 129' HUP
+  lab_begin
 
   local -a active=()
   for frontend in "${frontends[@]}"; do
