@@ -313,12 +313,17 @@ int closeWindow(const Program& program, const Window& window, std::chrono::milli
   return kPassed;
 }
 
+// Starts the program and presses its button.
+int startRun(Program& program, const Options& options, Window& window) {
+  if (int status = openWindow(program, options, window))
+    return status;
+  return click(window);
+}
+
 int run(const Options& options) {
   Program program;
   Window window;
-  if (int status = openWindow(program, options, window))
-    return status;
-  if (int status = click(window))
+  if (int status = startRun(program, options, window))
     return status;
   if (!waitUntil([&] { return window.buttonEnabled() || program.hasEnded(); }, options.timeout) ||
       program.hasEnded()) {
@@ -341,9 +346,7 @@ int run(const Options& options) {
 int closeMidRun(const Options& options) {
   Program program;
   Window window;
-  if (int status = openWindow(program, options, window))
-    return status;
-  if (int status = click(window))
+  if (int status = startRun(program, options, window))
     return status;
   std::vector<std::string> lines;
   const bool reached = waitUntil(
