@@ -1,20 +1,11 @@
 #include <windows.h>
 
 #include "console/console_output.h"
+#include "detect/text_utf16.h"
 
 namespace zelvo {
 
 namespace {
-
-std::wstring toUtf16(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  }
-  return out;
-}
 
 // A console shows UTF-16 through WriteConsoleW whatever its code page; a pipe or a file gets the
 // UTF-8 bytes unchanged, so redirected output reads the same as on Linux.

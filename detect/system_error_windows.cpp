@@ -1,18 +1,11 @@
 #include <windows.h>
 
 #include "detect/system_error.h"
+#include "detect/text_utf16.h"
 
 namespace zelvo {
 
 namespace {
-
-std::string toUtf8(const wchar_t* text, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // The message in one language, or nothing if the system has none in it.
 std::string messageIn(DWORD code, DWORD language) {
@@ -22,7 +15,7 @@ std::string messageIn(DWORD code, DWORD language) {
       nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (length > 0 && buffer != nullptr)
-    text = toUtf8(buffer, static_cast<int>(length));
+    text = toUtf8(std::wstring_view(buffer, length));
   if (buffer != nullptr)
     LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

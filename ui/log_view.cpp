@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "detect/text_utf16.h"
 #include "ui/controls.h"
-#include "ui/text_utf16.h"
 
 namespace zelvo::ui {
 

@@ -40,14 +40,14 @@
 #include <thread>
 #include <vector>
 
-#include "ui/text_utf16.h"
+#include "detect/text_utf16.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using zelvo::ui::toUtf16;
-using zelvo::ui::toUtf8;
+using zelvo::toUtf16;
+using zelvo::toUtf8;
 
 constexpr int kPassed = 0;
 constexpr int kCheckFailed = 1;

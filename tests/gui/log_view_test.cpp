@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "detect/text_utf16.h"
 #include "tests/gui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/log_view.h"
-#include "ui/text_utf16.h"
 
 namespace zelvo::test {
 namespace {
@@ -29,7 +29,7 @@ class LogView : public ::testing::Test {
     buffer[0] = static_cast<wchar_t>(std::size(buffer));  // EM_GETLINE reads its room from here
     const auto length = SendMessageW(hEdit, EM_GETLINE, static_cast<WPARAM>(index),
                                      reinterpret_cast<LPARAM>(buffer));
-    return ui::toUtf8(std::wstring_view(buffer, static_cast<std::size_t>(length)));
+    return toUtf8(std::wstring_view(buffer, static_cast<std::size_t>(length)));
   }
   static int lineCount() { return static_cast<int>(SendMessageW(hEdit, EM_GETLINECOUNT, 0, 0)); }
 };

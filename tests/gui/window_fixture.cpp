@@ -1,7 +1,7 @@
 #include "tests/gui/window_fixture.h"
 
+#include "detect/text_utf16.h"
 #include "ui/main_window.h"
-#include "ui/text_utf16.h"
 
 namespace zelvo::test {
 
@@ -35,7 +35,7 @@ std::string windowText(HWND window) {
   const auto copied =
       SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(copied));
-  return ui::toUtf8(text);
+  return toUtf8(text);
 }
 
 Placement placementOf(HWND control) {

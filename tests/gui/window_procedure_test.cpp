@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "detect/text_utf16.h"
 #include "tests/gui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/log_view.h"
 #include "ui/main_window.h"
-#include "ui/text_utf16.h"
 
 namespace zelvo::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "ui/text_utf16.h"
+#include "detect/text_utf16.h"
 
 #include <windows.h>
 
-namespace zelvo::ui {
+namespace zelvo {
 
 std::wstring toUtf16(std::string_view utf8) {
   if (utf8.empty())
@@ -25,4 +25,4 @@ std::string toUtf8(std::wstring_view utf16) {
   return text;
 }
 
-}  // namespace zelvo::ui
+}  // namespace zelvo
