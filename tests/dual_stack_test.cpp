@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "detect/stun_exchange.h"
+#include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo {
@@ -11,7 +12,7 @@ namespace {
 // A one-shot server on `at` that answers the first request with XOR-MAPPED-ADDRESS `mapped`.
 class OneReply {
  public:
-  OneReply(const Endpoint& at, Endpoint mapped) : socket_(bindOrDie(at)) {
+  OneReply(const Endpoint& at, Endpoint mapped) : socket_(test::boundSocket(at)) {
     address_ = *socket_.localEndpoint();
     thread_ = std::thread([this, mapped] {
       socket_.setDeadline(Clock::now() + std::chrono::seconds(5));
@@ -33,11 +34,6 @@ class OneReply {
   Endpoint address() const { return address_; }
 
  private:
-  static UdpSocket bindOrDie(const Endpoint& at) {
-    auto s = UdpSocket::bind(at);
-    EXPECT_TRUE(s.ok()) << s.error().message();
-    return std::move(s).value();
-  }
   UdpSocket socket_;
   Endpoint address_;
   std::thread thread_;

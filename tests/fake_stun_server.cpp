@@ -11,13 +11,6 @@ namespace {
 const IpAddress kAddressA = IpAddress::v4({127, 0, 0, 1});
 const IpAddress kAddressB = IpAddress::v4({127, 0, 0, 2});
 
-UdpSocket mustBind(const Endpoint& at) {
-  auto s = UdpSocket::bind(at);
-  if (!s)
-    throw std::runtime_error("fake server cannot bind " + at.text() + ": " + s.error().message());
-  return std::move(s).value();
-}
-
 Source sourceFor(bool changeIP, bool changePort) {
   if (changeIP && changePort)
     return Source::OtherBoth;
@@ -52,9 +45,9 @@ FakeStunServer::FakeStunServer(Responder responder) : responder_(std::move(respo
   // case that the port is taken on one address but not the other.
   for (int attempt = 0; sockets_.empty(); ++attempt) {
     std::vector<UdpSocket> sockets;
-    sockets.push_back(mustBind({kAddressA, 0}));
+    sockets.push_back(boundSocket({kAddressA, 0}));
     const std::uint16_t p = sockets[0].localEndpoint()->port;
-    sockets.push_back(mustBind({kAddressA, 0}));
+    sockets.push_back(boundSocket({kAddressA, 0}));
     const std::uint16_t q = sockets[1].localEndpoint()->port;
     auto b = UdpSocket::bind({kAddressB, p});
     auto bq = UdpSocket::bind({kAddressB, q});
@@ -130,12 +123,20 @@ Responder never() {
   return [](const ReceivedRequest&) { return std::vector<ScriptedReply>{}; };
 }
 
+UdpSocket boundSocket(const Endpoint& at) {
+  auto s = UdpSocket::bind(at);
+  if (!s)
+    throw std::runtime_error("cannot bind " + at.text() + ": " + s.error().message());
+  return std::move(s).value();
+}
+
+UdpSocket clientSocket() {
+  return boundSocket({IpAddress::v4({0, 0, 0, 0}), 0});
+}
+
 Endpoint closedPort() {
   // Bound and closed at once: the port was just free, and nothing has taken it since.
-  auto s = UdpSocket::bind({kAddressA, 0});
-  if (!s)
-    throw std::runtime_error("cannot bind a loopback socket: " + s.error().message());
-  return *s->localEndpoint();
+  return *boundSocket({kAddressA, 0}).localEndpoint();
 }
 
 }  // namespace zelvo::test

@@ -79,6 +79,11 @@ class FakeStunServer {
   std::thread thread_;
 };
 
+// A socket bound to `at`; a test that cannot get one stops with the reason.
+UdpSocket boundSocket(const Endpoint& at);
+// The client's side: the wildcard address and a port of the system's choosing, as a run binds.
+UdpSocket clientSocket();
+
 // A server that reads every request and answers none.
 Responder never();
 

@@ -30,16 +30,10 @@ using test::Source;
 const Endpoint kPublic = test::endpointOf({203, 0, 113, 9}, 40001);
 const Endpoint kFallback = test::endpointOf({198, 51, 100, 7}, 4000);
 
-UdpSocket loopbackSocket() {
-  auto s = UdpSocket::bind({IpAddress::v4({127, 0, 0, 1}), 0});
-  EXPECT_TRUE(s.ok()) << s.error().message();
-  return std::move(s).value();
-}
+using test::clientSocket;
 
-UdpSocket clientSocket() {
-  auto s = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
-  EXPECT_TRUE(s.ok()) << s.error().message();
-  return std::move(s).value();
+UdpSocket loopbackSocket() {
+  return test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
 }
 
 // The k-th stranger of a flood: a well-formed STUN message whose ID is one byte off ours (a

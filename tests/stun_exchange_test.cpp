@@ -12,11 +12,7 @@ using test::ReceivedRequest;
 using test::ScriptedReply;
 using test::Source;
 
-UdpSocket clientSocket() {
-  auto s = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
-  EXPECT_TRUE(s.ok()) << s.error().message();
-  return std::move(s).value();
-}
+using test::clientSocket;
 
 const Endpoint kPublic = test::endpointOf({203, 0, 113, 9}, 40001);
 
