@@ -23,6 +23,14 @@ SocketAddress toSocketAddress(const Endpoint& endpoint, bool ipv6Socket) {
   return out;
 }
 
+SocketAddress toBindAddress(const Endpoint& local, bool ipv6Socket) {
+  Endpoint bindTo = local;
+  if (ipv6Socket && local.address.unmapped().isV4() && local.address.isUnspecified()) {
+    bindTo.address = IpAddress::v6({});
+  }
+  return toSocketAddress(bindTo, ipv6Socket);
+}
+
 Endpoint fromSocketAddress(const sockaddr_storage& storage) {
   if (storage.ss_family == AF_INET) {
     const auto& in = reinterpret_cast<const sockaddr_in&>(storage);

@@ -17,6 +17,10 @@ struct SocketAddress {
 // For a socket of the given family: an IPv6 socket reaches IPv4 peers through ::ffff:a.b.c.d.
 SocketAddress toSocketAddress(const Endpoint& endpoint, bool ipv6Socket);
 
+// The address to bind `local` to. The wildcard of an IPv6 socket is ::, not ::ffff:0.0.0.0, which
+// would accept IPv4 only.
+SocketAddress toBindAddress(const Endpoint& local, bool ipv6Socket);
+
 // IPv4-mapped senders come back as plain IPv4.
 Endpoint fromSocketAddress(const sockaddr_storage& storage);
 

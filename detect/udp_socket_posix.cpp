@@ -101,12 +101,7 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
       return systemError("setsockopt");
     }
   }
-  // The wildcard of an IPv6 socket is ::, not ::ffff:0.0.0.0, which would accept IPv4 only.
-  Endpoint bindTo = local;
-  if (ipv6 && local.address.unmapped().isV4() && local.address.isUnspecified()) {
-    bindTo.address = IpAddress::v6({});
-  }
-  const SocketAddress address = toSocketAddress(bindTo, ipv6);
+  const SocketAddress address = toBindAddress(local, ipv6);
   if (::bind(fd.get(), address.get(), address.length) != 0)
     return systemError("bind");
   // Unconnected UDP sockets on POSIX never see ICMP errors, so nothing has to be switched off.

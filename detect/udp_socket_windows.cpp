@@ -116,11 +116,7 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   if (ipv6 && !setIpv6Only(s.get(), false))
     return systemError("setsockopt");
 
-  Endpoint bindTo = local;
-  if (ipv6 && local.address.unmapped().isV4() && local.address.isUnspecified()) {
-    bindTo.address = IpAddress::v6({});
-  }
-  const SocketAddress address = toSocketAddress(bindTo, ipv6);
+  const SocketAddress address = toBindAddress(local, ipv6);
   if (::bind(s.get(), address.get(), address.length) == SOCKET_ERROR)
     return systemError("bind");
 
