@@ -4,7 +4,7 @@
 
 #include "console/arguments.h"
 #include "console/console_output.h"
-#include "detect/classification_run.h"
+#include "detect/classic/classification_run.h"
 
 #ifndef ZELVO_VERSION
 #define ZELVO_VERSION "0.0.0"

@@ -1,6 +1,6 @@
 #include "console/arguments.h"
 
-#include "detect/host_port.h"
+#include "detect/base/host_port.h"
 
 namespace zelvo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/classification_run.h"
+#include "detect/classic/classification_run.h"
 
 namespace zelvo {
 

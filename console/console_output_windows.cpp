@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "console/console_output.h"
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 
 namespace zelvo {
 

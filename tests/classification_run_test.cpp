@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/classification_run.h"
+#include "detect/classic/classification_run.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "detect/endpoint.h"
-#include "detect/host_port.h"
+#include "detect/base/endpoint.h"
+#include "detect/base/host_port.h"
 
 namespace zelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "detect/mapped_address.h"
+#include "detect/stun/mapped_address.h"
 
 namespace zelvo::test {
 

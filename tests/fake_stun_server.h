@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "detect/endpoint.h"
-#include "detect/udp_socket.h"
+#include "detect/base/endpoint.h"
+#include "detect/net/udp_socket.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo::test {

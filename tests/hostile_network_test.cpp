@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "detect/classification_run.h"
-#include "detect/stun_exchange.h"
+#include "detect/classic/classification_run.h"
+#include "detect/classic/stun_exchange.h"
 #include "tests/fake_stun_server.h"
 #include "tests/open_handles.h"
 

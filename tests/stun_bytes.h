@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "detect/endpoint.h"
-#include "detect/stun_message.h"
+#include "detect/base/endpoint.h"
+#include "detect/stun/stun_message.h"
 
 namespace zelvo::test {
 

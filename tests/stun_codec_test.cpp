@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "detect/change_request.h"
-#include "detect/mapped_address.h"
-#include "detect/stun_message.h"
+#include "detect/stun/change_request.h"
+#include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_message.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "detect/stun_exchange.h"
+#include "detect/classic/stun_exchange.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {

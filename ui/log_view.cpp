@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 #include "ui/controls.h"
 
 namespace zelvo::ui {

@@ -14,8 +14,8 @@
 #include <span>
 #include <string>
 
-#include "detect/mapped_address.h"
-#include "detect/stun_message.h"
+#include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_message.h"
 
 // Not assert(): the checks must hold in every build type the fuzzer is compiled in.
 #define CHECK(condition)                                                                        \

@@ -40,7 +40,7 @@
 #include <thread>
 #include <vector>
 
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 #include "tests/gui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/log_view.h"

@@ -1,6 +1,6 @@
 #include "tests/gui/window_fixture.h"
 
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 #include "ui/main_window.h"
 
 namespace zelvo::test {

@@ -1,4 +1,4 @@
-#include "detect/host_port.h"
+#include "detect/base/host_port.h"
 
 #include <algorithm>
 

@@ -17,9 +17,9 @@
 
 #include <optional>
 
-#include "detect/endpoint.h"
-#include "detect/result.h"
-#include "detect/stun_message.h"
+#include "detect/base/endpoint.h"
+#include "detect/base/result.h"
+#include "detect/stun/stun_message.h"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "detect/system_error.h"
-#include "detect/text_utf16.h"
+#include "detect/base/system_error.h"
+#include "detect/base/text_utf16.h"
 
 namespace zelvo {
 

@@ -27,7 +27,7 @@
 #include <span>
 #include <vector>
 
-#include "detect/result.h"
+#include "detect/base/result.h"
 
 namespace zelvo {
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "detect/endpoint.h"
-#include "detect/result.h"
-#include "detect/udp_socket.h"
+#include "detect/base/endpoint.h"
+#include "detect/base/result.h"
+#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "detect/endpoint.h"
-#include "detect/result.h"
+#include "detect/base/endpoint.h"
+#include "detect/base/result.h"
 
 namespace zelvo {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <utility>
 
-#include "detect/socket_address.h"
-#include "detect/socket_platform.h"
-#include "detect/system_error.h"
-#include "detect/udp_socket.h"
+#include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
+#include "detect/base/system_error.h"
+#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 

@@ -1,9 +1,9 @@
-#include "detect/stun_message.h"
+#include "detect/stun/stun_message.h"
 
 #include <algorithm>
 #include <string>
 
-#include "detect/secure_random.h"
+#include "detect/base/secure_random.h"
 
 namespace zelvo {
 

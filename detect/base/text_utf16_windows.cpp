@@ -1,4 +1,4 @@
-#include "detect/text_utf16.h"
+#include "detect/base/text_utf16.h"
 
 #include <windows.h>
 

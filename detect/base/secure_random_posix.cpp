@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "detect/secure_random.h"
+#include "detect/base/secure_random.h"
 
 namespace zelvo {
 

@@ -1,9 +1,9 @@
-#include "detect/classification_run.h"
+#include "detect/classic/classification_run.h"
 
 #include <optional>
 
-#include "detect/stun_exchange.h"
-#include "detect/udp_socket.h"
+#include "detect/classic/stun_exchange.h"
+#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 

@@ -1,4 +1,4 @@
-#include "detect/change_request.h"
+#include "detect/stun/change_request.h"
 
 #include <array>
 

@@ -1,13 +1,13 @@
 // The parts of the socket layer that read the same on every platform.
-#include "detect/udp_socket.h"
+#include "detect/net/udp_socket.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "detect/host_port.h"
-#include "detect/socket_address.h"
-#include "detect/socket_platform.h"
+#include "detect/base/host_port.h"
+#include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
 
 namespace zelvo {
 

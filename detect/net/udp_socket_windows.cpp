@@ -1,4 +1,4 @@
-#include "detect/socket_headers.h"
+#include "detect/net/socket_headers.h"
 // mswsock.h needs the Winsock types first.
 #include <mswsock.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <utility>
 
-#include "detect/socket_address.h"
-#include "detect/socket_platform.h"
-#include "detect/system_error.h"
-#include "detect/udp_socket.h"
+#include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
+#include "detect/base/system_error.h"
+#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 

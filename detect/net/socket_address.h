@@ -2,8 +2,8 @@
 // and Winsock implementations of the socket layer.
 #pragma once
 
-#include "detect/endpoint.h"
-#include "detect/socket_headers.h"
+#include "detect/base/endpoint.h"
+#include "detect/net/socket_headers.h"
 
 namespace zelvo {
 

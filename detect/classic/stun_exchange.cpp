@@ -1,10 +1,10 @@
-#include "detect/stun_exchange.h"
+#include "detect/classic/stun_exchange.h"
 
 #include <array>
 
-#include "detect/change_request.h"
-#include "detect/mapped_address.h"
-#include "detect/stun_message.h"
+#include "detect/stun/change_request.h"
+#include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_message.h"
 
 namespace zelvo {
 

@@ -10,8 +10,8 @@
 // A is "change IP" (0x04), B is "change port" (0x02).
 #pragma once
 
-#include "detect/result.h"
-#include "detect/stun_message.h"
+#include "detect/base/result.h"
+#include "detect/stun/stun_message.h"
 
 namespace zelvo {
 

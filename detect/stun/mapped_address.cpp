@@ -1,4 +1,4 @@
-#include "detect/mapped_address.h"
+#include "detect/stun/mapped_address.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "detect/socket_address.h"
+#include "detect/net/socket_address.h"
 
 #include <cstring>
 

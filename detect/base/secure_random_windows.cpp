@@ -2,7 +2,7 @@
 // bcrypt.h needs the types of windows.h first.
 #include <bcrypt.h>
 
-#include "detect/secure_random.h"
+#include "detect/base/secure_random.h"
 
 namespace zelvo {
 

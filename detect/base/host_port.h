@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "detect/result.h"
+#include "detect/base/result.h"
 
 namespace zelvo {
 

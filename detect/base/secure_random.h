@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "detect/result.h"
+#include "detect/base/result.h"
 
 namespace zelvo {
 

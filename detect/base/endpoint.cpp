@@ -1,4 +1,4 @@
-#include "detect/endpoint.h"
+#include "detect/base/endpoint.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "detect/system_error.h"
+#include "detect/base/system_error.h"
 
 namespace zelvo {
 
