@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,13 @@
 namespace zelvo {
 namespace {
 
+using test::Alternate;
 using test::Behaviour;
+using test::Bytes;
 using test::FakeStunServer;
+using test::ReceivedRequest;
 using test::rfc3489;
+using test::ScriptedReply;
 using test::Source;
 using Lines = std::vector<std::string>;
 
@@ -45,12 +51,14 @@ struct Recorded {
   RunOutcome outcome;
 };
 
-Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0.0:0") {
+Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0.0:0",
+             RunRecord* record = nullptr) {
   Recorded r;
   RunOptions options;
   options.servers = std::move(servers);
   options.localAddress = std::move(localAddress);
-  r.outcome = classificationRun([&](const std::string& line) { r.lines.push_back(line); }, options);
+  r.outcome =
+      classificationRun([&](const std::string& line) { r.lines.push_back(line); }, options, record);
   return r;
 }
 
@@ -140,7 +148,7 @@ TEST(ClassificationRun, SecondServerCheckIsSkippedOrPassedWhenItCannotDecide) {
         r.lines,
         concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kPortRestricted}));
   }
-  EXPECT_EQ(fading.requests().size(), 2u);  // discovery, then the second-server probe
+  EXPECT_EQ(test::transactionsIn(fading.requests()), 2u);  // discovery, then the second view
 }
 
 TEST(ClassificationRun, ServersThatIgnoreChangeRequestsDoNotFakeAnOpenNat) {
@@ -148,10 +156,14 @@ TEST(ClassificationRun, ServersThatIgnoreChangeRequestsDoNotFakeAnOpenNat) {
   // value that would read as Full Cone; it proves nothing, so both tests count as unanswered.
   FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).ignoresChangeRequests()));
   FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic).ignoresChangeRequests()));
-  const Recorded r = run({a.name(), b.name()});
+  RunRecord record;
+  const Recorded r = run({a.name(), b.name()}, "0.0.0.0:0", &record);
   EXPECT_EQ(r.lines,
             concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kPortRestricted}));
   EXPECT_EQ(r.outcome, RunOutcome::PortRestrictedCone);
+  // Said beside the log, for whoever can show it: the verdict rests on a server that cannot test.
+  ASSERT_TRUE(record.changeIgnored.has_value());
+  EXPECT_NE(record.changeIgnored->find(a.name()), std::string::npos) << *record.changeIgnored;
 }
 
 TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
@@ -188,9 +200,115 @@ TEST(ClassificationRun, EveryProbeLeavesFromTheSameLocalPort) {
   auto all = a.requests();
   const auto second = b.requests();
   all.insert(all.end(), second.begin(), second.end());
-  ASSERT_EQ(all.size(), 6u);  // 2 discovery, Test 1, Test 2, second server, Test 3
+  // 2 discovery, Test 1, Test 2, second server, Test 3; the silent ones sent more than once.
+  EXPECT_EQ(test::transactionsIn(all), 6u);
   for (const auto& request : all)
     EXPECT_EQ(request.client, all.front().client);
+}
+
+TEST(ClassificationRun, ServersThatCannotTestFilteringAreHeldBack) {
+  // A server naming no other address, or one that differs only in its port, answers first; it
+  // is passed over for servers that can test filtering, and only used when too few of them answer.
+  FakeStunServer none(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::None)));
+  FakeStunServer portOnly([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    return {{Source::Primary,
+             test::successFor(r, kPublic, r.server[static_cast<int>(Source::OtherPort)])}};
+  });
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromOtherAddress)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::OtherAddress)));
+
+  RunRecord record;
+  const Recorded r = run({none.name(), portOnly.name(), a.name(), b.name()}, "0.0.0.0:0", &record);
+  EXPECT_EQ(r.lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[1].name, b.name());
+  EXPECT_EQ(record.servers[1].alternate, b.address(Source::OtherBoth));
+  EXPECT_EQ(test::transactionsIn(none.requests()), 1u) << "discovery only";
+
+  // With one good server, the first held-back one is the second.
+  const Recorded fallback = run({none.name(), portOnly.name(), a.name()}, "0.0.0.0:0", &record);
+  EXPECT_EQ(fallback.outcome, RunOutcome::RestrictedCone);
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[0].name, a.name());
+  EXPECT_EQ(record.servers[1].name, none.name());
+}
+
+TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress) {
+  const Endpoint elsewhere = test::endpointOf({203, 0, 113, 9}, 40777);
+  for (Alternate how : {Alternate::ChangedAddress, Alternate::OtherAddress}) {
+    FakeStunServer a(rfc3489(Behaviour()
+                                 .mapsTo(kPublic)
+                                 .mapsTo(Source::OtherBoth, elsewhere)
+                                 .filters(kFromAnywhereElse)
+                                 .namesAlternate(how)));
+    const Recorded r = run({a.name()});
+    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2}, kSymmetric}));
+  }
+  // The same name twice is still one server: without another address nothing shows the change.
+  FakeStunServer lone(rfc3489(Behaviour()
+                                  .mapsTo(kPublic)
+                                  .mapsTo(Source::OtherBoth, elsewhere)
+                                  .filters(kFromAnywhereElse)
+                                  .namesAlternate(Alternate::None)));
+  const Recorded r = run({lone.name(), lone.name()});
+  EXPECT_EQ(r.outcome, RunOutcome::PortRestrictedCone);
+  EXPECT_EQ(test::transactionsIn(lone.requests()), 4u);  // discovery, Tests 1, 2 and 3
+}
+
+TEST(ClassificationRun, AChangedPortAloneDoesNotMakeFullCone) {
+  // Asked to change address and port, the server changes only the port: nothing has shown that
+  // another address gets through.
+  FakeStunServer a([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    const Source from = r.changePort ? Source::OtherPort : Source::Primary;
+    return {{from, test::successFor(r, kPublic, r.server[static_cast<int>(Source::OtherBoth)])}};
+  });
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  const Recorded r = run({a.name(), b.name()});
+  EXPECT_EQ(r.lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
+}
+
+TEST(ClassificationRun, LossAndJunkDoNotChangeTheVerdict) {
+  // Every request's first copy is lost, and a stranger's junk and an oversize datagram arrive
+  // ahead of every reply: each class still comes out as on a clean network.
+  const auto lossy = [](test::Responder inner) -> test::Responder {
+    auto firstCopies = std::make_shared<std::set<TransactionId>>();
+    return [inner, firstCopies](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+      if (firstCopies->insert(r.id).second)
+        return {};
+      std::vector<ScriptedReply> replies;
+      for (ScriptedReply& reply : inner(r)) {
+        replies.push_back({reply.from, Bytes(15, 'j')});
+        Bytes oversize = test::successFor(r, test::endpointOf({198, 51, 100, 66}, 6666));
+        oversize.resize(1500, 0);
+        replies.push_back({reply.from, oversize});
+        replies.push_back(std::move(reply));
+      }
+      return replies;
+    };
+  };
+  struct Case {
+    const char* name;
+    Behaviour a, b;
+    Lines tail;
+  };
+  const Case cases[] = {
+      {"full cone", Behaviour().mapsTo(kPublic), Behaviour().mapsTo(kPublic),
+       concat({{kTest2}, kFullCone})},
+      {"restricted", Behaviour().mapsTo(kPublic).filters(kFromOtherAddress),
+       Behaviour().mapsTo(kPublic), concat({{kTest2, kTest3}, kRestricted})},
+      {"symmetric", Behaviour().mapsTo(kPublic).filters(kFromOtherAddress),
+       Behaviour().mapsTo(test::endpointOf({203, 0, 113, 9}, 40002)),
+       concat({{kTest2}, kSymmetric})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStunServer a(lossy(rfc3489(c.a)));
+    FakeStunServer b(lossy(rfc3489(c.b)));
+    const Recorded r = run({a.name(), b.name()});
+    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), c.tail}));
+  }
 }
 
 TEST(ClassificationRun, AnIpv6MappingPrintsWithoutBrackets) {

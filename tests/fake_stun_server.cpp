@@ -11,32 +11,48 @@ namespace {
 const IpAddress kAddressA = IpAddress::v4({127, 0, 0, 1});
 const IpAddress kAddressB = IpAddress::v4({127, 0, 0, 2});
 
-Source sourceFor(bool changeIP, bool changePort) {
-  if (changeIP && changePort)
-    return Source::OtherBoth;
-  if (changeIP)
-    return Source::OtherAddress;
-  if (changePort)
-    return Source::OtherPort;
-  return Source::Primary;
+// The socket that answers a request which arrived `at`, asked to change what the flags say:
+// the two bits of a Source are "other address" and "other port".
+Source sourceFor(Source at, bool changeIP, bool changePort) {
+  const int bits = static_cast<int>(at) ^ (changeIP ? 2 : 0) ^ (changePort ? 1 : 0);
+  return static_cast<Source>(bits);
+}
+
+Source otherBoth(Source at) {
+  return static_cast<Source>(static_cast<int>(at) ^ 3);
 }
 
 }  // namespace
 
-Bytes successFor(const ReceivedRequest& request, const Endpoint& mapped) {
+Bytes successFor(const ReceivedRequest& request, const Endpoint& mapped,
+                 std::optional<Endpoint> alternate, std::uint16_t alternateType) {
+  if (!alternate)
+    return message(0x0101, request.id,
+                   {attribute(kAttrXorMappedAddress, xorMappedValue(mapped, request.id))});
   return message(0x0101, request.id,
-                 {attribute(kAttrXorMappedAddress, xorMappedValue(mapped, request.id))});
+                 {attribute(kAttrXorMappedAddress, xorMappedValue(mapped, request.id)),
+                  attribute(alternateType, mappedValue(*alternate))});
 }
 
 Responder rfc3489(Behaviour behaviour) {
   return [behaviour](const ReceivedRequest& request) -> std::vector<ScriptedReply> {
     if (behaviour.answerLimit >= 0 && request.index >= behaviour.answerLimit)
       return {};
-    const Source from =
-        behaviour.honourChange ? sourceFor(request.changeIP, request.changePort) : Source::Primary;
-    if (behaviour.filtered.count(from) != 0)
+    const Source from = behaviour.honourChange
+                            ? sourceFor(request.at, request.changeIP, request.changePort)
+                            : request.at;
+    if (from != request.at && behaviour.filtered.count(from) != 0)
       return {};
-    return {{from, successFor(request, behaviour.mappedAs.value_or(request.client))}};
+    Endpoint mapped = behaviour.mappedAs.value_or(request.client);
+    if (auto it = behaviour.mappedAt.find(request.at); it != behaviour.mappedAt.end())
+      mapped = it->second;
+    if (behaviour.alternate == Alternate::None)
+      return {{from, successFor(request, mapped)}};
+    const std::uint16_t type =
+        behaviour.alternate == Alternate::OtherAddress ? kAttrOtherAddress : kAttrChangedAddress;
+    return {
+        {from, successFor(request, mapped,
+                          request.server[static_cast<std::size_t>(otherBoth(request.at))], type)}};
   };
 }
 
@@ -61,18 +77,21 @@ FakeStunServer::FakeStunServer(Responder responder) : responder_(std::move(respo
     addresses_ = {{kAddressA, p}, {kAddressA, q}, {kAddressB, p}, {kAddressB, q}};
     sockets_ = std::move(sockets);
   }
-  thread_ = std::thread([this] { serve(); });
+  for (Source at : {Source::Primary, Source::OtherPort, Source::OtherAddress, Source::OtherBoth})
+    threads_.emplace_back([this, at] { serve(at); });
 }
 
 FakeStunServer::~FakeStunServer() {
-  // The thread blocks in receive without a deadline (polling would load Wine's server enough to
-  // delay replies past the client's timeout); one datagram wakes it to see the stop flag.
+  // The threads block in receive without a deadline (polling would load Wine's server enough to
+  // delay replies past the client's timeout); one datagram each wakes them to see the stop flag.
   stop_ = true;
   if (auto waker = UdpSocket::bind({kAddressA, 0})) {
     const std::uint8_t wake = 0;
-    (void)waker->sendTo(primary(), std::span(&wake, 1));
+    for (const Endpoint& address : addresses_)
+      (void)waker->sendTo(address, std::span(&wake, 1));
   }
-  thread_.join();
+  for (std::thread& thread : threads_)
+    thread.join();
 }
 
 Endpoint FakeStunServer::address(Source source) const {
@@ -84,10 +103,9 @@ std::vector<ReceivedRequest> FakeStunServer::requests() const {
   return requests_;
 }
 
-void FakeStunServer::serve() {
-  UdpSocket& in = sockets_[0];
+void FakeStunServer::serve(Source at) {
+  UdpSocket& in = sockets_[static_cast<std::size_t>(at)];
   std::vector<std::uint8_t> buffer(65536);
-  int index = 0;
   for (;;) {
     auto datagram = in.receiveFrom(buffer);
     if (stop_)
@@ -98,7 +116,8 @@ void FakeStunServer::serve() {
     ReceivedRequest request;
     request.raw.assign(buffer.begin(), buffer.begin() + datagram->size);
     request.client = datagram->from;
-    request.index = index++;
+    request.at = at;
+    std::copy(addresses_.begin(), addresses_.end(), request.server.begin());
     if (auto decoded = decodeStunMessage(request.raw)) {
       request.id = decoded->transactionId;
       if (const StunAttribute* change = decoded->find(kAttrChangeRequest)) {
@@ -108,15 +127,22 @@ void FakeStunServer::serve() {
         }
       }
     }
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-    }
+    // One responder for all four sockets, called one request at a time, in arrival order.
+    std::lock_guard lock(mutex_);
+    request.index = index_++;
+    requests_.push_back(request);
     for (const ScriptedReply& reply : responder_(request)) {
       UdpSocket& out = sockets_[static_cast<std::size_t>(reply.from)];
       (void)out.sendTo(request.client, reply.bytes);
     }
   }
+}
+
+std::size_t transactionsIn(const std::vector<ReceivedRequest>& requests) {
+  std::set<TransactionId> ids;
+  for (const ReceivedRequest& r : requests)
+    ids.insert(r.id);
+  return ids.size();
 }
 
 Responder never() {

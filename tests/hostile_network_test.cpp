@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -133,37 +134,40 @@ TEST(HostileNetwork, TheReplyIsFoundInTheMiddleOfAFlood) {
   EXPECT_GE(ahead, 100);
 }
 
-TEST(HostileNetwork, AnUnreadableDatagramAheadOfTheReplyEndsTheExchange) {
-  // Each arrives just before the real reply. A shortened read of the oversize ones would find a
-  // complete, valid reply in the first 1024 bytes and succeed.
+TEST(HostileNetwork, AnUnreadableDatagramAheadOfTheReplyIsDropped) {
+  // Each arrives just before the real reply, and carries a decoy where it can: a shortened read
+  // of the oversize ones would find a complete reply for the decoy in the first 1024 bytes.
+  const Endpoint decoy = test::endpointOf({198, 51, 100, 66}, 6666);
   struct Case {
     const char* name;
     std::function<Bytes(const ReceivedRequest&)> first;
   };
   const Case cases[] = {
+      {"empty", [](const ReceivedRequest&) { return Bytes{}; }},
+      {"15 bytes of junk", [](const ReceivedRequest&) { return Bytes(15, 'j'); }},
       {"text",
        [](const ReceivedRequest&) {
          const std::string text = "HTTP/1.1 400 Bad Request\r\n\r\n";
          return Bytes(text.begin(), text.end());
        }},
       {"an RFC 3489 reply, which has no magic cookie",
-       [](const ReceivedRequest& r) {
-         Bytes b = test::successFor(r, kPublic);
+       [&](const ReceivedRequest& r) {
+         Bytes b = test::successFor(r, decoy);
          b[4] ^= 0x80;
          return b;
        }},
-      {"our reply in 1024 bytes and one more",
-       [](const ReceivedRequest& r) {
+      {"a reply in 1024 bytes and one more",
+       [&](const ReceivedRequest& r) {
          Bytes b =
              test::message(0x0101, r.id,
-                           {attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+                           {attribute(kAttrXorMappedAddress, test::xorMappedValue(decoy, r.id)),
                             attribute(0x8022, Bytes(1024 - 20 - 12 - 4, 's'))});
          b.push_back(0);
          return b;
        }},
-      {"our reply at the head of 65000 bytes",
-       [](const ReceivedRequest& r) {
-         Bytes b = test::successFor(r, kPublic);
+      {"a reply at the head of 65000 bytes",
+       [&](const ReceivedRequest& r) {
+         Bytes b = test::successFor(r, decoy);
          b.resize(65000, 0xEE);
          return b;
        }},
@@ -171,18 +175,13 @@ TEST(HostileNetwork, AnUnreadableDatagramAheadOfTheReplyEndsTheExchange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-      if (r.index > 0)
-        return {{Source::Primary, test::successFor(r, kPublic)}};
       return {{Source::OtherBoth, c.first(r)}, {Source::Primary, test::successFor(r, kPublic)}};
     });
     UdpSocket socket = clientSocket();
     auto reply = sendStunRequest(socket, server.primary(), false, false);
-    EXPECT_FALSE(reply.ok()) << reply->mapped.text();
-
-    // The real reply that came too late is left on the socket; the next exchange skips it.
-    auto next = sendStunRequest(socket, server.primary(), false, false);
-    ASSERT_TRUE(next.ok()) << next.error().message();
-    EXPECT_EQ(next->mapped.text(), kPublic.text());
+    ASSERT_TRUE(reply.ok()) << reply.error().message();
+    EXPECT_EQ(reply->mapped.text(), kPublic.text());
+    EXPECT_EQ(reply->copiesSent, 1);
   }
 }
 
@@ -218,6 +217,8 @@ TEST(HostileNetwork, MalformedAddressesGiveTheFallbackOrNothing) {
   };
   const Bytes fallback = attribute(kAttrMappedAddress, test::mappedValue(kFallback));
   const char* const kNothing = "nothing";
+  const Endpoint following = test::endpointOf({192, 0, 2, 99}, 9);
+  const std::string kFollowing = following.text();
 
   struct Case {
     const char* name;
@@ -263,27 +264,27 @@ TEST(HostileNetwork, MalformedAddressesGiveTheFallbackOrNothing) {
        kNothing},
       {"mapped family 0", reply({mappedOf(plainValue(0))}), kNothing},
       {"mapped family 3", reply({mappedOf(plainValue(3))}), kNothing},
-      // A broken message is broken as a whole: a well-formed address in it does not count.
+      // A broken message is broken as a whole: a well-formed address in it does not count, and
+      // it is not the reply, so the one behind it is.
       {"xor claiming 65535 bytes, then mapped",
        reply({[&](const TransactionId& id) {
                 return rawAttribute(kAttrXorMappedAddress, 0xFFFF, xorValue(1, id));
               },
               withFallback}),
-       kNothing},
+       kFollowing},
       {"good xor, then mapped claiming 65535 bytes",
        reply({xorOf([&](const TransactionId& id) { return test::xorMappedValue(kPublic, id); }),
               [&](const TransactionId&) {
                 return rawAttribute(kAttrMappedAddress, 0xFFFF, test::mappedValue(kFallback));
               }}),
-       kNothing},
+       kFollowing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The malformed reply is followed by a good one with the same ID: an exchange that let the
-    // first one pass instead of ending would report the second.
+    // The malformed reply is followed by a good one with the same ID: an exchange that let a
+    // readable first one pass instead of ending would report the second.
     FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-      return {{Source::Primary, c.reply(r.id)},
-              {Source::Primary, test::successFor(r, test::endpointOf({192, 0, 2, 99}, 9))}};
+      return {{Source::Primary, c.reply(r.id)}, {Source::Primary, test::successFor(r, following)}};
     });
     UdpSocket socket = clientSocket();
     auto result = sendStunRequest(socket, server.primary(), false, false);
@@ -292,7 +293,7 @@ TEST(HostileNetwork, MalformedAddressesGiveTheFallbackOrNothing) {
 }
 
 // Every ending of a run, each made to come quickly: where a test needs a probe to go unanswered,
-// the server answers it with a datagram that is not STUN, which fails the probe at once.
+// the server answers it with a reply that names no mapped address, which fails the probe at once.
 class EveryEnding {
  public:
   EveryEnding()
@@ -302,10 +303,12 @@ class EveryEnding {
         noChangeAtAll_(answering({Source::OtherBoth, Source::OtherPort})),
         elsewhere_(answering({}, test::endpointOf({203, 0, 113, 9}, 40002))),
         second_(answering({})),
-        onceEach_([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+        onceEach_([transactions = std::make_shared<std::set<TransactionId>>()](
+                      const ReceivedRequest& r) -> std::vector<ScriptedReply> {
           // Discovery is answered, the Test 1 that follows it is not.
-          if (r.index % 2 == 1)
-            return {{Source::Primary, notStun()}};
+          transactions->insert(r.id);
+          if (transactions->size() % 2 == 0)
+            return {{Source::Primary, noAddress(r)}};
           return {{Source::Primary, test::successFor(r, kPublic)}};
         }),
         occupant_(loopbackSocket()) {}
@@ -331,10 +334,10 @@ class EveryEnding {
   }
 
  private:
-  static Bytes notStun() { return Bytes(24, 'x'); }
+  static Bytes noAddress(const ReceivedRequest& r) { return test::message(0x0101, r.id); }
 
   // An RFC 3489 server that reports `mapped`, except that requests it would answer from one of
-  // `refused` get a datagram that is not STUN.
+  // `refused` get a reply without an address.
   static test::Responder answering(std::set<Source> refused, Endpoint mapped = kPublic) {
     return [refused, mapped](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
       Source from = Source::Primary;
@@ -345,7 +348,7 @@ class EveryEnding {
       else if (r.changePort)
         from = Source::OtherPort;
       if (refused.count(from) != 0)
-        return {{Source::Primary, notStun()}};
+        return {{Source::Primary, noAddress(r)}};
       return {{from, test::successFor(r, mapped)}};
     };
   }

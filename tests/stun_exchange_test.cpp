@@ -68,40 +68,72 @@ TEST(StunExchange, SkipsStrangersAndStaleRepliesThenTakesTheMatchingOne) {
   EXPECT_EQ(reply->responder.text(), server.primary().text());
 }
 
-TEST(StunExchange, FailsOnDatagramsThatAreNotAReply) {
-  struct Case {
-    const char* name;
-    std::function<Bytes(const ReceivedRequest&)> reply;
-    const char* error;  // a part of the error text
-  };
-  const Case cases[] = {
-      {"empty datagram", [](const ReceivedRequest&) { return Bytes{}; }, "too short"},
-      {"not STUN", [](const ReceivedRequest&) { return Bytes(40, 'x'); }, "magic cookie"},
-      // A valid reply padded past the buffer: reading it shortened would look like success.
-      {"over 1024 bytes",
-       [](const ReceivedRequest& r) {
-         Bytes b = test::message(
-             0x0101, r.id,
-             {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
-              test::attribute(0x8022, Bytes(1004, 'p'))});
-         return b;
-       },
-       "exceeds the 1024-byte buffer"},
-      {"no address", [](const ReceivedRequest& r) { return test::message(0x0101, r.id); },
-       "未提取到映射地址"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-      return {{Source::Primary, c.reply(r)}};
-    });
-    UdpSocket socket = clientSocket();
-    auto reply = sendStunRequest(socket, server.primary(), false, false);
-    ASSERT_FALSE(reply.ok());
-    EXPECT_NE(reply.error().message().find(c.error), std::string::npos) << reply.error().message();
-    EXPECT_FALSE(socket.deadline().has_value());
-    EXPECT_TRUE(socket.isOpen());
-  }
+TEST(StunExchange, FailsOnTheReplyWhenItNamesNoAddress) {
+  FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    return {{Source::Primary, test::message(0x0101, r.id)}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().message(), "未提取到映射地址");
+  EXPECT_FALSE(socket.deadline().has_value());
+  EXPECT_TRUE(socket.isOpen());
+}
+
+TEST(StunExchange, ALostRequestIsAnsweredThroughItsCopy) {
+  // The first copy is lost; the second, with the same transaction ID, gets the answer.
+  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.index == 0)
+      return {};
+    return {{Source::Primary, test::successFor(r, kPublic)}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->mapped.text(), "203.0.113.9:40001");
+  EXPECT_EQ(reply->copiesSent, 2);
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].raw, sent[1].raw);
+}
+
+TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
+  FakeStunServer silent(test::never());
+  UdpSocket socket = clientSocket();
+  std::vector<std::string> traced;
+  const TraceSink trace = [&](const std::string& line) { traced.push_back(line); };
+  const auto start = Clock::now();
+  auto reply = sendStunRequest(socket, silent.primary(), true, false, {kStunReplyTimeout, &trace});
+  const auto waited = Clock::now() - start;
+  EXPECT_FALSE(reply.ok());
+  // Generous bounds: this checks the wait is the window, not that the machine is fast.
+  EXPECT_GE(waited, std::chrono::milliseconds(2500));
+  EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  const auto sent = silent.requests();
+  ASSERT_EQ(sent.size(), kStunRetransmitSchedule.size());
+  for (const auto& copy : sent)
+    EXPECT_EQ(copy.raw, sent.front().raw);
+  EXPECT_EQ(traced.size(), kStunRetransmitSchedule.size() - 1) << "one line a copy sent again";
+}
+
+TEST(StunExchange, ReadsTheOtherAddressAndTheOriginTheServerNames) {
+  const Endpoint other = test::endpointOf({192, 0, 2, 2}, 3479);
+  const Endpoint changed = test::endpointOf({192, 0, 2, 3}, 3479);
+  const Endpoint origin = test::endpointOf({192, 0, 2, 1}, 3478);
+  FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    return {
+        {Source::Primary,
+         test::message(0x0101, r.id,
+                       {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+                        test::attribute(kAttrChangedAddress, test::mappedValue(changed)),
+                        test::attribute(kAttrOtherAddress, test::mappedValue(other)),
+                        test::attribute(kAttrSourceAddress, test::mappedValue(origin))})}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->alternate, other) << "RFC 5780's name wins over RFC 3489's";
+  EXPECT_EQ(reply->origin, origin);
 }
 
 TEST(StunExchange, AReplyOfExactly1024BytesIsAccepted) {

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "detect/base/endpoint.h"
+#include "detect/classic/stun_exchange.h"
 
 namespace zelvo {
 
@@ -30,10 +34,32 @@ enum class RunOutcome {
 struct RunOptions {
   std::vector<std::string> servers = stunServers;
   std::string localAddress = "0.0.0.0:0";
+  // Diagnostics beside the log (resolution failures, time-outs, copies sent again, servers held
+  // back, replies from the wrong source); the log itself never changes.
+  TraceSink trace;
+};
+
+// A server the run used, as discovery found it.
+struct ServerInUse {
+  std::string name;  // as listed
+  Endpoint endpoint;
+  std::optional<Endpoint> alternate;  // the other address it named, if any
+};
+
+// What a run saw, for front ends that say more than the log.
+struct RunRecord {
+  RunOutcome outcome = RunOutcome::NoServerReachable;
+  std::optional<Endpoint> local;   // this host's address toward the primary, and the socket's port
+  std::optional<Endpoint> mapped;  // Test 1's mapping
+  std::vector<ServerInUse> servers;
+  // The primary answered a change request from the address or port it was asked to change, so
+  // what the run says about filtering rests on silence it could not get: why, in one line.
+  std::optional<std::string> changeIgnored;
 };
 
 // Runs the whole test sequence and reports every step through `log`. The socket is closed before
-// this returns, on every path.
-RunOutcome classificationRun(const LogSink& log, const RunOptions& options = {});
+// this returns, on every path. `record`, if given, receives what the run saw.
+RunOutcome classificationRun(const LogSink& log, const RunOptions& options = {},
+                             RunRecord* record = nullptr);
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #include "detect/classic/stun_exchange.h"
 
+#include <algorithm>
 #include <array>
 
 #include "detect/stun/change_request.h"
@@ -13,9 +14,7 @@ namespace {
 // Whatever way an exchange ends, the socket goes back to its owner without a deadline.
 class DeadlineScope {
  public:
-  DeadlineScope(UdpSocket& socket, Deadline deadline) : socket_(socket) {
-    socket_.setDeadline(deadline);
-  }
+  explicit DeadlineScope(UdpSocket& socket) : socket_(socket) {}
   DeadlineScope(const DeadlineScope&) = delete;
   DeadlineScope& operator=(const DeadlineScope&) = delete;
   ~DeadlineScope() { socket_.setDeadline(std::nullopt); }
@@ -36,31 +35,68 @@ Result<StunRequest> buildBindingRequest(bool changeIP, bool changePort) {
   return request;
 }
 
+long long millisecondsOf(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
 }  // namespace
 
 Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, bool changeIP,
-                                  bool changePort) {
+                                  bool changePort, const ExchangeOptions& options) {
   auto request = buildBindingRequest(changeIP, changePort);
   if (!request)
     return request.error();
   const TransactionId id = request->transactionId();
+  const auto trace = [&](const std::string& line) {
+    if (options.trace != nullptr && *options.trace)
+      (*options.trace)(line);
+  };
 
-  DeadlineScope scope(
-      socket, Clock::now() + std::chrono::duration_cast<Clock::duration>(kStunReplyTimeout));
-
-  if (Error e = socket.sendTo(server, request->raw()))
-    return e;
-
+  DeadlineScope scope(socket);
+  const Deadline start = Clock::now();
+  const Deadline end = start + std::chrono::duration_cast<Clock::duration>(options.window);
+  std::size_t copiesSent = 0;
   std::array<std::uint8_t, kStunReceiveBufferSize> buffer;
   for (;;) {
+    if (copiesSent < kStunRetransmitSchedule.size() &&
+        Clock::now() >= start + kStunRetransmitSchedule[copiesSent]) {
+      socket.setDeadline(end);
+      if (Error e = socket.sendTo(server, request->raw()))
+        return e;
+      if (copiesSent > 0) {
+        trace(server.text() + ": no reply after " +
+              std::to_string(millisecondsOf(Clock::now() - start)) +
+              " ms, request sent again (copy " + std::to_string(copiesSent + 1) + ")");
+      }
+      ++copiesSent;
+    }
+    // Wake for the next copy, or at the end of the window.
+    Deadline wake = end;
+    if (copiesSent < kStunRetransmitSchedule.size())
+      wake = std::min(end, start + kStunRetransmitSchedule[copiesSent]);
+    socket.setDeadline(wake);
+
     // Any source will do: a reply to a change request comes from another address or port.
     auto datagram = socket.receiveFrom(buffer);
-    if (!datagram)
-      return datagram.error();
-
+    if (!datagram) {
+      if (Clock::now() < wake)
+        return datagram.error();
+      if (wake >= end)
+        return datagram.error();  // the window has closed
+      continue;                   // time for the next copy
+    }
+    const std::string from = datagram->from.text();
+    // Neither a datagram that did not fit nor one that is not STUN is the reply: a stranger's
+    // junk must not end the wait for it. A long one is never read shortened either.
+    if (datagram->truncated) {
+      trace(from + ": dropped a datagram longer than " + std::to_string(buffer.size()) + " bytes");
+      continue;
+    }
     auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
-    if (!message)
-      return message.error();
+    if (!message) {
+      trace(from + ": dropped a datagram that is not STUN (" + message.error().message() + ")");
+      continue;
+    }
     // A late reply to an earlier exchange, or a stranger's: not ours, keep waiting.
     if (message->transactionId != id)
       continue;
@@ -68,7 +104,12 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
     auto mapped = readMappedEndpoint(*message);
     if (!mapped)
       return mapped.error();
-    return StunReply{mapped.value(), datagram->from};
+    return StunReply{mapped.value(),
+                     datagram->from,
+                     readAlternateAddress(*message),
+                     readResponseOrigin(*message),
+                     static_cast<int>(copiesSent),
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)};
   }
 }
 

@@ -1,8 +1,12 @@
-// One STUN Binding transaction on a borrowed socket: one request out, at most 2.5 seconds for the
-// matching reply, no retransmission.
+// One STUN Binding transaction on a borrowed socket: one request, sent again while no reply has
+// come, and at most 2.5 seconds from the first copy for the matching reply.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
@@ -13,14 +17,37 @@ namespace zelvo {
 constexpr std::chrono::nanoseconds kStunReplyTimeout{2'500'000'000};
 constexpr std::size_t kStunReceiveBufferSize = 1024;
 
+// When the copies of a request leave, counted from the first: RFC 5389 section 7.2.1 with an
+// initial RTO of 250 ms. One lost datagram costs a quarter of a second, not the verdict; a server
+// that never answers still costs exactly the window.
+constexpr std::array<std::chrono::milliseconds, 4> kStunRetransmitSchedule{
+    std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(750),
+    std::chrono::milliseconds(1750)};
+
+// Receives one diagnostic line (English, no terminator); for --verbose, never the log.
+using TraceSink = std::function<void(const std::string& line)>;
+
 struct StunReply {
   MappedEndpoint mapped;  // what the server saw
   Endpoint responder;     // where the reply came from, which tells whether a change was honoured
+  // The server's other address, for change requests (OTHER-ADDRESS or CHANGED-ADDRESS), if named.
+  std::optional<Endpoint> alternate;
+  // Where the server says it answered from (RESPONSE-ORIGIN or SOURCE-ADDRESS), if it says.
+  std::optional<Endpoint> origin;
+  int copiesSent = 1;                    // of the request, when the reply came
+  std::chrono::nanoseconds roundTrip{};  // from the first copy to the reply
 };
 
-// Sends one Binding Request to `server`, asking it to answer from its other address and/or port,
-// and reads the mapped endpoint from the reply. The socket stays open and has no deadline after.
+struct ExchangeOptions {
+  std::chrono::nanoseconds window = kStunReplyTimeout;
+  const TraceSink* trace = nullptr;
+};
+
+// Sends a Binding Request to `server`, asking it to answer from its other address and/or port,
+// and reads the mapped endpoint from the reply. Datagrams that are not the reply (another
+// transaction, not STUN, too long) are dropped and the wait goes on. The socket stays open and
+// has no deadline after.
 Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, bool changeIP,
-                                  bool changePort);
+                                  bool changePort, const ExchangeOptions& options = {});
 
 }  // namespace zelvo

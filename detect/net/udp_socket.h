@@ -20,7 +20,8 @@ using Deadline = Clock::time_point;
 
 struct Datagram {
   std::size_t size = 0;
-  Endpoint from;  // IPv4 senders come back as IPv4, never in IPv4-mapped form
+  Endpoint from;           // IPv4 senders come back as IPv4, never in IPv4-mapped form
+  bool truncated = false;  // it did not fit: only `size` bytes of it are in the buffer
 };
 
 // A UDP socket that is never connected: replies to change requests come from addresses other
@@ -55,8 +56,8 @@ class UdpSocket {
   // One datagram to `to`.
   Error sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes);
 
-  // Waits for one datagram from anyone. A datagram that does not fit in `buffer` is an error,
-  // never silently shortened.
+  // Waits for one datagram from anyone. A datagram that does not fit in `buffer` comes back
+  // marked truncated, never as if it were whole.
   Result<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
 
  private:

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
-#include "detect/base/system_error.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -156,10 +156,8 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
       }
       return systemError("recvfrom");
     }
-    if (static_cast<std::size_t>(n) > buffer.size()) {
-      return Error("recvfrom: datagram of " + std::to_string(n) + " bytes exceeds the " +
-                   std::to_string(buffer.size()) + "-byte buffer");
-    }
+    if (static_cast<std::size_t>(n) > buffer.size())
+      return Datagram{buffer.size(), fromSocketAddress(from), true};
     return Datagram{static_cast<std::size_t>(n), fromSocketAddress(from)};
   }
 }

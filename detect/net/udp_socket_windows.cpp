@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
-#include "detect/base/system_error.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -175,10 +175,8 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
       if (code == WSAECONNRESET || code == WSAEWOULDBLOCK || code == WSAEINTR)
         continue;
       // Winsock fills the buffer and drops the rest; a cut reply must not pass for a whole one.
-      if (code == WSAEMSGSIZE) {
-        return Error("recvfrom: datagram exceeds the " + std::to_string(buffer.size()) +
-                     "-byte buffer");
-      }
+      if (code == WSAEMSGSIZE)
+        return Datagram{buffer.size(), fromSocketAddress(from), true};
       return systemError("recvfrom", code);
     }
     return Datagram{static_cast<std::size_t>(n), fromSocketAddress(from)};

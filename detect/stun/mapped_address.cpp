@@ -41,6 +41,32 @@ IpAddress assemble(std::uint16_t family, std::span<const std::uint8_t> address,
   return IpAddress::v6(bytes);
 }
 
+// The MAPPED-ADDRESS layout without XOR, shared by every address attribute but one.
+std::optional<Endpoint> readPlainAddress(const StunMessage& message, std::uint16_t type) {
+  const auto value = splitAddressValue(message.find(type));
+  if (!value)
+    return std::nullopt;
+  return Endpoint{assemble(value->family, value->address, {}), value->port};
+}
+
+// Only a whole address names a server: a zero-filled short value would invent one.
+std::optional<Endpoint> readWholeAddress(const StunMessage& message, std::uint16_t type) {
+  const StunAttribute* attribute = message.find(type);
+  if (attribute == nullptr || (attribute->value.size() != 8 && attribute->value.size() != 20))
+    return std::nullopt;
+  auto endpoint = readPlainAddress(message, type);
+  if (!endpoint || endpoint->address.size() + 4 != attribute->value.size())
+    return std::nullopt;
+  return endpoint;
+}
+
+std::optional<Endpoint> readFirstOf(const StunMessage& message, std::uint16_t preferred,
+                                    std::uint16_t fallback) {
+  if (auto endpoint = readWholeAddress(message, preferred))
+    return endpoint;
+  return readWholeAddress(message, fallback);
+}
+
 }  // namespace
 
 std::optional<MappedEndpoint> readXorMappedAddress(const StunMessage& message) {
@@ -63,10 +89,7 @@ std::optional<MappedEndpoint> readXorMappedAddress(const StunMessage& message) {
 }
 
 std::optional<MappedEndpoint> readMappedAddress(const StunMessage& message) {
-  const auto value = splitAddressValue(message.find(kAttrMappedAddress));
-  if (!value)
-    return std::nullopt;
-  return MappedEndpoint{assemble(value->family, value->address, {}), value->port};
+  return readPlainAddress(message, kAttrMappedAddress);
 }
 
 Result<MappedEndpoint> readMappedEndpoint(const StunMessage& message) {
@@ -75,6 +98,14 @@ Result<MappedEndpoint> readMappedEndpoint(const StunMessage& message) {
   if (auto endpoint = readMappedAddress(message))
     return *endpoint;
   return Error("未提取到映射地址");
+}
+
+std::optional<Endpoint> readAlternateAddress(const StunMessage& message) {
+  return readFirstOf(message, kAttrOtherAddress, kAttrChangedAddress);
+}
+
+std::optional<Endpoint> readResponseOrigin(const StunMessage& message) {
+  return readFirstOf(message, kAttrResponseOrigin, kAttrSourceAddress);
 }
 
 }  // namespace zelvo

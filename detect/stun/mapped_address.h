@@ -31,4 +31,13 @@ std::optional<MappedEndpoint> readMappedAddress(const StunMessage& message);
 // XOR-MAPPED-ADDRESS, falling back to MAPPED-ADDRESS for classic RFC 3489 servers.
 Result<MappedEndpoint> readMappedEndpoint(const StunMessage& message);
 
+// The address a server would answer change requests from: OTHER-ADDRESS (RFC 5780), else
+// CHANGED-ADDRESS (RFC 3489); both in the plain MAPPED-ADDRESS layout. Nothing when absent or
+// malformed.
+std::optional<Endpoint> readAlternateAddress(const StunMessage& message);
+
+// Where the server says its reply left from: RESPONSE-ORIGIN (RFC 5780), else SOURCE-ADDRESS
+// (RFC 3489).
+std::optional<Endpoint> readResponseOrigin(const StunMessage& message);
+
 }  // namespace zelvo

@@ -38,9 +38,15 @@ constexpr std::uint16_t kStunBindingRequest = 0x0001;
 
 constexpr std::uint16_t kAttrMappedAddress = 0x0001;
 constexpr std::uint16_t kAttrChangeRequest = 0x0003;
+// Where the reply left from (RFC 3489), and the server's other address for change requests.
+constexpr std::uint16_t kAttrSourceAddress = 0x0004;
+constexpr std::uint16_t kAttrChangedAddress = 0x0005;
 constexpr std::uint16_t kAttrXorMappedAddress = 0x0020;
 // Servers written before RFC 5389 fixed the number still send XOR-MAPPED-ADDRESS under this one.
 constexpr std::uint16_t kAttrXorMappedAddressOld = 0x8020;
+// RFC 5780's names for SOURCE-ADDRESS and CHANGED-ADDRESS, with the same layout.
+constexpr std::uint16_t kAttrResponseOrigin = 0x802B;
+constexpr std::uint16_t kAttrOtherAddress = 0x802C;
 
 using TransactionId = std::array<std::uint8_t, 12>;
 
