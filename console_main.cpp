@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/arguments.h"
+#include "console/command_line.h"
 #include "console/console_output.h"
 #include "detect/classic/classification_run.h"
 
@@ -13,20 +14,25 @@
 int main(int argc, char** argv) {
   using namespace zelvo;
 
-  const Arguments args = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const std::string name = programName();
+  Arguments args = parseArguments(commandLineArguments(argc, argv));
   switch (args.action) {
     case Arguments::Action::Help:
       writeOutputLine(usageText());
       return 0;
     case Arguments::Action::Version:
-      writeOutputLine("zelvo-nat " ZELVO_VERSION);
+      writeOutputLine(name + " " ZELVO_VERSION);
       return 0;
     case Arguments::Action::Invalid:
-      writeErrorText("zelvo-nat: " + args.problem + "\n\n" + usageText() + "\n");
+      writeErrorText(name + ": " + args.problem + "\n\n" + usageText() + "\n");
       return kExitUsage;
     case Arguments::Action::Detect:
       break;
   }
+  if (args.verbose)
+    args.run.trace = [&name](const std::string& line) {
+      writeErrorText(name + ": " + line + "\n");
+    };
 
   // The same first line the window writes, so both front ends read alike.
   writeOutputLine("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
@@ -40,6 +46,16 @@ int main(int argc, char** argv) {
     }
     writeOutputLine(line.substr(start));
   };
-  const RunOutcome outcome = classificationRun(printLines, args.run);
+  RunRecord record;
+  const RunOutcome outcome = classificationRun(printLines, args.run, &record);
+  // Only a cone verdict rests on what the change requests showed. Verbose output has said it
+  // already, at the probe.
+  const bool restsOnFiltering =
+      outcome == RunOutcome::RestrictedCone || outcome == RunOutcome::PortRestrictedCone;
+  if (record.changeIgnored && restsOnFiltering && !args.verbose) {
+    writeErrorText(name + ": warning: " + *record.changeIgnored +
+                   "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
+                   "(use another --server)\n");
+  }
   return exitCodeFor(outcome);
 }

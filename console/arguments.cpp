@@ -1,5 +1,6 @@
 #include "console/arguments.h"
 
+#include "console/command_line.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
@@ -13,13 +14,42 @@ Arguments invalid(std::string problem) {
   return a;
 }
 
+// What is wrong with a --server value, in words a user can act on.
+Error checkServer(const std::string& value) {
+  auto split = splitHostPort(value);
+  if (!split) {
+    // The splitter names the address it was given; the caller already quotes it.
+    std::string why = split.error().message();
+    const std::string prefix = "address " + value + ": ";
+    if (why.rfind(prefix, 0) == 0)
+      why = why.substr(prefix.size());
+    return Error(why +
+                 "; expected HOST:PORT, for example stun.example.net:3478 or "
+                 "[2001:db8::1]:3478");
+  }
+  if (split->host.empty())
+    return Error("missing host; expected HOST:PORT");
+  if (split->port == 0)
+    return Error("port 0 is not allowed");
+  return Error();
+}
+
 }  // namespace
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   Arguments parsed;
   std::vector<std::string> servers;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-') {
+      return invalid("unexpected argument '" + arg +
+                     "': servers are given with --server HOST:PORT");
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       parsed.action = Arguments::Action::Help;
       return parsed;
@@ -27,6 +57,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (arg == "--version") {
       parsed.action = Arguments::Action::Version;
       return parsed;
+    }
+    if (arg == "--verbose" || arg == "-v") {
+      parsed.verbose = true;
+      continue;
     }
     std::string value;
     if (arg == "--server") {
@@ -36,14 +70,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     } else if (arg.rfind("--server=", 0) == 0) {
       value = arg.substr(9);
     } else {
-      return invalid("unknown argument '" + arg + "'");
+      return invalid("unknown option '" + arg + "'");
     }
-    auto split = splitHostPort(value);
-    if (!split || split->host.empty() || split->port == 0) {
-      return invalid(
-          "invalid server '" + value +
-          "': expected HOST:PORT, for example stun.example.net:3478 or [2001:db8::1]:3478");
-    }
+    if (Error problem = checkServer(value))
+      return invalid("invalid server '" + value + "': " + problem.message());
     servers.push_back(value);
   }
   if (!servers.empty())
@@ -52,7 +82,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return "Usage: zelvo-nat [--server HOST:PORT]...\n"
+  return "Usage: " + std::string(programName()) +
+         " [-v] [--server HOST:PORT]...\n"
          "\n"
          "Finds out what kind of NAT stands between this computer and the internet\n"
          "(RFC 3489: Open Internet, Full Cone, Restricted Cone, Port-Restricted Cone,\n"
@@ -60,12 +91,15 @@ std::string usageText() {
          "\n"
          "Options:\n"
          "  --server HOST:PORT  use this STUN server instead of the built-in list;\n"
-         "                      repeat it to give several (the first two that answer are\n"
+         "  --server=HOST:PORT  repeat it to give several (the first two that answer are\n"
          "                      used). IPv6 addresses go in brackets: [2001:db8::1]:3478.\n"
-         "                      The server must answer from another address and port when\n"
-         "                      asked to (CHANGE-REQUEST), as RFC 3489 servers do.\n"
-         "  --help              show this text\n"
+         "                      The server must name its other address and answer from it\n"
+         "                      when asked to (CHANGE-REQUEST), as RFC 3489 servers do.\n"
+         "  -v, --verbose       one line on stderr for each probe and server: time-outs,\n"
+         "                      requests sent again, replies from the wrong source\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
+         "  --                  end of options\n"
          "\n"
          "Exit status:\n"
          "  0   a verdict was reached (any of the five NAT types)\n"

@@ -11,8 +11,9 @@ namespace zelvo {
 struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
   Action action = Action::Detect;
-  RunOptions run;       // for Detect
-  std::string problem;  // for Invalid: one line saying what is wrong
+  RunOptions run;        // for Detect
+  bool verbose = false;  // a line on stderr for each probe and server
+  std::string problem;   // for Invalid: one line saying what is wrong
 };
 
 Arguments parseArguments(const std::vector<std::string>& args);

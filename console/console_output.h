@@ -8,7 +8,7 @@ namespace zelvo {
 // One line to standard output, flushed at once so a watcher sees each step as it happens.
 void writeOutputLine(const std::string& line);
 
-// Text to standard error, unchanged.
+// Text to standard error, unchanged but for line ends (CR LF on Windows, as on standard output).
 void writeErrorText(const std::string& text);
 
 }  // namespace zelvo

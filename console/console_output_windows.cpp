@@ -7,9 +7,22 @@ namespace zelvo {
 
 namespace {
 
+// Both streams end lines with CR LF, whatever the text was put together with.
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+      out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // A console shows UTF-16 through WriteConsoleW whatever its code page; a pipe or a file gets the
 // UTF-8 bytes unchanged, so redirected output reads the same as on Linux.
-void write(DWORD which, const std::string& text) {
+void write(DWORD which, const std::string& raw) {
+  const std::string text = withCrLf(raw);
   const HANDLE h = GetStdHandle(which);
   if (h == nullptr || h == INVALID_HANDLE_VALUE)
     return;
@@ -26,7 +39,7 @@ void write(DWORD which, const std::string& text) {
 }  // namespace
 
 void writeOutputLine(const std::string& line) {
-  write(STD_OUTPUT_HANDLE, line + "\r\n");
+  write(STD_OUTPUT_HANDLE, line + "\n");
 }
 
 void writeErrorText(const std::string& text) {

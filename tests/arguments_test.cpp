@@ -19,6 +19,13 @@ TEST(ConsoleArguments, ParsesWhatTheUsageOffers) {
   EXPECT_EQ(servers.action, Action::Detect);
   EXPECT_EQ(servers.run.servers,
             (std::vector<std::string>{"127.0.0.1:3478", "[::1]:3479", "a.b:1"}));
+  EXPECT_FALSE(servers.verbose);
+
+  for (const char* verbose : {"-v", "--verbose"}) {
+    const Arguments parsed = parseArguments({verbose, "--server", "a.b:1", "--"});
+    EXPECT_EQ(parsed.action, Action::Detect);
+    EXPECT_TRUE(parsed.verbose);
+  }
 }
 
 TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
@@ -27,13 +34,18 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {{"--server", "bad"}, "invalid server 'bad'"},
-      {{"--server", ":3478"}, "invalid server ':3478'"},
-      {{"--server", "host:0"}, "invalid server 'host:0'"},
-      {{"--server", "::1:3478"}, "invalid server '::1:3478'"},
+      {{"--server", "bad"}, "invalid server 'bad': missing port"},
+      {{"--server", ":3478"}, "invalid server ':3478': missing host"},
+      {{"--server", "host:0"}, "invalid server 'host:0': port 0 is not allowed"},
+      {{"--server", "host:65536"}, "port 65536 is out of range"},
+      {{"--server=host:123456789012345678901"}, "port 123456789012345678901 is out of range"},
+      {{"--server", "host:-1"}, "invalid port"},
+      {{"--server", "[::1:3478"}, "missing ']'"},
+      {{"--server", "::1:3478"}, "too many colons"},
       {{"--server"}, "--server needs a value"},
-      {{"--verbose"}, "unknown argument '--verbose'"},
-      {{"stun.example.net:3478"}, "unknown argument"},
+      {{"--verbos"}, "unknown option '--verbos'"},
+      {{"stun.example.net:3478"}, "unexpected argument 'stun.example.net:3478'"},
+      {{"--", "-v"}, "unexpected argument '-v'"},
   };
   for (const Case& c : cases) {
     const Arguments parsed = parseArguments(c.args);

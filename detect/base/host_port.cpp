@@ -31,13 +31,15 @@ Result<HostPort> splitHostPort(std::string_view text) {
     return invalid(text, "unexpected bracket in address");
   }
 
-  if (port.empty() || port.size() > 5 ||
+  if (port.empty() ||
       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return invalid(text, "invalid port");
   }
-  const unsigned long number = std::stoul(std::string(port));
-  if (number > 65535)
-    return invalid(text, "invalid port");
+  // Digits only, but as many as anyone typed: compare as text rather than overflow a number.
+  const std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+  if (digits.size() > 5 || (digits.size() == 5 && digits > "65535"))
+    return Error("port " + std::string(port) + " is out of range (1 to 65535)");
+  const unsigned long number = digits.empty() ? 0 : std::stoul(std::string(digits));
 
   return HostPort{std::string(host), static_cast<std::uint16_t>(number)};
 }

@@ -43,8 +43,9 @@ start_stund() {
 # $work/out, $work/err and $status.
 run() {
   status=0
-  "${program[@]}" "$@" >"$work/out" 2>"$work/err" || status=$?
-  sed -i 's/\r$//' "$work/out" "$work/err"
+  "${program[@]}" "$@" >"$work/out.raw" 2>"$work/err.raw" || status=$?
+  sed 's/\r$//' "$work/out.raw" >"$work/out"
+  sed 's/\r$//' "$work/err.raw" >"$work/err"
 }
 
 expect_output() {
@@ -69,6 +70,7 @@ cat >"$work/expected" <<EXPECTED
 ====================================
 EXPECTED
 expect_output "$work/expected"
+cp "$work/expected" "$work/expected.open"
 echo "ok: verdict against stund"
 
 # Nobody answers on the server's other port 1 below; the IPv6 entry is tried next.
@@ -79,7 +81,7 @@ printf '%s\n' "🚀 开始进行标准的 RFC 3489 NAT 类型检测..." "正在�
 expect_output "$work/expected"
 echo "ok: no server reachable"
 
-for bad in "bad" "host:" "host:70000" "--bogus" "--server"; do
+for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--server"; do
   if [ "$bad" = "--bogus" ] || [ "$bad" = "--server" ]; then run "$bad"; else run --server "$bad"; fi
   [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
   [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
@@ -87,6 +89,37 @@ for bad in "bad" "host:" "host:70000" "--bogus" "--server"; do
   grep -q "^Usage: zelvo-nat" "$work/err" || fail "no usage for '$bad'"
 done
 echo "ok: bad arguments"
+
+# A name outside ASCII comes back as typed, in UTF-8 (Windows hands arguments over in UTF-16).
+run --server "ŝtun.example:0"
+[ "$status" -eq 64 ] || fail "exit status $status for port 0"
+head -n1 "$work/err" | grep -qF "invalid server 'ŝtun.example:0': port 0 is not allowed" ||
+  fail "non-ASCII argument mangled or reason missing: $(head -n1 "$work/err")"
+echo "ok: non-ASCII argument"
+
+# One line-end convention for both streams: CR LF from the Windows program, LF from Linux's.
+if [[ ${program[-1]} == *.exe ]]; then end=$'\r'; else end=""; fi
+for stream in out err; do
+  run --server "host:0"
+  [ "$stream" = err ] || run --server="127.0.0.1:$port"
+  lines=$(grep -c '' "$work/$stream.raw")
+  ended=$(grep -c "$end"$'$' "$work/$stream.raw" || true)
+  [ -z "$end" ] && ended=$((lines - $(grep -c $'\r' "$work/$stream.raw" || true)))
+  [ "$lines" -gt 1 ] && [ "$ended" -eq "$lines" ] ||
+    fail "std$stream mixes line ends: $ended of $lines lines end as expected"
+done
+echo "ok: line ends"
+
+# --verbose says what each probe did, on stderr only; stdout stays the same lines.
+run -v --server="127.0.0.1:$port" --
+[ "$status" -eq 0 ] || fail "exit status $status with --verbose"
+grep -q "^zelvo-nat[a-z-]*: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
+  fail "no discovery line on stderr: $(cat "$work/err")"
+grep -q "Test 1 to 127.0.0.1:$port: reply from 127.0.0.1:$port" "$work/err" ||
+  fail "no Test 1 line on stderr: $(cat "$work/err")"
+diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open") >/dev/null ||
+  fail "--verbose changed stdout: $(cat "$work/out")"
+echo "ok: --verbose"
 
 run --help
 [ "$status" -eq 0 ] && grep -q "^Exit status:" "$work/out" || fail "--help"
