@@ -5,6 +5,8 @@
 set -euo pipefail
 
 program=("$@")
+# The usage and every message name the program as the user calls it.
+if [[ ${program[-1]} == *.exe ]]; then name=zelvo-nat-cli; else name=zelvo-nat; fi
 work=$(mktemp -d)
 stund_pid=""
 cleanup() {
@@ -85,8 +87,8 @@ for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--
   if [ "$bad" = "--bogus" ] || [ "$bad" = "--server" ]; then run "$bad"; else run --server "$bad"; fi
   [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
   [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
-  head -n1 "$work/err" | grep -q "^zelvo-nat: " || fail "no clear message for '$bad': $(cat "$work/err")"
-  grep -q "^Usage: zelvo-nat" "$work/err" || fail "no usage for '$bad'"
+  head -n1 "$work/err" | grep -q "^$name: " || fail "no clear message for '$bad': $(cat "$work/err")"
+  grep -q "^Usage: $name " "$work/err" || fail "no usage for '$bad'"
 done
 echo "ok: bad arguments"
 
@@ -98,7 +100,7 @@ head -n1 "$work/err" | grep -qF "invalid server 'ŝtun.example:0': port 0 is not
 echo "ok: non-ASCII argument"
 
 # One line-end convention for both streams: CR LF from the Windows program, LF from Linux's.
-if [[ ${program[-1]} == *.exe ]]; then end=$'\r'; else end=""; fi
+if [ "$name" = zelvo-nat-cli ]; then end=$'\r'; else end=""; fi
 for stream in out err; do
   run --server "host:0"
   [ "$stream" = err ] || run --server="127.0.0.1:$port"
@@ -113,7 +115,7 @@ echo "ok: line ends"
 # --verbose says what each probe did, on stderr only; stdout stays the same lines.
 run -v --server="127.0.0.1:$port" --
 [ "$status" -eq 0 ] || fail "exit status $status with --verbose"
-grep -q "^zelvo-nat[a-z-]*: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
+grep -q "^$name: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
   fail "no discovery line on stderr: $(cat "$work/err")"
 grep -q "Test 1 to 127.0.0.1:$port: reply from 127.0.0.1:$port" "$work/err" ||
   fail "no Test 1 line on stderr: $(cat "$work/err")"
@@ -124,5 +126,5 @@ echo "ok: --verbose"
 run --help
 [ "$status" -eq 0 ] && grep -q "^Exit status:" "$work/out" || fail "--help"
 run --version
-[ "$status" -eq 0 ] && grep -Eq "^zelvo-nat [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version"
+[ "$status" -eq 0 ] && grep -Eq "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version"
 echo "ok: --help and --version"
