@@ -14,6 +14,10 @@
 #      203.0.113.130/25)    wan  203.0.113.2/25 --------- wan  203.0.113.1/25
 #
 # Usage: tests/lab/nat-lab.sh [CLASS...]     (as root; default: every class)
+#        ZELVO_LAB_LOSS=5 [ZELVO_LAB_RUNS=50] tests/lab/nat-lab.sh [CLASS...]
+#   the second form drops that percentage of datagrams at random each way through the router and
+#   counts, per class, how many of that many runs of the Linux console program (and of `stun`)
+#   came out right.
 # Sourced, it only defines the lab (bench/run does that): lab_check_host, lab_begin, then
 # lab_up CLASS / lab_down around whatever runs in "$client_ns".
 # Every namespace, process and /etc/netns entry it makes is removed on every way out.
@@ -382,15 +386,16 @@ apply_class_rules() {
       "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE --random-fully
       ;;
     udp-blocked)
-      # Server A, from either of its addresses, gets one datagram through (the answer to
-      # discovery), then nothing more. Under a full cone NAT, so that only this rule stops the
-      # rest: without it every test would be answered.
+      # Server A answers each flow once (the answer to discovery), then nothing more gets
+      # through; from its other address or port, which no flow was opened to, nothing ever does. Counted per flow by conntrack, so runs
+      # side by side do not share one answer, and a reply lost on the way (dropped before
+      # conntrack counts it) does not use it up. Under a full cone NAT, so that only this rule
+      # stops the rest: without it every test would be answered.
       full_cone_nat
-      "${ipt[@]}" -N from-server-a
-      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -j from-server-a
-      "${ipt[@]}" -A FORWARD -i wan -s "$a_alternate" -j from-server-a
-      "${ipt[@]}" -A from-server-a -m recent --name a-answered --rdest --rcheck -j DROP
-      "${ipt[@]}" -A from-server-a -m recent --name a-answered --rdest --set
+      "${ipt[@]}" -A FORWARD -i wan -s "$a_alternate" -j DROP
+      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -m conntrack --ctdir ORIGINAL -j DROP
+      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -m connbytes --connbytes 2: \
+        --connbytes-dir reply --connbytes-mode packets -j DROP
       ;;
     no-server)
       "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE
@@ -399,6 +404,17 @@ apply_class_rules() {
       ;;
     *) die "unknown class $class" ;;
   esac
+}
+
+# Random loss, each way: every datagram that reaches the router from either side is dropped with
+# probability lab_loss percent, before conntrack or any class rule sees it.
+lab_loss=${ZELVO_LAB_LOSS:-0}
+apply_loss() {
+  ((lab_loss > 0)) || return 0
+  local probability
+  probability=$(awk -v p="$lab_loss" 'BEGIN { printf "%.4f", p / 100 }')
+  in_ns "$router_ns" iptables -w -t raw -A PREROUTING -p udp \
+    -m statistic --mode random --probability "$probability" -j DROP
 }
 
 # One fixed public address for the client, and every datagram that reaches it goes in.
@@ -452,6 +468,7 @@ lab_up() {
   fi
 
   apply_class_rules "$class"
+  apply_loss
 
   # Name look-ups must stay inside the hosts file: any DNS query is counted here and dropped.
   in_ns "$client_ns" iptables -w -A OUTPUT -p udp --dport 53 -j DROP
@@ -655,6 +672,106 @@ check_with_stun_client() {
   fi
 }
 
+# A symmetric NAT seen through one server only: the second view of the mapping goes to the other
+# address that server names, so the verdict is still Symmetric.
+check_one_server_symmetric() {
+  local label="Symmetric, one --server / ${frontend_title[linux-console]}"
+  local out=$workdir/one-server.out status=0
+  lab_up symmetric
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --server "${builtin_servers[0]}" >"$out" 2>&1 || status=$?
+  lab_down
+  local verdict
+  verdict=$(verdict_of_log "$out")
+  if [[ $verdict == Symmetric && $status == 0 ]]; then
+    printf 'ok   %-44s %-22s status %s\n' "$label" "$verdict" "$status"
+  else
+    fail "$label: $verdict, status $status:"
+    cat "$out"
+  fi
+}
+
+# ---------------------------------------------------------------------------------------------
+# Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
+
+loss_runs=${ZELVO_LAB_RUNS:-50}
+loss_parallel=10  # runs at a time: no class keeps state that one run could spoil for another
+loss_needed=99    # percent right, at least
+declare -A loss_right
+
+# One run of KIND into BASE.out (and .err), its status into BASE.status; `stun` returns its
+# verdict as a status, so no status stops the lab.
+loss_run() {
+  local kind=$1 base=$2 status=0
+  if [[ $kind == zelvo ]]; then
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      >"$base.out" 2>"$base.err" || status=$?
+  else
+    timeout "$run_time_limit" ip netns exec "$client_ns" stun "${builtin_servers[0]%:*}" \
+      >"$base.out" 2>&1 || status=$?
+  fi
+  echo "$status" >"$base.status"
+}
+
+# loss_batch CLASS KIND: KIND "zelvo" runs the Linux console program, "stun" Debian's client;
+# prints how many of loss_runs were right.
+loss_batch() {
+  local class=$1 kind=$2 i right=0 dir=$workdir/loss-$1-$2
+  mkdir -p "$dir"
+  for ((i = 0; i < loss_runs; i++)); do
+    loss_run "$kind" "$dir/$i" &
+    if (((i + 1) % loss_parallel == 0)); then wait; fi
+  done
+  wait
+  local want verdict
+  for ((i = 0; i < loss_runs; i++)); do
+    if [[ $kind == zelvo ]]; then
+      verdict=$(verdict_of_log "$dir/$i.out")
+      want=${class_title[$class]}
+      [[ $verdict == "$want" && $(cat "$dir/$i.status") == $(expected_status "$class") ]] &&
+        right=$((right + 1))
+    else
+      verdict=$(stun_view "$(sed -n 's/^Primary: //p' "$dir/$i.out" | tr -d '\t')")
+      [[ $verdict == "$(stun_expected_view "$class")" ]] && right=$((right + 1))
+    fi
+  done
+  echo "$right"
+}
+
+loss_main() {
+  local class right stun_right percent
+  echo "Under ${lab_loss} % random loss each way through the router, $loss_runs runs per class:"
+  for class in "${selected[@]}"; do
+    lab_up "$class"
+    right=$(loss_batch "$class" zelvo)
+    stun_right=$(loss_batch "$class" stun)
+    lab_down
+    loss_right[$class]="$right $stun_right"
+    percent=$((right * 100 / loss_runs))
+    if ((right * 100 < loss_needed * loss_runs)); then
+      fail "${class_title[$class]} under loss: $right of $loss_runs right ($percent %)," \
+        "fewer than $loss_needed %"
+      local i
+      for ((i = 0; i < loss_runs; i++)); do
+        if [[ $(verdict_of_log "$workdir/loss-$class-zelvo/$i.out") != "${class_title[$class]}" ]]; then
+          echo "first wrong run:"
+          cat "$workdir/loss-$class-zelvo/$i.out" "$workdir/loss-$class-zelvo/$i.err"
+          break
+        fi
+      done
+    fi
+  done
+  echo
+  printf '%-22s | %-24s | %-24s\n' "class (${lab_loss} % loss)" "Linux console" "stun (peer)"
+  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 76))"
+  for class in "${selected[@]}"; do
+    read -r right stun_right <<<"${loss_right[$class]}"
+    printf '%-22s | %-24s | %-24s\n' "${class_title[$class]}" \
+      "$right/$loss_runs right ($((right * 100 / loss_runs)) %)" \
+      "$stun_right/$loss_runs right ($((stun_right * 100 / loss_runs)) %)"
+  done
+}
+
 print_table() {
   local class frontend
   local -a columns=()
@@ -684,6 +801,18 @@ main() {
   done
   lab_begin
 
+  if ((lab_loss > 0)); then
+    [[ -e ${frontend_binary[linux-console]} ]] ||
+      die "${frontend_binary[linux-console]} is missing: build it first"
+    loss_main
+    if ((failures)); then
+      echo "nat-lab: $failures check(s) failed"
+      exit 1
+    fi
+    echo "nat-lab: every class right in at least $loss_needed % of runs under loss (${SECONDS}s)"
+    return 0
+  fi
+
   local -a active=()
   for frontend in "${frontends[@]}"; do
     if [[ -e ${frontend_binary[$frontend]} ]]; then
@@ -700,6 +829,7 @@ main() {
     for frontend in "${frontends[@]}"; do table[$class,$frontend]="not built"; done
     for frontend in "${active[@]}"; do check_frontend "$class" "$frontend"; done
     check_with_stun_client "$class"
+    if [[ $class == symmetric ]]; then check_one_server_symmetric; fi
   done
 
   print_table
