@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -184,5 +185,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     CHECK(endpoint.error().message() == "未提取到映射地址");
   }
+
+  // The server's other address and its origin are read only from whole values: 8 bytes for
+  // IPv4, 20 for IPv6, so a short value never names an invented server.
+  const auto wholeOnly = [&](const std::optional<zelvo::Endpoint>& read,
+                             std::initializer_list<std::uint16_t> types) {
+    if (!read)
+      return;
+    bool fromSome = false;
+    for (std::uint16_t type : types) {
+      const StunAttribute* a = decoded->find(type);
+      fromSome = fromSome || (a != nullptr && a->value.size() == 4 + read->address.size() &&
+                              std::equal(read->address.bytes().begin(),
+                                         read->address.bytes().end(), a->value.begin() + 4));
+    }
+    CHECK(fromSome);
+  };
+  wholeOnly(zelvo::readAlternateAddress(*decoded),
+            {zelvo::kAttrOtherAddress, zelvo::kAttrChangedAddress});
+  wholeOnly(zelvo::readResponseOrigin(*decoded),
+            {zelvo::kAttrResponseOrigin, zelvo::kAttrSourceAddress});
   return 0;
 }
