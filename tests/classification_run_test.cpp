@@ -239,7 +239,7 @@ TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress)
   for (Alternate how : {Alternate::ChangedAddress, Alternate::OtherAddress}) {
     FakeStunServer a(rfc3489(Behaviour()
                                  .mapsTo(kPublic)
-                                 .mapsTo(Source::OtherBoth, elsewhere)
+                                 .mapsTo(Source::OtherAddress, elsewhere)
                                  .filters(kFromAnywhereElse)
                                  .namesAlternate(how)));
     const Recorded r = run({a.name()});
@@ -248,7 +248,7 @@ TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress)
   // The same name twice is still one server: without another address nothing shows the change.
   FakeStunServer lone(rfc3489(Behaviour()
                                   .mapsTo(kPublic)
-                                  .mapsTo(Source::OtherBoth, elsewhere)
+                                  .mapsTo(Source::OtherAddress, elsewhere)
                                   .filters(kFromAnywhereElse)
                                   .namesAlternate(Alternate::None)));
   const Recorded r = run({lone.name(), lone.name()});

@@ -175,12 +175,15 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
   }
 
   // A second view of our mapping from another address: the second server, or with only one,
-  // the other address the primary named (RFC 3489's Test I to CHANGED-ADDRESS).
+  // the other address the primary named (RFC 3489's Test I to CHANGED-ADDRESS). That one is
+  // asked at the primary's port: Test 2's unanswered reply came from the other address and port,
+  // and a Linux NAT that kept a record of it would give our flow to that very endpoint another
+  // port, making a cone look symmetric.
   std::optional<Endpoint> secondView;
   if (reachable.size() == 2) {
     secondView = reachable[1].endpoint;
-  } else if (test1->alternate && !(*test1->alternate == primary.endpoint)) {
-    secondView = test1->alternate;
+  } else if (test1->alternate && !(test1->alternate->address == primary.endpoint.address)) {
+    secondView = Endpoint{test1->alternate->address, primary.endpoint.port};
   }
   if (secondView) {
     auto second = run.probe("second view of the mapping", *secondView, false, false);
