@@ -4,6 +4,7 @@
 
 #include "console/arguments.h"
 #include "console/console_output.h"
+#include "console/usage_text.h"
 #include "detect/classic/classification_run.h"
 
 #ifndef ZELVO_VERSION
@@ -19,10 +20,10 @@ int main(int argc, char** argv) {
       writeOutputLine(usageText());
       return 0;
     case Arguments::Action::Version:
-      writeOutputLine("zelvo-nat " ZELVO_VERSION);
+      writeOutputLine(std::string(kProgramName) + " " ZELVO_VERSION);
       return 0;
     case Arguments::Action::Invalid:
-      writeErrorText("zelvo-nat: " + args.problem + "\n\n" + usageText() + "\n");
+      writeErrorText(std::string(kProgramName) + ": " + args.problem + "\n\n" + usageText() + "\n");
       return kExitUsage;
     case Arguments::Action::Detect:
       break;

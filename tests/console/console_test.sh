@@ -5,6 +5,8 @@
 set -euo pipefail
 
 program=("$@")
+# The name the program gives itself: zelvo-nat, or zelvo-nat-cli on Windows.
+name=$(basename "${program[-1]}" .exe)
 work=$(mktemp -d)
 stund_pid=""
 cleanup() {
@@ -83,13 +85,16 @@ for bad in "bad" "host:" "host:70000" "--bogus" "--server"; do
   if [ "$bad" = "--bogus" ] || [ "$bad" = "--server" ]; then run "$bad"; else run --server "$bad"; fi
   [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
   [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
-  head -n1 "$work/err" | grep -q "^zelvo-nat: " || fail "no clear message for '$bad': $(cat "$work/err")"
-  grep -q "^Usage: zelvo-nat" "$work/err" || fail "no usage for '$bad'"
+  head -n1 "$work/err" | grep -q "^$name: " || fail "no clear message for '$bad': $(cat "$work/err")"
+  grep -q "^Usage: $name \[OPTION\]\.\.\.$" "$work/err" || fail "no usage for '$bad'"
 done
 echo "ok: bad arguments"
 
+# The help text is made from the manual's source at build time: it must be that text as it stands.
 run --help
-[ "$status" -eq 0 ] && grep -q "^Exit status:" "$work/out" || fail "--help"
+[ "$status" -eq 0 ] || fail "--help: exit status $status"
+sed -n "/^%man-only$/q; /^%/d; s/@PROGRAM@/$name/g; p" "${ZELVO_MANUAL_SOURCE:?}" >"$work/expected"
+expect_output "$work/expected"
 run --version
-[ "$status" -eq 0 ] && grep -Eq "^zelvo-nat [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version"
+[ "$status" -eq 0 ] && [ "$(cat "$work/out")" = "$name ${ZELVO_EXPECTED_VERSION:?}" ] || fail "--version: $(cat "$work/out")"
 echo "ok: --help and --version"
