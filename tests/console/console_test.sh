@@ -96,5 +96,7 @@ run --help
 sed -n "/^%man-only$/q; /^%/d; s/@PROGRAM@/$name/g; p" "${ZELVO_MANUAL_SOURCE:?}" >"$work/expected"
 expect_output "$work/expected"
 run --version
-[ "$status" -eq 0 ] && [ "$(cat "$work/out")" = "$name ${ZELVO_EXPECTED_VERSION:?}" ] || fail "--version: $(cat "$work/out")"
+if [ "$status" -ne 0 ] || [ "$(cat "$work/out")" != "$name ${ZELVO_EXPECTED_VERSION:?}" ]; then
+  fail "--version: status $status, printed $(cat "$work/out")"
+fi
 echo "ok: --help and --version"
