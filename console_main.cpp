@@ -5,6 +5,7 @@
 #include "console/arguments.h"
 #include "console/command_line.h"
 #include "console/console_output.h"
+#include "console/usage_text.h"
 #include "detect/classic/classification_run.h"
 
 #ifndef ZELVO_VERSION
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
   using namespace zelvo;
 
-  const std::string name = programName();
+  const std::string name = kProgramName;
   Arguments args = parseArguments(commandLineArguments(argc, argv));
   switch (args.action) {
     case Arguments::Action::Help:

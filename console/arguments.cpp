@@ -1,6 +1,6 @@
 #include "console/arguments.h"
 
-#include "console/command_line.h"
+#include "console/usage_text.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
@@ -82,31 +82,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return "Usage: " + std::string(programName()) +
-         " [-v] [--server HOST:PORT]...\n"
-         "\n"
-         "Finds out what kind of NAT stands between this computer and the internet\n"
-         "(RFC 3489: Open Internet, Full Cone, Restricted Cone, Port-Restricted Cone,\n"
-         "Symmetric, or UDP blocked) by talking to public STUN servers over one UDP socket.\n"
-         "\n"
-         "Options:\n"
-         "  --server HOST:PORT  use this STUN server instead of the built-in list;\n"
-         "  --server=HOST:PORT  repeat it to give several (the first two that answer are\n"
-         "                      used). IPv6 addresses go in brackets: [2001:db8::1]:3478.\n"
-         "                      The server must name its other address and answer from it\n"
-         "                      when asked to (CHANGE-REQUEST), as RFC 3489 servers do.\n"
-         "  -v, --verbose       one line on stderr for each probe and server: time-outs,\n"
-         "                      requests sent again, replies from the wrong source\n"
-         "  -h, --help          show this text\n"
-         "  --version           show the version\n"
-         "  --                  end of options\n"
-         "\n"
-         "Exit status:\n"
-         "  0   a verdict was reached (any of the five NAT types)\n"
-         "  2   UDP is blocked: a server answered once, then no more\n"
-         "  3   no STUN server could be reached\n"
-         "  4   the local UDP socket could not be opened\n"
-         "  64  invalid arguments";
+  return kUsageText;
 }
 
 int exitCodeFor(RunOutcome outcome) {

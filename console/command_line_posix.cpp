@@ -2,10 +2,6 @@
 
 namespace zelvo {
 
-const char* programName() {
-  return "zelvo-nat";
-}
-
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -7,10 +7,6 @@
 
 namespace zelvo {
 
-const char* programName() {
-  return "zelvo-nat-cli";
-}
-
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> args;
   int count = 0;

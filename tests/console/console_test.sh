@@ -5,8 +5,8 @@
 set -euo pipefail
 
 program=("$@")
-# The usage and every message name the program as the user calls it.
-if [[ ${program[-1]} == *.exe ]]; then name=zelvo-nat-cli; else name=zelvo-nat; fi
+# The name the program gives itself: zelvo-nat, or zelvo-nat-cli on Windows.
+name=$(basename "${program[-1]}" .exe)
 work=$(mktemp -d)
 stund_pid=""
 cleanup() {
@@ -88,7 +88,7 @@ for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--
   [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
   [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
   head -n1 "$work/err" | grep -q "^$name: " || fail "no clear message for '$bad': $(cat "$work/err")"
-  grep -q "^Usage: $name " "$work/err" || fail "no usage for '$bad'"
+  grep -q "^Usage: $name \[OPTION\]\.\.\.$" "$work/err" || fail "no usage for '$bad'"
 done
 echo "ok: bad arguments"
 
@@ -123,8 +123,13 @@ diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expe
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 
+# The help text is made from the manual's source at build time: it must be that text as it stands.
 run --help
-[ "$status" -eq 0 ] && grep -q "^Exit status:" "$work/out" || fail "--help"
+[ "$status" -eq 0 ] || fail "--help: exit status $status"
+sed -n "/^%man-only$/q; /^%/d; s/@PROGRAM@/$name/g; p" "${ZELVO_MANUAL_SOURCE:?}" >"$work/expected"
+expect_output "$work/expected"
 run --version
-[ "$status" -eq 0 ] && grep -Eq "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version"
+if [ "$status" -ne 0 ] || [ "$(cat "$work/out")" != "$name ${ZELVO_EXPECTED_VERSION:?}" ]; then
+  fail "--version: status $status, printed $(cat "$work/out")"
+fi
 echo "ok: --help and --version"
