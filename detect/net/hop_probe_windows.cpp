@@ -1,7 +1,8 @@
 #include "detect/net/socket_headers.h"
 // The IP Helper headers need the Winsock types first.
-#include <icmpapi.h>
 #include <iphlpapi.h>
+// icmpapi.h needs the IP Helper types first.
+#include <icmpapi.h>
 
 #include <algorithm>
 #include <array>

@@ -96,7 +96,8 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
         }
       }
       ++rounds;
-      resendAt = Clock::now() + std::chrono::milliseconds(300);
+      resendAt = Clock::now() + std::min<std::chrono::milliseconds>(std::chrono::milliseconds(300),
+                                                                    options.searchWindow / 2);
     }
     socket->setDeadline(rounds < 2 ? std::min(searchEnd, resendAt) : searchEnd);
     auto got = socket->receiveFrom(buffer);
