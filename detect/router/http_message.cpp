@@ -175,7 +175,8 @@ Result<HttpUrl> resolveHttpUrl(const HttpUrl& base, std::string_view reference) 
     out.path = std::string(reference);
   } else {
     // Relative to the base's directory, as a browser would take it.
-    std::string_view directory = base.path.substr(0, base.path.find('?'));
+    std::string_view directory = std::string_view(base.path);
+    directory = directory.substr(0, directory.find('?'));
     directory = directory.substr(0, directory.rfind('/') + 1);
     out.path = std::string(directory) + std::string(reference);
   }
