@@ -137,9 +137,10 @@ in_ns() {
 }
 
 # miniupnpd's iptables backend adds its rules to chains it expects to exist (what Debian's
-# iptables_init.sh makes for the system's own daemon, here for the lab's WAN interface).
+# iptables_init.sh makes for the system's own daemon, here for the lab's WAN interface). It goes
+# through libiptc, which sees the legacy tables only, not those of Debian's default iptables-nft.
 miniupnpd_chains() {
-  local -a ipt=(in_ns "$home_ns" iptables -w)
+  local -a ipt=(in_ns "$home_ns" iptables-legacy -w)
   "${ipt[@]}" -t nat -N MINIUPNPD
   "${ipt[@]}" -t nat -A PREROUTING -i wan -j MINIUPNPD
   "${ipt[@]}" -t nat -N MINIUPNPD-POSTROUTING
@@ -337,6 +338,8 @@ check_probe() {
     table[$topology,$frontend]=$(summary "$json")
   else
     echo "     got: $json"
+    echo "     miniupnpd's log:"
+    sed 's/^/       /' "$workdir"/miniupnpd-$lab_count.log 2>/dev/null | tail -15 || true
     table[$topology,$frontend]="FAIL"
   fi
 }
@@ -391,7 +394,7 @@ print_table() {
 main() {
   [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
   local tool
-  for tool in ip iptables stund miniupnpd upnpc natpmpc ss timeout; do
+  for tool in ip iptables iptables-legacy stund miniupnpd upnpc natpmpc ss timeout; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab router"
   done
   [[ -x $probe_linux ]] || die "$probe_linux is missing: build it first (cmake --build --preset linux)"
