@@ -72,6 +72,7 @@ expected_members() {
       echo "\"gateway\": \"$home_lan\""
       echo "\"upnp\": {\"found\": true, \"external\": null, \"connected\": true}"
       echo "\"nat_pmp\": {\"found\": true, \"result\": 3, \"external\": null}"
+      echo "\"pcp\": {\"found\": true, \"result\": 0}"
       echo "\"double_nat\": true, \"cgnat\": true"
       echo "\"stun_mapped\": \"$public_mapped\""
       echo "\"hop\": {\"kind\": \"time-exceeded\", \"from\": \"$provider_lan\"}"
@@ -80,6 +81,7 @@ expected_members() {
       echo "\"gateway\": \"$home_lan\""
       echo "\"upnp\": {\"found\": false, \"external\": null, \"connected\": null}"
       echo "\"nat_pmp\": {\"found\": true, \"result\": 0, \"external\": \"$public_mapped\"}"
+      echo "\"pcp\": {\"found\": true, \"result\": 0}"
       echo "\"double_nat\": false, \"cgnat\": false"
       echo "\"stun_mapped\": \"$public_mapped\""
       ;;
@@ -277,25 +279,43 @@ summary() {
   printf ' | %s' "$(grep -o '"double_nat": [a-z]*, "cgnat": [a-z]*' <<<"$json" | tr -d '"')"
 }
 
+# What `upnpc -s` makes of the IGD, in a few words.
 upnpc_view() {
-  local out=$1 ext status
+  local out=$1 ext
   ext=$(sed -n 's/^ExternalIPAddress = //p' "$out" | head -1)
-  status=$(sed -n 's/^Status : \([A-Za-z]*\).*/\1/p' "$out" | head -1)
-  if grep -q "No IGD UPnP Device found" "$out"; then
+  if grep -q "^Found valid IGD" "$out"; then
+    echo "valid IGD, external ${ext:-none}"
+  elif grep -q "^Found a (not connected?) IGD" "$out"; then
+    echo "IGD \"not connected?\", external ${ext:-none}"
+  elif grep -q "No IGD UPnP Device found" "$out"; then
     echo "no IGD"
   else
-    echo "${status:-?}, external ${ext:-none}"
+    echo "unrecognised output"
   fi
 }
 
+# What `natpmpc` got: the public address, or libnatpmp's words for the failure.
 natpmpc_view() {
-  local out=$1 ext
+  local out=$1 ext failure
   ext=$(sed -n 's/^Public IP address : //p' "$out" | head -1)
+  failure=$(sed -n 's/^readnatpmpresponseorretry() failed : //p' "$out" | head -1)
   if [[ -n $ext ]]; then
     echo "external $ext"
+  elif [[ -n $failure ]]; then
+    echo "failed: $failure"
   else
-    sed -n 's/^readnatpmpresponseorretry returned \(-*[0-9]*\).*/error \1/p' "$out" | head -1
+    echo "unrecognised output"
   fi
+}
+
+# The peers' views the lab itself must produce: a check on the lab, as `stun` is in nat-lab.sh.
+expected_peer_views() {
+  case $1 in
+    single) echo "valid IGD, external $public_mapped|external $public_mapped" ;;
+    no-upnp-daemon) echo "no IGD|failed: the gateway does not support nat-pmp" ;;
+    cgnat) echo "IGD \"not connected?\", external none|failed: network failure" ;;
+    natpmp-only) echo "no IGD|external $public_mapped" ;;
+  esac
 }
 
 # run_probe NS: router_probe (Linux) with the STUN server as the hop target.
@@ -326,15 +346,17 @@ check_probe() {
   local json
   json=$(cat "$out")
   while IFS= read -r member; do
-    # The hop probe of the Windows build is an ICMP echo, which Wine may not be allowed to send.
-    if [[ $frontend == windows && $member == '"hop"'* ]]; then continue; fi
     if [[ $json != *"$member"* ]]; then
       fail "$label: expected $member"
       ok=0
     fi
   done < <(expected_members "$topology")
   if ((ok)); then
-    printf 'ok   %-40s %s\n' "$label" "$(summary "$json")"
+    local hop took
+    hop=$(grep -o '"hop": {"kind": "[a-z-]*", "from": "[0-9.]*"}' <<<"$json" |
+      sed 's/.*"kind": "\([a-z-]*\)", "from": "\([0-9.]*\)"}/\1 from \2/' || true)
+    took=$(grep -o '"took_ms": [0-9]*' <<<"$json" | tr -dc 0-9 || true)
+    printf 'ok   %-40s %s | hop: %s | %s ms\n' "$label" "$(summary "$json")" "${hop:-none}" "$took"
     table[$topology,$frontend]=$(summary "$json")
   else
     echo "     got: $json"
@@ -374,16 +396,21 @@ check_topology() {
     >"$workdir/$topology-natpmpc.out" 2>&1 || true
   table[$topology,upnpc]=$(upnpc_view "$workdir/$topology-upnpc.out")
   table[$topology,natpmpc]=$(natpmpc_view "$workdir/$topology-natpmpc.out")
+  local peers="${table[$topology,upnpc]}|${table[$topology,natpmpc]}"
+  if [[ $peers != "$(expected_peer_views "$topology")" ]]; then
+    fail "${topology_title[$topology]}: the peers say '$peers', not '$(expected_peer_views "$topology")':"
+    cat "$workdir/$topology-upnpc.out" "$workdir/$topology-natpmpc.out"
+  fi
   lab_down
 }
 
 print_table() {
   local topology
   echo
-  printf '%-28s | %-86s | %-30s | %s\n' "topology" "router_probe (Linux)" "upnpc -s" "natpmpc"
+  printf '%-28s | %-86s | %-34s | %s\n' "topology" "router_probe (Linux)" "upnpc -s" "natpmpc"
   printf '%s\n' "$(printf -- '-%.0s' $(seq 1 170))"
   for topology in "${selected[@]}"; do
-    printf '%-28s | %-86s | %-30s | %s\n' "${topology_title[$topology]}" \
+    printf '%-28s | %-86s | %-34s | %s\n' "${topology_title[$topology]}" \
       "${table[$topology,linux]:-}" "${table[$topology,upnpc]:-}" "${table[$topology,natpmpc]:-}"
     if [[ ${table[$topology,windows]:-} != "not built" ]]; then
       printf '%-28s | %-86s |\n' "  (Windows build, Wine)" "${table[$topology,windows]:-}"
