@@ -1,6 +1,9 @@
 #include "detect/router/router_probe.h"
 
+#include <functional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "detect/net/default_gateway.h"
 #include "detect/router/port_control_codec.h"
@@ -17,23 +20,30 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
     findings.gatewayError = found.error().message();
   }
 
-  // Each thread writes only its own member; joining them all orders those writes before return.
+  // Each task writes only its own member; joining them all orders those writes before return.
   std::vector<std::thread> running;
+  const auto start = [&running](std::function<void()> task) {
+    try {
+      running.emplace_back(task);
+    } catch (const std::system_error&) {
+      // No thread to be had: the task runs here, still bounded by the deadline.
+      task();
+    }
+  };
   if (findings.gateway) {
     const Endpoint router{*findings.gateway, options.portControlPort};
     if (options.natPmp)
-      running.emplace_back([&, router] { findings.natPmp = queryNatPmp(router, deadline); });
+      start([&, router] { findings.natPmp = queryNatPmp(router, deadline); });
     if (options.pcp)
-      running.emplace_back([&, router] { findings.pcp = queryPcp(router, deadline); });
+      start([&, router] { findings.pcp = queryPcp(router, deadline); });
   } else {
     findings.natPmp.detail = findings.pcp.detail = "no default gateway";
   }
   if (options.upnp) {
-    running.emplace_back(
-        [&] { findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, deadline); });
+    start([&] { findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, deadline); });
   }
   if (options.hopProbeTarget) {
-    running.emplace_back([&] {
+    start([&] {
       auto report = probeHop(*options.hopProbeTarget, options.hopProbeTtl, deadline);
       if (report)
         findings.hop = *report;
