@@ -62,14 +62,12 @@ Result<WanConnectionService> findWanConnectionService(std::string_view descripti
   const auto& all = *elements;
   HttpUrl base = descriptionUrl;
   // URLBase (UPnP 1.0) overrides the description's URL as the base of relative references.
-  if (const int root = all.empty() ? -1 : 0; root == 0) {
-    if (const int urlBase = findChild(all, 0, "URLBase");
-        urlBase >= 0 && !all[urlBase].text.empty()) {
-      auto parsed = parseHttpUrl(all[static_cast<std::size_t>(urlBase)].text);
-      if (!parsed)
-        return parsed.error().within("URLBase");
-      base = *parsed;
-    }
+  if (const int urlBase = findChild(all, 0, "URLBase");
+      urlBase >= 0 && !all[static_cast<std::size_t>(urlBase)].text.empty()) {
+    auto parsed = parseHttpUrl(all[static_cast<std::size_t>(urlBase)].text);
+    if (!parsed)
+      return parsed.error().within("URLBase");
+    base = *parsed;
   }
   for (std::string_view wanted : kPreferredServices) {
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -20,7 +20,6 @@ Error exchange(const Endpoint& router, std::span<const std::uint8_t> request, De
     return socket.error();
   std::array<std::uint8_t, 1100> buffer{};
   auto interval = std::chrono::milliseconds(250);
-  Error last("no answer");
   for (int attempt = 0; attempt < 3 && Clock::now() < deadline; ++attempt) {
     const Deadline until = attempt == 2 ? deadline : std::min(deadline, Clock::now() + interval);
     interval *= 2;
@@ -38,7 +37,7 @@ Error exchange(const Endpoint& router, std::span<const std::uint8_t> request, De
         return Error();
     }
   }
-  return last;
+  return Error("no answer");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "detect/router/port_control_codec.h"
 
+#include <algorithm>
+#include <string>
+
 namespace zelvo {
 
 namespace {
@@ -71,7 +74,8 @@ std::vector<std::uint8_t> pcpAnnounceRequest(const IpAddress& client) {
   std::vector<std::uint8_t> request(kPcpHeaderSize, 0);
   request[0] = kPcpVersion;
   request[1] = kOpcodeAnnounce;
-  const auto address = client.mapped().bytes();  // IPv4 goes in as ::ffff:a.b.c.d
+  const IpAddress mapped = client.mapped();  // IPv4 goes in as ::ffff:a.b.c.d
+  const auto address = mapped.bytes();
   std::copy(address.begin(), address.end(), request.begin() + 8);
   return request;
 }

@@ -71,7 +71,7 @@ FakeUdpServer::FakeUdpServer(Script script)
       auto got = socket_.receiveFrom(buffer);
       if (!got)
         continue;
-      Datagram request(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got->size));
+      Payload request(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got->size));
       int index = 0;
       {
         std::lock_guard lock(mutex_);
@@ -91,7 +91,7 @@ FakeUdpServer::~FakeUdpServer() {
   thread_.join();
 }
 
-std::vector<Datagram> FakeUdpServer::requests() const {
+std::vector<Payload> FakeUdpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }

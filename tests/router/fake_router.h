@@ -16,26 +16,26 @@
 
 namespace zelvo::test {
 
-using Datagram = std::vector<std::uint8_t>;
+using Payload = std::vector<std::uint8_t>;
 
 // Answers each datagram with what the script returns; nothing for silence.
 class FakeUdpServer {
  public:
-  using Script = std::function<std::optional<Datagram>(const Datagram& request, int index)>;
+  using Script = std::function<std::optional<Payload>(const Payload& request, int index)>;
   explicit FakeUdpServer(Script script);
   ~FakeUdpServer();
   FakeUdpServer(const FakeUdpServer&) = delete;
   FakeUdpServer& operator=(const FakeUdpServer&) = delete;
 
   Endpoint endpoint() const { return endpoint_; }
-  std::vector<Datagram> requests() const;
+  std::vector<Payload> requests() const;
 
  private:
   Script script_;
   UdpSocket socket_;
   Endpoint endpoint_;
   mutable std::mutex mutex_;
-  std::vector<Datagram> requests_;
+  std::vector<Payload> requests_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

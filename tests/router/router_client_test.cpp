@@ -19,10 +19,10 @@ namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Datagram;
 using test::FakeHttpServer;
 using test::FakeUdpServer;
 using test::HttpBehaviour;
+using test::Payload;
 
 const IpAddress kLoopback = IpAddress::v4({127, 0, 0, 1});
 // Well past any deadline a test sets: a client still running then has hung or been stretched.
@@ -30,16 +30,16 @@ constexpr auto kHang = 1500ms;
 
 // A NAT-PMP and PCP router, as miniupnpd answers on one port.
 struct PortControlRouter {
-  std::optional<Datagram> natPmp = Datagram{0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
-  std::optional<Datagram> pcp = [] {
-    Datagram d(24, 0);
+  std::optional<Payload> natPmp = Payload{0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
+  std::optional<Payload> pcp = [] {
+    Payload d(24, 0);
     d[0] = 2, d[1] = 0x80, d[7] = 0x78;
     return d;
   }();
   int answerFrom = 0;  // the first request answered
 
   FakeUdpServer::Script script() const {
-    return [*this](const Datagram& request, int index) -> std::optional<Datagram> {
+    return [*this](const Payload& request, int index) -> std::optional<Payload> {
       if (index < answerFrom || request.empty())
         return std::nullopt;
       return request[0] == 0 ? natPmp : pcp;
@@ -57,13 +57,13 @@ TEST(NatPmpClient, Answers) {
   } cases[] = {
       {"success", {}, true, 0, "11.1.1.2"},
       {"network failure (a reserved WAN address)",
-       {Datagram{0, 128, 0, 3, 0, 0, 0, 9}, std::nullopt, 0},
+       {Payload{0, 128, 0, 3, 0, 0, 0, 9}, std::nullopt, 0},
        true,
        3,
        ""},
       {"answers the third try only", {.answerFrom = 2}, true, 0, "11.1.1.2"},
       {"silent", {std::nullopt, std::nullopt, 0}, false, std::nullopt, ""},
-      {"answers with garbage", {Datagram{9, 9, 9}, std::nullopt, 0}, false, std::nullopt, ""},
+      {"answers with garbage", {Payload{9, 9, 9}, std::nullopt, 0}, false, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     FakeUdpServer server(c.router.script());
@@ -89,7 +89,7 @@ TEST(NatPmpClient, AnswersFromElsewhereAreNotTaken) {
   const Deadline deadline = Clock::now() + 1s;
   NatPmpFinding f;
   std::thread client([&] { f = queryNatPmp(at, deadline); });
-  const Datagram answer = {0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
+  const Payload answer = {0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
   std::array<std::uint8_t, 64> buffer{};
   router->setDeadline(deadline + 200ms);
   int answered = 0;
@@ -104,12 +104,12 @@ TEST(NatPmpClient, AnswersFromElsewhereAreNotTaken) {
 }
 
 TEST(PcpClient, Answers) {
-  Datagram natPmpOnly = {0, 128, 0, 1, 0, 0, 0, 9};
-  Datagram mismatch(24, 0);
+  Payload natPmpOnly = {0, 128, 0, 1, 0, 0, 0, 9};
+  Payload mismatch(24, 0);
   mismatch[0] = 2, mismatch[1] = 0x80, mismatch[3] = 12;
   struct Case {
     const char* name;
-    std::optional<Datagram> answer;
+    std::optional<Payload> answer;
     bool found;
     bool natPmpOnly;
     std::optional<int> version, result;
@@ -132,9 +132,9 @@ TEST(PcpClient, Answers) {
     EXPECT_EQ(f.result, c.result) << c.name;
     // The request names this host's own address toward the router, IPv4-mapped.
     ASSERT_FALSE(server.requests().empty());
-    const Datagram request = server.requests().front();
+    const Payload request = server.requests().front();
     ASSERT_EQ(request.size(), 24u);
-    EXPECT_EQ(Datagram(request.begin() + 18, request.end()), (Datagram{0xff, 0xff, 127, 0, 0, 1}))
+    EXPECT_EQ(Payload(request.begin() + 18, request.end()), (Payload{0xff, 0xff, 127, 0, 0, 1}))
         << c.name;
   }
 }
@@ -194,7 +194,7 @@ struct Igd {
 
 // Answers every M-SEARCH for an IGD with `location`.
 FakeUdpServer::Script ssdpAnswering(std::function<std::string()> location) {
-  return [location](const Datagram& request, int) -> std::optional<Datagram> {
+  return [location](const Payload& request, int) -> std::optional<Payload> {
     const std::string text(request.begin(), request.end());
     if (text.rfind("M-SEARCH * HTTP/1.1\r\n", 0) != 0)
       return std::nullopt;
@@ -203,7 +203,7 @@ FakeUdpServer::Script ssdpAnswering(std::function<std::string()> location) {
     const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: " + target +
                                "\r\nUSN: uuid:1::" + target +
                                "\r\nSERVER: fake UPnP/1.1\r\nLOCATION: " + location() + "\r\n\r\n";
-    return Datagram(answer.begin(), answer.end());
+    return Payload(answer.begin(), answer.end());
   };
 }
 
@@ -323,7 +323,7 @@ TEST(UpnpClient, ADescriptionOnAnotherHostIsNotFetched) {
 }
 
 TEST(UpnpClient, NoDeviceAnswers) {
-  FakeUdpServer ssdp([](const Datagram&, int) -> std::optional<Datagram> { return {}; });
+  FakeUdpServer ssdp([](const Payload&, int) -> std::optional<Payload> { return {}; });
   const Deadline deadline = Clock::now() + 2s;
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
   EXPECT_FALSE(f.found);
@@ -351,7 +351,7 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
 }
 
 TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
-  const auto silent = [](const Datagram&, int) -> std::optional<Datagram> { return {}; };
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
   FakeUdpServer portControl(silent);
   FakeUdpServer ssdp(silent);
   RouterProbeOptions options;
