@@ -101,6 +101,8 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     }
     socket->setDeadline(rounds < 2 ? std::min(searchEnd, resendAt) : searchEnd);
     auto got = socket->receiveFrom(buffer);
+    // A timeout ends this wait; an oversized datagram is one hostile answer among others. Both
+    // leave the search going until its end.
     if (!got)
       continue;
     auto answer = parseSsdpResponse(

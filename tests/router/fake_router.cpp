@@ -96,12 +96,12 @@ std::vector<Payload> FakeUdpServer::requests() const {
   return requests_;
 }
 
-FakeHttpServer::FakeHttpServer(Script script) : script_(std::move(script)) {
+FakeHttpServer::FakeHttpServer(Script script, IpAddress at) : script_(std::move(script)) {
   platform::startSockets();
   const Native s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::memcpy(&address.sin_addr, at.unmapped().bytes().data(), 4);
   socklen_t length = sizeof address;
   if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(s, 8) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {

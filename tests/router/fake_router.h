@@ -53,7 +53,7 @@ class FakeHttpServer {
  public:
   // Called with each whole request (head and body).
   using Script = std::function<HttpBehaviour(const std::string& request)>;
-  explicit FakeHttpServer(Script script);
+  explicit FakeHttpServer(Script script, IpAddress at = IpAddress::v4({127, 0, 0, 1}));
   ~FakeHttpServer();
   FakeHttpServer(const FakeHttpServer&) = delete;
   FakeHttpServer& operator=(const FakeHttpServer&) = delete;

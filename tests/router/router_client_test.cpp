@@ -11,6 +11,7 @@
 #include "detect/net/hop_probe.h"
 #include "detect/router/port_control_client.h"
 #include "detect/router/router_probe.h"
+#include "detect/router/ssdp.h"
 #include "detect/router/upnp_client.h"
 #include "tests/fake_stun_server.h"
 #include "tests/router/fake_router.h"
@@ -320,6 +321,42 @@ TEST(UpnpClient, ADescriptionOnAnotherHostIsNotFetched) {
   EXPECT_FALSE(f.found);
   EXPECT_TRUE(http.requests().empty());
   EXPECT_NE(f.detail.find("127.0.0.2"), std::string::npos) << f.detail;
+}
+
+TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
+  Igd elsewhere;
+  elsewhere.external = "11.9.9.9";
+  const IpAddress other = IpAddress::v4({127, 0, 0, 2});
+  FakeHttpServer otherHttp(elsewhere.script(), other);
+  FakeHttpServer gatewayHttp(Igd{}.script());
+  auto group = UdpSocket::bind({kLoopback, 0});
+  auto otherSsdp = UdpSocket::bind({other, 0});
+  ASSERT_TRUE(group && otherSsdp);
+  UpnpOptions options;
+  options.ssdpDestination = {kLoopback, group->localEndpoint()->port};
+  options.searchWindow = 1000ms;
+  UpnpFinding f;
+  std::thread client([&] { f = queryUpnp(options, kLoopback, Clock::now() + 3s); });
+
+  // The other device's answer arrives first, the gateway's a moment later.
+  std::array<std::uint8_t, 2048> buffer{};
+  group->setDeadline(Clock::now() + 2s);
+  auto search = group->receiveFrom(buffer);
+  ASSERT_TRUE(search) << search.error().message();
+  auto answer = [](const std::string& location) {
+    const std::string text =
+        "HTTP/1.1 200 OK\r\nST: " + std::string(kIgdV1) + "\r\nLOCATION: " + location + "\r\n\r\n";
+    return Payload(text.begin(), text.end());
+  };
+  otherSsdp->setDeadline(Clock::now() + 1s);
+  (void)otherSsdp->sendTo(search->from, answer(otherHttp.url("/rootDesc.xml")));
+  std::this_thread::sleep_for(50ms);
+  (void)group->sendTo(search->from, answer(gatewayHttp.url("/rootDesc.xml")));
+  client.join();
+
+  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
+  EXPECT_TRUE(otherHttp.requests().empty());
 }
 
 TEST(UpnpClient, NoDeviceAnswers) {
