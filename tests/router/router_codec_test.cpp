@@ -378,7 +378,7 @@ TEST(XmlScan, RefusesMalformedAndOversized) {
 }
 
 const char* const kMiniupnpdDescription = R"(<?xml version="1.0"?>
-<root xmlns="urn:schemas-upnp-org:device-1-0"><specVersion><major>1</major><minor>1</minor></specVersion>
+<root xmlns="urn:schemas-upnp-org:device-1-0">
 <device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType>
 <serviceList><service><serviceType>urn:schemas-upnp-org:service:Layer3Forwarding:1</serviceType>
 <controlURL>/ctl/L3F</controlURL></service></serviceList>
