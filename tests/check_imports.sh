@@ -4,7 +4,7 @@
 set -eu
 objdump=$1
 program=$2
-allowed="kernel32.dll msvcrt.dll ws2_32.dll bcrypt.dll user32.dll gdi32.dll comctl32.dll advapi32.dll shell32.dll"
+allowed="kernel32.dll msvcrt.dll ws2_32.dll bcrypt.dll user32.dll gdi32.dll comctl32.dll advapi32.dll shell32.dll iphlpapi.dll"
 
 dlls=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$dlls" ] || { echo "FAIL: no imports found in $program" >&2; exit 1; }

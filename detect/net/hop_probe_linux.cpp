@@ -1,0 +1,128 @@
+// errqueue.h uses struct timespec without including its header.
+#include <time.h>
+
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "detect/base/system_error.h"
+#include "detect/net/hop_probe.h"
+#include "detect/net/socket_address.h"
+
+namespace zelvo {
+
+namespace {
+
+Error systemError(const char* call, int code = errno) {
+  return Error(std::string(call) + ": " + systemErrorText(code));
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One report from the error queue, if it is an ICMP one about our datagram.
+std::optional<HopReport> readReport(int fd) {
+  std::array<std::uint8_t, 64> payload{};
+  std::array<char, 512> control{};
+  sockaddr_in peer{};
+  iovec io{payload.data(), payload.size()};
+  msghdr message{};
+  message.msg_name = &peer;
+  message.msg_namelen = sizeof peer;
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+    return std::nullopt;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
+      continue;
+    sock_extended_err error{};
+    std::memcpy(&error, CMSG_DATA(c), sizeof error);
+    if (error.ee_origin != SO_EE_ORIGIN_ICMP)
+      continue;
+    // The offender's address follows the record inside the same control message.
+    sockaddr_in offender{};
+    std::memcpy(&offender, CMSG_DATA(c) + sizeof error, sizeof offender);
+    if (offender.sin_family != AF_INET)
+      continue;
+    sockaddr_storage storage{};
+    std::memcpy(&storage, &offender, sizeof offender);
+    constexpr std::uint8_t kTimeExceeded = 11;
+    return HopReport{
+        error.ee_type == kTimeExceeded ? HopReport::Kind::TimeExceeded : HopReport::Kind::Reached,
+        fromSocketAddress(storage).address};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline) {
+  const Endpoint plain{destination.address.unmapped(), destination.port};
+  if (!plain.address.isV4())
+    return Error("the hop probe is IPv4 only");
+  Descriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0)
+    return systemError("socket");
+  const int on = 1;
+  if (setsockopt(fd.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0 ||
+      setsockopt(fd.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
+    return systemError("setsockopt");
+  }
+  const SocketAddress to = toSocketAddress(plain, false);
+  // Eight zero bytes: nothing a server could take for a request of its protocol.
+  const std::array<std::uint8_t, 8> probe{};
+  auto nextSend = Clock::now();
+  auto interval = std::chrono::milliseconds(250);
+  int sent = 0;
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline)
+      return Error("no icmp report");
+    if (sent < 3 && now >= nextSend) {
+      // A failed send carries its ICMP report in the error queue as well; it is read below.
+      (void)::sendto(fd.get(), probe.data(), probe.size(), 0, to.get(), to.length);
+      ++sent;
+      nextSend = now + interval;
+      interval *= 2;
+    }
+    const auto until = sent < 3 ? std::min(deadline, nextSend) : deadline;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    pollfd p{fd.get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, wait.count())));
+    if (ready < 0 && errno != EINTR)
+      return systemError("poll");
+    if (ready > 0 && (p.revents & POLLERR) != 0) {
+      if (auto report = readReport(fd.get()))
+        return *report;
+    } else if (ready > 0 && (p.revents & POLLIN) != 0) {
+      // An answer from the destination itself: the path is shorter than `ttl`.
+      std::array<std::uint8_t, 64> discard{};
+      (void)::recv(fd.get(), discard.data(), discard.size(), MSG_DONTWAIT);
+      return HopReport{HopReport::Kind::Reached, plain.address};
+    }
+  }
+}
+
+}  // namespace zelvo

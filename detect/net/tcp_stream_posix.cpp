@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "detect/base/system_error.h"
+#include "detect/net/socket_address.h"
+#include "detect/net/tcp_stream.h"
+
+namespace zelvo {
+
+namespace {
+
+Error systemError(const char* call, int code = errno) {
+  return Error(std::string(call) + ": " + systemErrorText(code));
+}
+
+Error waitFor(int fd, short events, Deadline deadline) {
+  for (;;) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0)
+      return Error("i/o timeout");
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(remaining, 60'000)));
+    if (ready > 0)
+      return Error();
+    if (ready < 0 && errno != EINTR)
+      return systemError("poll");
+  }
+}
+
+}  // namespace
+
+Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
+  const Endpoint plain{to.address.unmapped(), to.port};
+  const bool ipv6 = !plain.address.isV4();
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return systemError("socket");
+  TcpStream stream(fd);  // closes the descriptor on every early return below
+  const SocketAddress address = toSocketAddress(plain, ipv6);
+  if (::connect(fd, address.get(), address.length) != 0) {
+    if (errno != EINPROGRESS)
+      return systemError("connect");
+    if (Error e = waitFor(fd, POLLOUT, deadline))
+      return e.within("connect");
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+      return systemError("getsockopt");
+    if (error != 0)
+      return systemError("connect", error);
+  }
+  return stream;
+}
+
+TcpStream::TcpStream(TcpStream&& other) noexcept
+    : handle_(std::exchange(other.handle_, kInvalid)) {}
+
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kInvalid);
+  }
+  return *this;
+}
+
+TcpStream::~TcpStream() {
+  close();
+}
+
+void TcpStream::close() {
+  if (handle_ != kInvalid)
+    ::close(static_cast<int>(handle_));
+  handle_ = kInvalid;
+}
+
+Result<Endpoint> TcpStream::localEndpoint() const {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (getsockname(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+    return systemError("getsockname");
+  return fromSocketAddress(storage);
+}
+
+Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline) {
+  const int fd = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    if (Error e = waitFor(fd, POLLOUT, deadline))
+      return e.within("send");
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        continue;
+      return systemError("send");
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return Error();
+}
+
+Result<std::size_t> TcpStream::receiveSome(std::span<std::uint8_t> buffer, Deadline deadline) {
+  const int fd = static_cast<int>(handle_);
+  for (;;) {
+    if (Error e = waitFor(fd, POLLIN, deadline))
+      return e.within("recv");
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n >= 0)
+      return static_cast<std::size_t>(n);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      return systemError("recv");
+  }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,132 @@
+#include "detect/net/socket_headers.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "detect/base/system_error.h"
+#include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
+#include "detect/net/tcp_stream.h"
+
+namespace zelvo {
+
+namespace {
+
+Error systemError(const char* call, int code = WSAGetLastError()) {
+  return Error(std::string(call) + ": " + systemErrorText(code));
+}
+
+SOCKET native(std::intptr_t handle) {
+  return static_cast<SOCKET>(handle);
+}
+
+// Winsock reports a failed non-blocking connect in the exception set, not the write set.
+Error waitFor(SOCKET s, bool writing, Deadline deadline) {
+  for (;;) {
+    const auto remaining = deadline - Clock::now();
+    if (remaining <= Clock::duration::zero())
+      return Error("i/o timeout");
+    const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
+    timeval timeout{static_cast<long>(us / 1'000'000), static_cast<long>(us % 1'000'000)};
+    fd_set set, failed;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    const int ready =
+        select(0, writing ? nullptr : &set, writing ? &set : nullptr, &failed, &timeout);
+    if (ready > 0)
+      return Error();
+    if (ready == SOCKET_ERROR)
+      return systemError("select");
+  }
+}
+
+}  // namespace
+
+Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
+  platform::startSockets();
+  const Endpoint plain{to.address.unmapped(), to.port};
+  const bool ipv6 = !plain.address.isV4();
+  const SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET)
+    return systemError("socket");
+  TcpStream stream(static_cast<Handle>(s));
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+    return systemError("ioctlsocket");
+  const SocketAddress address = toSocketAddress(plain, ipv6);
+  if (::connect(s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
+      return systemError("connect");
+    if (Error e = waitFor(s, true, deadline))
+      return e.within("connect");
+    int error = 0;
+    int length = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+      return systemError("getsockopt");
+    if (error != 0)
+      return systemError("connect", error);
+  }
+  return stream;
+}
+
+TcpStream::TcpStream(TcpStream&& other) noexcept
+    : handle_(std::exchange(other.handle_, kInvalid)) {}
+
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kInvalid);
+  }
+  return *this;
+}
+
+TcpStream::~TcpStream() {
+  close();
+}
+
+void TcpStream::close() {
+  if (handle_ != kInvalid)
+    closesocket(native(handle_));
+  handle_ = kInvalid;
+}
+
+Result<Endpoint> TcpStream::localEndpoint() const {
+  sockaddr_storage storage{};
+  int length = sizeof storage;
+  if (getsockname(native(handle_), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+    return systemError("getsockname");
+  return fromSocketAddress(storage);
+}
+
+Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline) {
+  while (!bytes.empty()) {
+    if (Error e = waitFor(native(handle_), true, deadline))
+      return e.within("send");
+    const int n = ::send(native(handle_), reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
+    if (n == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK)
+        continue;
+      return systemError("send");
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return Error();
+}
+
+Result<std::size_t> TcpStream::receiveSome(std::span<std::uint8_t> buffer, Deadline deadline) {
+  for (;;) {
+    if (Error e = waitFor(native(handle_), false, deadline))
+      return e.within("recv");
+    const int n = ::recv(native(handle_), reinterpret_cast<char*>(buffer.data()),
+                         static_cast<int>(std::min<std::size_t>(buffer.size(), 1 << 20)), 0);
+    if (n >= 0)
+      return static_cast<std::size_t>(n);
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
+      return systemError("recv");
+  }
+}
+
+}  // namespace zelvo

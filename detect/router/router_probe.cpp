@@ -1,0 +1,75 @@
+#include "detect/router/router_probe.h"
+
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "detect/net/default_gateway.h"
+#include "detect/router/port_control_codec.h"
+
+namespace zelvo {
+
+RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline) {
+  RouterFindings findings;
+  if (options.gateway) {
+    findings.gateway = options.gateway;
+  } else if (auto found = defaultGatewayV4()) {
+    findings.gateway = *found;
+  } else {
+    findings.gatewayError = found.error().message();
+  }
+
+  // Each task writes only its own member; joining them all orders those writes before return.
+  std::vector<std::thread> running;
+  const auto start = [&running](std::function<void()> task) {
+    try {
+      running.emplace_back(task);
+    } catch (const std::system_error&) {
+      // No thread to be had: the task runs here, still bounded by the deadline.
+      task();
+    }
+  };
+  if (findings.gateway) {
+    const Endpoint router{*findings.gateway, options.portControlPort};
+    if (options.natPmp)
+      start([&, router] { findings.natPmp = queryNatPmp(router, deadline); });
+    if (options.pcp)
+      start([&, router] { findings.pcp = queryPcp(router, deadline); });
+  } else {
+    findings.natPmp.detail = findings.pcp.detail = "no default gateway";
+  }
+  if (options.upnp) {
+    start([&] { findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, deadline); });
+  }
+  if (options.hopProbeTarget) {
+    start([&] {
+      auto report = probeHop(*options.hopProbeTarget, options.hopProbeTtl, deadline);
+      if (report)
+        findings.hop = *report;
+      else
+        findings.hopError = report.error().message();
+    });
+  }
+  for (auto& t : running)
+    t.join();
+  return findings;
+}
+
+NatLayerObservations observationsFrom(const RouterFindings& f,
+                                      const std::optional<IpAddress>& stunMapped) {
+  NatLayerObservations seen;
+  if (f.upnp.external)
+    seen.routerExternal = f.upnp.external;
+  else if (f.natPmp.external)
+    seen.routerExternal = f.natPmp.external;
+  seen.routerWithoutPublicAddress =
+      (f.upnp.found && f.upnp.externalEmpty && f.upnp.connected.value_or(false)) ||
+      (f.natPmp.found && f.natPmp.result == kNatPmpNetworkFailure);
+  seen.stunMapped = stunMapped;
+  if (f.hop && f.hop->kind == HopReport::Kind::TimeExceeded)
+    seen.hopBehindRouter = f.hop->from;
+  return seen;
+}
+
+}  // namespace zelvo

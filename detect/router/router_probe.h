@@ -1,0 +1,49 @@
+// What the router offers and how many NATs stand in the way: the one entry point of the router
+// part. NAT-PMP, PCP, UPnP and the hop probe run at the same time, each on a thread of its own,
+// and all of them stop at the one deadline the caller passes in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "detect/base/endpoint.h"
+#include "detect/net/hop_probe.h"
+#include "detect/net/udp_socket.h"
+#include "detect/router/nat_layers.h"
+#include "detect/router/port_control_client.h"
+#include "detect/router/upnp_client.h"
+
+namespace zelvo {
+
+struct RouterProbeOptions {
+  // The router to ask; none means the system's IPv4 default gateway.
+  std::optional<IpAddress> gateway;
+  std::uint16_t portControlPort = 5351;  // NAT-PMP and PCP
+  bool natPmp = true;
+  bool pcp = true;
+  bool upnp = true;
+  UpnpOptions upnpOptions;
+  // The TTL-limited probe toward a STUN server, which finds the hop behind the router. None: off.
+  std::optional<Endpoint> hopProbeTarget;
+  int hopProbeTtl = 2;
+};
+
+struct RouterFindings {
+  std::optional<IpAddress> gateway;
+  std::string gatewayError;  // why there is none
+  NatPmpFinding natPmp;
+  PcpFinding pcp;
+  UpnpFinding upnp;
+  std::optional<HopReport> hop;  // the ICMP report of the hop probe, if one came
+  std::string hopError;
+};
+
+// Returns by `deadline` (plus the time to join the threads), whatever the network does.
+RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline);
+
+// The observations the double NAT / carrier-grade NAT decision works from. `stunMapped` is the
+// address a STUN server saw, if one answered.
+NatLayerObservations observationsFrom(const RouterFindings& findings,
+                                      const std::optional<IpAddress>& stunMapped);
+
+}  // namespace zelvo

@@ -1,0 +1,44 @@
+// The UPnP part: SSDP search for an Internet Gateway Device, its description over HTTP, and SOAP
+// calls to its WAN connection service. Every step runs against one absolute deadline; a device
+// that stays silent, trickles bytes or sends too many cannot stretch or break the run.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "detect/base/endpoint.h"
+#include "detect/net/udp_socket.h"
+#include "detect/router/http_message.h"
+
+namespace zelvo {
+
+struct UpnpOptions {
+  // Where the search goes: the SSDP multicast group, or a test's fake on loopback.
+  Endpoint ssdpDestination{IpAddress::v4({239, 255, 255, 250}), 1900};
+  // How long answers to the search are collected, unless the gateway answers first.
+  std::chrono::milliseconds searchWindow{1000};
+  // Proves that mapping works: AddPortMapping of a high UDP port for 60 s, then DeletePortMapping.
+  bool tryMapping = false;
+  HttpLimits limits;
+};
+
+struct UpnpFinding {
+  bool found = false;  // an IGD answered and its WAN connection service was found
+  std::optional<IpAddress> external;
+  bool externalEmpty = false;     // GetExternalIPAddress answered with an empty address
+  std::optional<bool> connected;  // GetStatusInfo's NewConnectionStatus == "Connected"
+  std::string connectionStatus;   // as the device said it
+  std::string location;           // the description's URL
+  std::string serviceType;
+  std::string server;                // the SSDP SERVER field
+  std::optional<bool> mappingWorks;  // only with tryMapping
+  std::string mappingDetail;
+  std::string detail;  // what went wrong, when something did
+};
+
+// `gateway`, when known, is preferred among several answering devices.
+UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
+                      Deadline deadline);
+
+}  // namespace zelvo

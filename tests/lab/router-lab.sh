@@ -1,0 +1,452 @@
+#!/usr/bin/env bash
+# The router lab: what the router offers (UPnP IGD, NAT-PMP, PCP) and whether a second NAT or a
+# carrier-grade NAT stands behind it, end to end against Debian's miniupnpd and the kernel's NAT.
+#
+# For each topology it builds fresh network namespaces, runs miniupnpd (with a config file the
+# lab writes) inside the home router's namespace only, and runs router_probe in the client
+# namespace with a STUN binding to stund on the lab's "internet". Its JSON is checked member by
+# member; `upnpc -s` and `natpmpc` run in the same lab and their answers are printed beside ours.
+#
+#   client ns             home ns (miniupnpd)         [provider ns]            internet ns
+#   eth0 192.168.1.2 ---- lan 192.168.1.1                                     stund 11.2.2.10 + .11
+#                         wan 11.1.1.2/24 -------------------------------- wan 11.1.1.1/24
+#   cgnat topology:       wan 100.64.0.2/24 ------- lan 100.64.0.1/24
+#                                                   wan 11.1.1.2/24 ------ wan 11.1.1.1/24
+#
+# miniupnpd refuses a WAN address in any reserved range, so the "public" side uses addresses
+# outside them (11.0.0.0/8). They exist only on the lab's own interfaces, which have no route out
+# of the lab: nothing reaches or leaves this machine's own network.
+#
+# Usage: tests/lab/router-lab.sh [TOPOLOGY...]   (as root; default: every topology)
+# Every namespace, process and file it makes is removed on every way out.
+set -Eeuo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build_linux=${ZELVO_LAB_LINUX_BUILD:-$repo/build/linux}
+build_windows=${ZELVO_LAB_MINGW_BUILD:-$repo/build/mingw}
+probe_linux=$build_linux/tests/router_probe
+probe_windows=$build_windows/tests/router_probe.exe
+
+client_address=192.168.1.2
+home_lan=192.168.1.1
+home_wan_public=11.1.1.2
+home_wan_shared=100.64.0.2
+provider_lan=100.64.0.1
+provider_wan=11.1.1.2
+internet_wan=11.1.1.1
+stun_primary=11.2.2.10
+stun_alternate=11.2.2.11
+stun_port=3478
+stun_alternate_port=3479
+public_mapped=11.1.1.2  # what stund sees in every topology
+
+topologies=(single no-upnp-daemon cgnat natpmp-only)
+declare -A topology_title=(
+  [single]="one router, miniupnpd"
+  [no-upnp-daemon]="one router, no miniupnpd"
+  [cgnat]="home router behind CGNAT"
+  [natpmp-only]="NAT-PMP on, UPnP off"
+)
+
+# The members router_probe must print, as it prints them.
+expected_members() {
+  case $1 in
+    single)
+      echo "\"gateway\": \"$home_lan\""
+      echo "\"upnp\": {\"found\": true, \"external\": \"$public_mapped\", \"connected\": true}"
+      echo "\"nat_pmp\": {\"found\": true, \"result\": 0, \"external\": \"$public_mapped\"}"
+      echo "\"pcp\": {\"found\": true, \"result\": 0}"
+      echo "\"double_nat\": false, \"cgnat\": false"
+      echo "\"stun_mapped\": \"$public_mapped\""
+      echo "\"upnp_mapping\": {\"works\": true"
+      ;;
+    no-upnp-daemon)
+      echo "\"gateway\": \"$home_lan\""
+      echo "\"upnp\": {\"found\": false, \"external\": null, \"connected\": null}"
+      echo "\"nat_pmp\": {\"found\": false, \"result\": null, \"external\": null}"
+      echo "\"pcp\": {\"found\": false, \"result\": null}"
+      echo "\"double_nat\": null, \"cgnat\": null"
+      echo "\"stun_mapped\": \"$public_mapped\""
+      ;;
+    cgnat)
+      echo "\"gateway\": \"$home_lan\""
+      echo "\"upnp\": {\"found\": true, \"external\": null, \"connected\": true}"
+      echo "\"nat_pmp\": {\"found\": true, \"result\": 3, \"external\": null}"
+      echo "\"pcp\": {\"found\": true, \"result\": 0}"
+      echo "\"double_nat\": true, \"cgnat\": true"
+      echo "\"stun_mapped\": \"$public_mapped\""
+      echo "\"hop\": {\"kind\": \"time-exceeded\", \"from\": \"$provider_lan\"}"
+      ;;
+    natpmp-only)
+      echo "\"gateway\": \"$home_lan\""
+      echo "\"upnp\": {\"found\": false, \"external\": null, \"connected\": null}"
+      echo "\"nat_pmp\": {\"found\": true, \"result\": 0, \"external\": \"$public_mapped\"}"
+      echo "\"pcp\": {\"found\": true, \"result\": 0}"
+      echo "\"double_nat\": false, \"cgnat\": false"
+      echo "\"stun_mapped\": \"$public_mapped\""
+      ;;
+  esac
+}
+
+# ---------------------------------------------------------------------------------------------
+# Lab life cycle, in the manner of nat-lab.sh: everything made is recorded and undone.
+
+run_tag="zr$$x$(printf %04x "$RANDOM")"
+lab_count=0
+made_namespaces=()
+workdir=""
+
+die() {
+  echo "router-lab: $*" >&2
+  exit 1
+}
+
+namespace_alive() {
+  ip netns list | awk '{print $1}' | grep -qx -- "$1"
+}
+
+remove_namespace() {
+  local ns=$1 pid tries
+  namespace_alive "$ns" || return 0
+  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
+  for ((tries = 0; tries < 50; tries++)); do
+    [[ -z $(ip netns pids "$ns" 2>/dev/null) ]] && break
+    sleep 0.1
+  done
+  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+  ip netns del "$ns" 2>/dev/null || true
+}
+
+teardown() {
+  local status=$? ns
+  trap - EXIT ERR INT TERM HUP
+  for ns in "${made_namespaces[@]}"; do remove_namespace "$ns"; done
+  wait 2>/dev/null || true
+  [[ -n $workdir ]] && rm -rf -- "$workdir"
+  exit "$status"
+}
+
+make_namespace() {
+  ip netns add "$1" || die "cannot create network namespace $1 (needs root)"
+  made_namespaces+=("$1")
+  ip -n "$1" link set lo up
+}
+
+in_ns() {
+  local ns=$1
+  shift
+  ip netns exec "$ns" "$@"
+}
+
+# miniupnpd's iptables backend adds its rules to chains it expects to exist (what Debian's
+# iptables_init.sh makes for the system's own daemon, here for the lab's WAN interface). It goes
+# through libiptc, which sees the legacy tables only, not those of Debian's default iptables-nft.
+miniupnpd_chains() {
+  local -a ipt=(in_ns "$home_ns" iptables-legacy -w)
+  "${ipt[@]}" -t nat -N MINIUPNPD
+  "${ipt[@]}" -t nat -A PREROUTING -i wan -j MINIUPNPD
+  "${ipt[@]}" -t nat -N MINIUPNPD-POSTROUTING
+  "${ipt[@]}" -t nat -I POSTROUTING -o wan -j MINIUPNPD-POSTROUTING
+  "${ipt[@]}" -t filter -N MINIUPNPD
+  "${ipt[@]}" -t filter -A FORWARD -i wan ! -o wan -j MINIUPNPD
+}
+
+# start_miniupnpd UPNP(yes|no): NAT-PMP (and with it PCP) always on.
+start_miniupnpd() {
+  local upnp=$1 conf=$workdir/miniupnpd-$lab_count.conf
+  cat >"$conf" <<CONF
+ext_ifname=wan
+listening_ip=lan
+http_port=5000
+enable_natpmp=yes
+enable_upnp=$upnp
+secure_mode=yes
+system_uptime=yes
+notify_interval=60
+clean_ruleset_interval=600
+uuid=3e2f6b1c-5a7d-4b8e-9c0d-$(printf %012x "$lab_count")
+friendly_name=Zelvo router lab
+allow 1024-65535 192.168.1.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+CONF
+  miniupnpd_chains
+  in_ns "$home_ns" miniupnpd -f "$conf" -d -P "$workdir/miniupnpd-$lab_count.pid" \
+    >"$workdir/miniupnpd-$lab_count.log" 2>&1 &
+  local pid=$! tries
+  # Ready once it listens on the NAT-PMP port (and on HTTP when UPnP is on).
+  for ((tries = 0; tries < 100; tries++)); do
+    kill -0 "$pid" 2>/dev/null || die "miniupnpd exited: $(cat "$workdir/miniupnpd-$lab_count.log")"
+    if in_ns "$home_ns" ss -Hlun | grep -q ":5351 " &&
+      { [[ $upnp == no ]] || in_ns "$home_ns" ss -Hltn | grep -q ":5000 "; }; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  die "miniupnpd did not start listening: $(cat "$workdir/miniupnpd-$lab_count.log")"
+}
+
+start_stund() {
+  in_ns "$internet_ns" stund -h "$stun_primary" -a "$stun_alternate" -p "$stun_port" \
+    -o "$stun_alternate_port" >"$workdir/stund-$lab_count.log" 2>&1 &
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    in_ns "$internet_ns" ss -Hlun | grep -q "$stun_primary:$stun_port " && return 0
+    sleep 0.05
+  done
+  die "stund did not bind in time"
+}
+
+# link NS_A IF_A NS_B IF_B
+link() {
+  ip -n "$1" link add name "$2" type veth peer name "$4" netns "$3"
+  ip -n "$1" link set "$2" up
+  ip -n "$3" link set "$4" up
+}
+
+lab_up() {
+  local topology=$1
+  lab_count=$((lab_count + 1))
+  local base="$run_tag-$lab_count"
+  client_ns=$base-client home_ns=$base-home provider_ns=$base-provider internet_ns=$base-internet
+  make_namespace "$client_ns"
+  make_namespace "$home_ns"
+  make_namespace "$internet_ns"
+
+  link "$home_ns" lan "$client_ns" eth0
+  ip -n "$client_ns" addr add "$client_address/24" dev eth0
+  ip -n "$client_ns" route add default via "$home_lan"
+  ip -n "$home_ns" addr add "$home_lan/24" dev lan
+  in_ns "$home_ns" sysctl -qw net.ipv4.ip_forward=1
+
+  if [[ $topology == cgnat ]]; then
+    make_namespace "$provider_ns"
+    link "$home_ns" wan "$provider_ns" lan
+    ip -n "$home_ns" addr add "$home_wan_shared/24" dev wan
+    ip -n "$home_ns" route add default via "$provider_lan"
+    ip -n "$provider_ns" addr add "$provider_lan/24" dev lan
+    link "$provider_ns" wan "$internet_ns" wan
+    ip -n "$provider_ns" addr add "$provider_wan/24" dev wan
+    ip -n "$provider_ns" route add default via "$internet_wan"
+    in_ns "$provider_ns" sysctl -qw net.ipv4.ip_forward=1
+    in_ns "$provider_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+  else
+    link "$home_ns" wan "$internet_ns" wan
+    ip -n "$home_ns" addr add "$home_wan_public/24" dev wan
+    ip -n "$home_ns" route add default via "$internet_wan"
+  fi
+  in_ns "$home_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+  # The internet knows no way back to 192.168.1.0/24 or 100.64.0.0/10.
+  ip -n "$internet_ns" addr add "$internet_wan/24" dev wan
+  ip -n "$internet_ns" addr add "$stun_primary/32" dev wan
+  ip -n "$internet_ns" addr add "$stun_alternate/32" dev wan
+
+  start_stund
+  case $topology in
+    single | cgnat) start_miniupnpd yes ;;
+    natpmp-only) start_miniupnpd no ;;
+  esac
+}
+
+lab_down() {
+  local ns
+  for ns in "$client_ns" "$home_ns" "$provider_ns" "$internet_ns"; do remove_namespace "$ns"; done
+  wait 2>/dev/null || true
+}
+
+# ---------------------------------------------------------------------------------------------
+# Runs.
+
+declare -A table
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A short form of the probe's answer for the table.
+summary() {
+  local json=$1 part
+  part=$(grep -o '"upnp": {[^}]*}' <<<"$json" | sed 's/"upnp": //; s/"found": //; s/"external": //;
+    s/"connected": //; s/[{}"]//g')
+  printf 'upnp %s' "$part"
+  part=$(grep -o '"nat_pmp": {[^}]*}' <<<"$json" | sed 's/"nat_pmp": //; s/"found": //;
+    s/"result": //; s/"external": //; s/[{}"]//g')
+  printf ' | nat-pmp %s' "$part"
+  part=$(grep -o '"pcp": {[^}]*}' <<<"$json" | sed 's/"pcp": //; s/"found": //; s/"result": //;
+    s/[{}"]//g')
+  printf ' | pcp %s' "$part"
+  printf ' | %s' "$(grep -o '"double_nat": [a-z]*, "cgnat": [a-z]*' <<<"$json" | tr -d '"')"
+}
+
+# What `upnpc -s` makes of the IGD, in a few words.
+upnpc_view() {
+  local out=$1 ext
+  ext=$(sed -n 's/^ExternalIPAddress = //p' "$out" | head -1)
+  if grep -q "^Found valid IGD" "$out"; then
+    echo "valid IGD, external ${ext:-none}"
+  elif grep -q "^Found a (not connected?) IGD" "$out"; then
+    echo "IGD \"not connected?\", external ${ext:-none}"
+  elif grep -q "No IGD UPnP Device found" "$out"; then
+    echo "no IGD"
+  else
+    echo "unrecognised output"
+  fi
+}
+
+# What `natpmpc` got: the public address, or libnatpmp's words for the failure.
+natpmpc_view() {
+  local out=$1 ext failure
+  ext=$(sed -n 's/^Public IP address : //p' "$out" | head -1)
+  failure=$(sed -n 's/^readnatpmpresponseorretry() failed : //p' "$out" | head -1)
+  if [[ -n $ext ]]; then
+    echo "external $ext"
+  elif [[ -n $failure ]]; then
+    echo "failed: $failure"
+  else
+    echo "unrecognised output"
+  fi
+}
+
+# The peers' views the lab itself must produce: a check on the lab, as `stun` is in nat-lab.sh.
+expected_peer_views() {
+  case $1 in
+    single) echo "valid IGD, external $public_mapped|external $public_mapped" ;;
+    no-upnp-daemon) echo "no IGD|failed: the gateway does not support nat-pmp" ;;
+    cgnat) echo "IGD \"not connected?\", external none|failed: network failure" ;;
+    natpmp-only) echo "no IGD|external $public_mapped" ;;
+  esac
+}
+
+# run_probe NS: router_probe (Linux) with the STUN server as the hop target.
+run_probe_linux() {
+  timeout 30 ip netns exec "$1" "$probe_linux" --stun "$stun_primary:$stun_port" --try-mapping
+}
+
+# The Windows build under Wine, whose wineserver must run inside the client namespace: Winsock's
+# sockets are the wineserver's.
+wine_prefix=$build_windows/wineprefix
+run_probe_windows() {
+  local ns=$1 status=0
+  local -a wineserver=(ip netns exec "$ns" env WINEPREFIX="$wine_prefix" wineserver)
+  mkdir -p "$wine_prefix"
+  timeout 60 "${wineserver[@]}" -w || true
+  "${wineserver[@]}" -p15 || return 125
+  timeout -k 10 300 ip netns exec "$ns" env WINEPREFIX="$wine_prefix" \
+    "$repo/tools/wine-run" "$wine_prefix" "$probe_windows" --stun "$stun_primary:$stun_port" \
+    --try-mapping | sed 's/\r$//' || status=$?
+  "${wineserver[@]}" -k 2>/dev/null || true
+  return "$status"
+}
+
+# check_probe TOPOLOGY FRONTEND OUTPUT
+check_probe() {
+  local topology=$1 frontend=$2 out=$3 member ok=1
+  local label="${topology_title[$topology]} / $frontend"
+  local json
+  json=$(cat "$out")
+  while IFS= read -r member; do
+    if [[ $json != *"$member"* ]]; then
+      fail "$label: expected $member"
+      ok=0
+    fi
+  done < <(expected_members "$topology")
+  if ((ok)); then
+    local hop took
+    hop=$(grep -o '"hop": {"kind": "[a-z-]*", "from": "[0-9.]*"}' <<<"$json" |
+      sed 's/.*"kind": "\([a-z-]*\)", "from": "\([0-9.]*\)"}/\1 from \2/' || true)
+    took=$(grep -o '"took_ms": [0-9]*' <<<"$json" | tr -dc 0-9 || true)
+    printf 'ok   %-40s %s | hop: %s | %s ms\n' "$label" "$(summary "$json")" "${hop:-none}" "$took"
+    table[$topology,$frontend]=$(summary "$json")
+  else
+    echo "     got: $json"
+    echo "     miniupnpd's log:"
+    sed 's/^/       /' "$workdir"/miniupnpd-$lab_count.log 2>/dev/null | tail -15 || true
+    table[$topology,$frontend]="FAIL"
+  fi
+}
+
+check_topology() {
+  local topology=$1
+  lab_up "$topology"
+  local out=$workdir/$topology-linux.json status=0
+  run_probe_linux "$client_ns" >"$out" 2>"$workdir/$topology-linux.err" || status=$?
+  if ((status != 0)); then
+    fail "${topology_title[$topology]} / linux: router_probe exited with $status:"
+    cat "$workdir/$topology-linux.err"
+  else
+    check_probe "$topology" linux "$out"
+  fi
+  if [[ -e $probe_windows ]]; then
+    out=$workdir/$topology-windows.json
+    status=0
+    run_probe_windows "$client_ns" >"$out" 2>"$workdir/$topology-windows.err" || status=$?
+    if ((status != 0)); then
+      fail "${topology_title[$topology]} / windows: router_probe.exe exited with $status:"
+      tail -5 "$workdir/$topology-windows.err"
+    else
+      check_probe "$topology" windows "$out"
+    fi
+  else
+    table[$topology,windows]="not built"
+  fi
+  # The peers, in the same lab: what miniupnpc and libnatpmp's own clients see.
+  timeout 20 ip netns exec "$client_ns" upnpc -s >"$workdir/$topology-upnpc.out" 2>&1 || true
+  timeout 20 ip netns exec "$client_ns" natpmpc -g "$home_lan" \
+    >"$workdir/$topology-natpmpc.out" 2>&1 || true
+  table[$topology,upnpc]=$(upnpc_view "$workdir/$topology-upnpc.out")
+  table[$topology,natpmpc]=$(natpmpc_view "$workdir/$topology-natpmpc.out")
+  local peers="${table[$topology,upnpc]}|${table[$topology,natpmpc]}"
+  if [[ $peers != "$(expected_peer_views "$topology")" ]]; then
+    fail "${topology_title[$topology]}: the peers say '$peers', not '$(expected_peer_views "$topology")':"
+    cat "$workdir/$topology-upnpc.out" "$workdir/$topology-natpmpc.out"
+  fi
+  lab_down
+}
+
+print_table() {
+  local topology
+  echo
+  printf '%-28s | %-86s | %-34s | %s\n' "topology" "router_probe (Linux)" "upnpc -s" "natpmpc"
+  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 170))"
+  for topology in "${selected[@]}"; do
+    printf '%-28s | %-86s | %-34s | %s\n' "${topology_title[$topology]}" \
+      "${table[$topology,linux]:-}" "${table[$topology,upnpc]:-}" "${table[$topology,natpmpc]:-}"
+    if [[ ${table[$topology,windows]:-} != "not built" ]]; then
+      printf '%-28s | %-86s |\n' "  (Windows build, Wine)" "${table[$topology,windows]:-}"
+    fi
+  done
+}
+
+main() {
+  [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
+  local tool
+  for tool in ip iptables iptables-legacy stund miniupnpd upnpc natpmpc ss timeout; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab router"
+  done
+  [[ -x $probe_linux ]] || die "$probe_linux is missing: build it first (cmake --build --preset linux)"
+  selected=("$@")
+  ((${#selected[@]})) || selected=("${topologies[@]}")
+  local topology
+  for topology in "${selected[@]}"; do
+    [[ -n ${topology_title[$topology]:-} ]] || die "unknown topology '$topology' (known: ${topologies[*]})"
+  done
+  workdir=$(mktemp -d /tmp/router-lab.XXXXXX)
+  trap teardown EXIT
+  trap 'echo "router-lab: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+  [[ -e $probe_windows ]] || echo "not built: $probe_windows, the Windows column is skipped"
+
+  for topology in "${selected[@]}"; do check_topology "$topology"; done
+
+  print_table
+  if ((failures)); then
+    echo "router-lab: $failures check(s) failed"
+    exit 1
+  fi
+  echo "router-lab: every topology as expected (${SECONDS}s)"
+}
+
+main "$@"

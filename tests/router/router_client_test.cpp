@@ -1,0 +1,420 @@
+// The router part's clients against loopback fakes: honest routers, NAT-PMP-only ones, hidden
+// WAN addresses, and devices that stay silent, trickle or flood. No datagram leaves loopback: the
+// gateway, the port-control port and the SSDP destination all point at the fakes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "detect/net/hop_probe.h"
+#include "detect/router/port_control_client.h"
+#include "detect/router/router_probe.h"
+#include "detect/router/ssdp.h"
+#include "detect/router/upnp_client.h"
+#include "tests/fake_stun_server.h"
+#include "tests/router/fake_router.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeHttpServer;
+using test::FakeUdpServer;
+using test::HttpBehaviour;
+using test::Payload;
+
+const IpAddress kLoopback = IpAddress::v4({127, 0, 0, 1});
+// Well past any deadline a test sets: a client still running then has hung or been stretched.
+constexpr auto kHang = 1500ms;
+
+// A NAT-PMP and PCP router, as miniupnpd answers on one port.
+struct PortControlRouter {
+  std::optional<Payload> natPmp = Payload{0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
+  std::optional<Payload> pcp = [] {
+    Payload d(24, 0);
+    d[0] = 2, d[1] = 0x80, d[7] = 0x78;
+    return d;
+  }();
+  int answerFrom = 0;  // the first request answered
+
+  FakeUdpServer::Script script() const {
+    return [*this](const Payload& request, int index) -> std::optional<Payload> {
+      if (index < answerFrom || request.empty())
+        return std::nullopt;
+      return request[0] == 0 ? natPmp : pcp;
+    };
+  }
+};
+
+TEST(NatPmpClient, Answers) {
+  struct Case {
+    const char* name;
+    PortControlRouter router;
+    bool found;
+    std::optional<int> result;
+    std::string external;
+  } cases[] = {
+      {"success", {}, true, 0, "11.1.1.2"},
+      {"network failure (a reserved WAN address)",
+       {Payload{0, 128, 0, 3, 0, 0, 0, 9}, std::nullopt, 0},
+       true,
+       3,
+       ""},
+      {"answers the third try only", {.answerFrom = 2}, true, 0, "11.1.1.2"},
+      {"silent", {std::nullopt, std::nullopt, 0}, false, std::nullopt, ""},
+      {"answers with garbage", {Payload{9, 9, 9}, std::nullopt, 0}, false, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    FakeUdpServer server(c.router.script());
+    const Deadline deadline = Clock::now() + 2s;
+    const NatPmpFinding f = queryNatPmp(server.endpoint(), deadline);
+    EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
+    EXPECT_EQ(f.found, c.found) << c.name << ": " << f.detail;
+    EXPECT_EQ(f.result, c.result) << c.name;
+    EXPECT_EQ(f.external ? f.external->text() : "", c.external) << c.name;
+    // Three tries and no more, the first answer ends them.
+    const std::size_t tries = server.requests().size();
+    EXPECT_EQ(tries, c.found ? static_cast<std::size_t>(c.router.answerFrom + 1) : 3u) << c.name;
+  }
+}
+
+TEST(NatPmpClient, AnswersFromElsewhereAreNotTaken) {
+  // Every request draws a valid answer, but from another port of the router's address: RFC 6886
+  // says a client takes answers from the router's port 5351 only.
+  auto router = UdpSocket::bind({kLoopback, 0});
+  auto elsewhere = UdpSocket::bind({kLoopback, 0});
+  ASSERT_TRUE(router && elsewhere);
+  const Endpoint at{kLoopback, router->localEndpoint()->port};
+  const Deadline deadline = Clock::now() + 1s;
+  NatPmpFinding f;
+  std::thread client([&] { f = queryNatPmp(at, deadline); });
+  const Payload answer = {0, 128, 0, 0, 0, 0, 0, 9, 11, 1, 1, 2};
+  std::array<std::uint8_t, 64> buffer{};
+  router->setDeadline(deadline + 200ms);
+  int answered = 0;
+  while (auto got = router->receiveFrom(buffer)) {
+    elsewhere->setDeadline(deadline + 200ms);
+    (void)elsewhere->sendTo(got->from, answer);
+    ++answered;
+  }
+  client.join();
+  EXPECT_EQ(answered, 3);
+  EXPECT_FALSE(f.found);
+}
+
+TEST(PcpClient, Answers) {
+  Payload natPmpOnly = {0, 128, 0, 1, 0, 0, 0, 9};
+  Payload mismatch(24, 0);
+  mismatch[0] = 2, mismatch[1] = 0x80, mismatch[3] = 12;
+  struct Case {
+    const char* name;
+    std::optional<Payload> answer;
+    bool found;
+    bool natPmpOnly;
+    std::optional<int> version, result;
+  } cases[] = {
+      {"PCP router", PortControlRouter{}.pcp, true, false, 2, 0},
+      {"PCP router, address mismatch", mismatch, true, false, 2, 12},
+      {"NAT-PMP-only router", natPmpOnly, false, true, 0, 1},
+      {"silent", std::nullopt, false, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    PortControlRouter router;
+    router.pcp = c.answer;
+    FakeUdpServer server(router.script());
+    const Deadline deadline = Clock::now() + 2s;
+    const PcpFinding f = queryPcp(server.endpoint(), deadline);
+    EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
+    EXPECT_EQ(f.found, c.found) << c.name << ": " << f.detail;
+    EXPECT_EQ(f.natPmpOnly, c.natPmpOnly) << c.name;
+    EXPECT_EQ(f.version, c.version) << c.name;
+    EXPECT_EQ(f.result, c.result) << c.name;
+    // The request names this host's own address toward the router, IPv4-mapped.
+    ASSERT_FALSE(server.requests().empty());
+    const Payload request = server.requests().front();
+    ASSERT_EQ(request.size(), 24u);
+    EXPECT_EQ(Payload(request.begin() + 18, request.end()), (Payload{0xff, 0xff, 127, 0, 0, 1}))
+        << c.name;
+  }
+}
+
+const std::string kWanIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
+
+std::string description(const std::string& controlUrl) {
+  return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+         "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType><deviceList>"
+         "<device><deviceList><device><serviceList><service><serviceType>" +
+         kWanIp + "</serviceType><controlURL>" + controlUrl +
+         "</controlURL></service></serviceList></device></deviceList></device></deviceList>"
+         "</device></root>";
+}
+
+std::string soapAnswer(const std::string& action, const std::string& values) {
+  return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+         "envelope/\"><s:Body><u:" +
+         action + "Response xmlns:u=\"" + kWanIp + "\">" + values + "</u:" + action +
+         "Response></s:Body></s:Envelope>";
+}
+
+// An IGD: the description at /rootDesc.xml, the WAN service at /ctl/IPConn.
+struct Igd {
+  std::string external = "11.1.1.2";
+  std::string status = "Connected";
+  std::optional<HttpBehaviour> descriptionOverride;
+
+  FakeHttpServer::Script script() const {
+    return [*this](const std::string& request) -> HttpBehaviour {
+      if (request.rfind("GET /rootDesc.xml ", 0) == 0)
+        return descriptionOverride.value_or(
+            HttpBehaviour{test::httpOk(description("/ctl/IPConn"))});
+      auto action = [&](const char* name) {
+        return request.find(std::string("SOAPAction: \"") + kWanIp + "#" + name + "\"") !=
+               std::string::npos;
+      };
+      if (action("GetStatusInfo")) {
+        return {test::httpOk(soapAnswer(
+            "GetStatusInfo", "<NewConnectionStatus>" + status +
+                                 "</NewConnectionStatus><NewLastConnectionError>ERROR_NONE"
+                                 "</NewLastConnectionError><NewUptime>5</NewUptime>"))};
+      }
+      if (action("GetExternalIPAddress")) {
+        return {
+            test::httpOk(soapAnswer("GetExternalIPAddress", "<NewExternalIPAddress>" + external +
+                                                                "</NewExternalIPAddress>"))};
+      }
+      if (action("AddPortMapping"))
+        return {test::httpOk(soapAnswer("AddPortMapping", ""))};
+      if (action("DeletePortMapping"))
+        return {test::httpOk(soapAnswer("DeletePortMapping", ""))};
+      return {test::httpOk("", 404)};
+    };
+  }
+};
+
+// Answers every M-SEARCH for an IGD with `location`.
+FakeUdpServer::Script ssdpAnswering(std::function<std::string()> location) {
+  return [location](const Payload& request, int) -> std::optional<Payload> {
+    const std::string text(request.begin(), request.end());
+    if (text.rfind("M-SEARCH * HTTP/1.1\r\n", 0) != 0)
+      return std::nullopt;
+    const std::size_t st = text.find("\r\nST: ") + 6;
+    const std::string target = text.substr(st, text.find("\r\n", st) - st);
+    const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: " + target +
+                               "\r\nUSN: uuid:1::" + target +
+                               "\r\nSERVER: fake UPnP/1.1\r\nLOCATION: " + location() + "\r\n\r\n";
+    return Payload(answer.begin(), answer.end());
+  };
+}
+
+UpnpOptions loopbackUpnp(const FakeUdpServer& ssdp) {
+  UpnpOptions o;
+  o.ssdpDestination = ssdp.endpoint();
+  o.searchWindow = 300ms;
+  return o;
+}
+
+TEST(UpnpClient, AnHonestIgd) {
+  FakeHttpServer http(Igd{}.script());
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  UpnpOptions options = loopbackUpnp(ssdp);
+  options.tryMapping = true;
+  const UpnpFinding f = queryUpnp(options, kLoopback, Clock::now() + 3s);
+  EXPECT_TRUE(f.found) << f.detail;
+  ASSERT_TRUE(f.external);
+  EXPECT_EQ(f.external->text(), "11.1.1.2");
+  EXPECT_EQ(f.connected, true);
+  EXPECT_EQ(f.serviceType, kWanIp);
+  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
+
+  // The search asked for both IGD versions; the mapping was added for 60 s for this host, then
+  // deleted again.
+  std::string searches;
+  for (const auto& d : ssdp.requests())
+    searches += std::string(d.begin(), d.end());
+  EXPECT_NE(searches.find("InternetGatewayDevice:1"), std::string::npos);
+  EXPECT_NE(searches.find("InternetGatewayDevice:2"), std::string::npos);
+  const auto requests = http.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_NE(requests[3].find("<NewLeaseDuration>60</NewLeaseDuration>"), std::string::npos);
+  EXPECT_NE(requests[3].find("<NewInternalClient>127.0.0.1</NewInternalClient>"),
+            std::string::npos);
+  EXPECT_NE(requests[4].find("#DeletePortMapping\""), std::string::npos);
+  const std::size_t port = requests[3].find("<NewExternalPort>");
+  EXPECT_NE(requests[4].find(requests[3].substr(port, 30)), std::string::npos)
+      << "the same port is deleted";
+}
+
+TEST(UpnpClient, WhatTheIgdSays) {
+  struct Case {
+    const char* name;
+    Igd igd;
+    std::optional<std::string> external;
+    bool externalEmpty;
+    std::optional<bool> connected;
+  } cases[] = {
+      {"a hidden reserved WAN address", {"", "Connected", {}}, std::nullopt, true, true},
+      {"disconnected", {"", "Disconnected", {}}, std::nullopt, true, false},
+      {"garbage for an address", {"not-an-address", "Connected", {}}, std::nullopt, false, true},
+  };
+  for (const Case& c : cases) {
+    FakeHttpServer http(c.igd.script());
+    FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+    const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 3s);
+    EXPECT_TRUE(f.found) << c.name << ": " << f.detail;
+    EXPECT_EQ(f.external ? std::optional<std::string>(f.external->text()) : std::nullopt,
+              c.external)
+        << c.name;
+    EXPECT_EQ(f.externalEmpty, c.externalEmpty) << c.name;
+    EXPECT_EQ(f.connected, c.connected) << c.name;
+  }
+}
+
+TEST(UpnpClient, HostileDevicesCannotStretchTheDeadline) {
+  auto behaviour = [](std::string response, std::chrono::milliseconds trickle, bool endless,
+                      bool silent) {
+    HttpBehaviour b;
+    b.response = std::move(response);
+    b.trickle = trickle;
+    b.endless = endless;
+    b.silent = silent;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    HttpBehaviour description;
+  };
+  const Case cases[] = {
+      {"accepts and stays silent", behaviour("", 0ms, false, true)},
+      {"trickles one byte at a time",
+       behaviour(test::httpOk(description("/ctl/IPConn")), 20ms, false, false)},
+      {"an endless head", behaviour("HTTP/1.1 200 OK\r\nX: y\r\n", 0ms, true, false)},
+      {"an endless body to the close",
+       behaviour("HTTP/1.0 200 OK\r\n\r\n" + std::string(4096, 'x'), 0ms, true, false)},
+      {"a description over the size cap",
+       behaviour(test::httpOk(description("/ctl/IPConn") + std::string(70000, ' ')), 0ms, false,
+                 false)},
+      {"a Content-Length over the cap",
+       behaviour("HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n<root>", 0ms, false, false)},
+  };
+  for (const Case& c : cases) {
+    Igd igd;
+    igd.descriptionOverride = c.description;
+    FakeHttpServer http(igd.script());
+    FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+    const Deadline deadline = Clock::now() + 1500ms;
+    const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
+    EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
+    EXPECT_FALSE(f.found) << c.name;
+    EXPECT_FALSE(f.detail.empty()) << c.name;
+  }
+}
+
+TEST(UpnpClient, ADescriptionOnAnotherHostIsNotFetched) {
+  FakeHttpServer http(Igd{}.script());
+  // 127.0.0.2 is loopback too, but not the address that answered the search.
+  FakeUdpServer ssdp(ssdpAnswering([&] {
+    return "http://127.0.0.2:" + std::to_string(http.endpoint().port) + "/rootDesc.xml";
+  }));
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 2s);
+  EXPECT_FALSE(f.found);
+  EXPECT_TRUE(http.requests().empty());
+  EXPECT_NE(f.detail.find("127.0.0.2"), std::string::npos) << f.detail;
+}
+
+TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
+  Igd elsewhere;
+  elsewhere.external = "11.9.9.9";
+  const IpAddress other = IpAddress::v4({127, 0, 0, 2});
+  FakeHttpServer otherHttp(elsewhere.script(), other);
+  FakeHttpServer gatewayHttp(Igd{}.script());
+  auto group = UdpSocket::bind({kLoopback, 0});
+  auto otherSsdp = UdpSocket::bind({other, 0});
+  ASSERT_TRUE(group && otherSsdp);
+  UpnpOptions options;
+  options.ssdpDestination = {kLoopback, group->localEndpoint()->port};
+  options.searchWindow = 1000ms;
+  UpnpFinding f;
+  std::thread client([&] { f = queryUpnp(options, kLoopback, Clock::now() + 3s); });
+
+  // The other device's answer arrives first, the gateway's a moment later.
+  std::array<std::uint8_t, 2048> buffer{};
+  group->setDeadline(Clock::now() + 2s);
+  auto search = group->receiveFrom(buffer);
+  ASSERT_TRUE(search) << search.error().message();
+  auto answer = [](const std::string& location) {
+    const std::string text =
+        "HTTP/1.1 200 OK\r\nST: " + std::string(kIgdV1) + "\r\nLOCATION: " + location + "\r\n\r\n";
+    return Payload(text.begin(), text.end());
+  };
+  otherSsdp->setDeadline(Clock::now() + 1s);
+  (void)otherSsdp->sendTo(search->from, answer(otherHttp.url("/rootDesc.xml")));
+  std::this_thread::sleep_for(50ms);
+  (void)group->sendTo(search->from, answer(gatewayHttp.url("/rootDesc.xml")));
+  client.join();
+
+  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
+  EXPECT_TRUE(otherHttp.requests().empty());
+}
+
+TEST(UpnpClient, NoDeviceAnswers) {
+  FakeUdpServer ssdp([](const Payload&, int) -> std::optional<Payload> { return {}; });
+  const Deadline deadline = Clock::now() + 2s;
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
+  EXPECT_FALSE(f.found);
+  EXPECT_EQ(f.detail, "no answer to the ssdp search");
+  // Two rounds of the search, each for both IGD versions.
+  EXPECT_EQ(ssdp.requests().size(), 4u);
+}
+
+TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
+  FakeUdpServer portControl(PortControlRouter{}.script());
+  FakeHttpServer http(Igd{}.script());
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  RouterProbeOptions options;
+  options.gateway = kLoopback;
+  options.portControlPort = portControl.endpoint().port;
+  options.upnpOptions = loopbackUpnp(ssdp);
+  const RouterFindings f = probeRouter(options, Clock::now() + 2500ms);
+  EXPECT_EQ(f.gateway, kLoopback);
+  EXPECT_TRUE(f.natPmp.found) << f.natPmp.detail;
+  EXPECT_TRUE(f.pcp.found) << f.pcp.detail;
+  EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
+  const NatLayerVerdict v = assessNatLayers(observationsFrom(f, IpAddress::v4({11, 1, 1, 2})));
+  EXPECT_EQ(v.doubleNat, false) << v.reason;
+  EXPECT_EQ(v.cgnat, false) << v.reason;
+}
+
+TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer portControl(silent);
+  FakeUdpServer ssdp(silent);
+  RouterProbeOptions options;
+  options.gateway = kLoopback;
+  options.portControlPort = portControl.endpoint().port;
+  options.upnpOptions = loopbackUpnp(ssdp);
+  options.upnpOptions.searchWindow = 5s;  // longer than the deadline, which must win
+  const Deadline deadline = Clock::now() + 1s;
+  const RouterFindings f = probeRouter(options, deadline);
+  EXPECT_LT(Clock::now(), deadline + kHang);
+  EXPECT_FALSE(f.natPmp.found);
+  EXPECT_FALSE(f.pcp.found);
+  EXPECT_FALSE(f.upnp.found);
+  EXPECT_FALSE(f.pcp.result) << "no answer is not 'NAT-PMP only'";
+}
+
+#ifndef _WIN32
+// Windows' hop probe is an ICMP echo, which Wine sends only with privileges the suite lacks.
+TEST(HopProbe, APortNobodyListensOnIsReachedNotExpired) {
+  // The destination is one hop away: the kernel's port-unreachable comes through the error queue.
+  auto report = probeHop(test::closedPort(), 2, Clock::now() + 1s);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ(report->kind, HopReport::Kind::Reached);
+  EXPECT_EQ(report->from, kLoopback);
+}
+#endif
+
+}  // namespace
+}  // namespace zelvo
