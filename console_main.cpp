@@ -5,6 +5,7 @@
 #include "console/arguments.h"
 #include "console/command_line.h"
 #include "console/console_output.h"
+#include "console/report_command.h"
 #include "console/usage_text.h"
 #include "detect/classic/classification_run.h"
 
@@ -34,6 +35,12 @@ int main(int argc, char** argv) {
     args.run.trace = [&name](const std::string& line) {
       writeErrorText(name + ": " + line + "\n");
     };
+  if (args.mode == Arguments::Mode::Report)
+    return runReportCommand(args);
+  if (args.mode == Arguments::Mode::CheckServers)
+    return runCheckServers(args);
+  if (args.json)
+    return runClassicJson(args);
 
   // The same first line the window writes, so both front ends read alike.
   writeOutputLine("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");

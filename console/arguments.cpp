@@ -1,5 +1,7 @@
 #include "console/arguments.h"
 
+#include <optional>
+
 #include "console/usage_text.h"
 #include "detect/base/host_port.h"
 
@@ -34,6 +36,36 @@ Error checkServer(const std::string& value) {
   return Error();
 }
 
+// A plain decimal number of seconds, so that "1e3", "inf" or "0x10" never pass for a timeout.
+std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text) {
+  constexpr long long kMaxNanoseconds = static_cast<long long>(kMaxTimeoutSeconds) * 1'000'000'000;
+  if (text.empty() || text.size() > 12)
+    return std::nullopt;
+  long long units = 0;  // nanoseconds, built digit by digit
+  long long scale = 0;  // 0 before the point, then the weight of the next digit
+  bool digits = false;
+  for (char c : text) {
+    if (c == '.' && scale == 0) {
+      scale = 100'000'000;
+      continue;
+    }
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    digits = true;
+    if (scale == 0) {
+      units = units * 10 + (c - '0') * 1'000'000'000LL;
+      if (units > kMaxNanoseconds)
+        return std::nullopt;
+    } else {
+      units += (c - '0') * scale;
+      scale /= 10;
+    }
+  }
+  if (!digits || units <= 0 || units > kMaxNanoseconds)
+    return std::nullopt;
+  return std::chrono::nanoseconds(units);
+}
+
 }  // namespace
 
 Arguments parseArguments(const std::vector<std::string>& args) {
@@ -60,6 +92,32 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     }
     if (arg == "--verbose" || arg == "-v") {
       parsed.verbose = true;
+      continue;
+    }
+    if (arg == "--report" || arg == "--check-servers") {
+      parsed.mode = arg == "--report" ? Arguments::Mode::Report : Arguments::Mode::CheckServers;
+      continue;
+    }
+    if (arg == "--json") {
+      parsed.json = true;
+      continue;
+    }
+    if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
+      std::string seconds;
+      if (arg == "--timeout") {
+        if (i + 1 == args.size())
+          return invalid("--timeout needs a value, SECONDS");
+        seconds = args[++i];
+      } else {
+        seconds = arg.substr(10);
+      }
+      auto timeout = parseTimeout(seconds);
+      if (!timeout) {
+        return invalid("invalid timeout '" + seconds +
+                       "': expected seconds above 0 and at most 30, for example 2.5");
+      }
+      parsed.timeout = *timeout;
+      parsed.run.window = *timeout;
       continue;
     }
     std::string value;

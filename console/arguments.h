@@ -1,6 +1,7 @@
 // The console program's command line.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,18 @@ namespace zelvo {
 
 struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
+  // What Detect runs: the classic sequence, the full report, or the check of the servers.
+  enum class Mode { Classic, Report, CheckServers };
   Action action = Action::Detect;
   RunOptions run;        // for Detect
   bool verbose = false;  // a line on stderr for each probe and server
   std::string problem;   // for Invalid: one line saying what is wrong
+  Mode mode = Mode::Classic;
+  bool json = false;                                     // one JSON object on stdout, not text
+  std::chrono::nanoseconds timeout = kStunReplyTimeout;  // the silence window
 };
+
+constexpr double kMaxTimeoutSeconds = 30;
 
 Arguments parseArguments(const std::vector<std::string>& args);
 

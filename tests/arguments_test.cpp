@@ -66,5 +66,39 @@ TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   EXPECT_EQ(exitCodeFor(RunOutcome::LocalAddressFailed), 4);
 }
 
+TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
+  using Mode = Arguments::Mode;
+  const Arguments plain = parseArguments({});
+  EXPECT_EQ(plain.mode, Mode::Classic);
+  EXPECT_FALSE(plain.json);
+  EXPECT_EQ(plain.timeout, kStunReplyTimeout);
+
+  const Arguments report =
+      parseArguments({"--report", "--json", "--timeout", "1.25", "--server", "127.0.0.1:3478"});
+  EXPECT_EQ(report.action, Action::Detect);
+  EXPECT_EQ(report.mode, Mode::Report);
+  EXPECT_TRUE(report.json);
+  EXPECT_EQ(report.timeout, std::chrono::milliseconds(1250));
+  EXPECT_EQ(report.run.window, std::chrono::milliseconds(1250));  // the classic run's too
+  EXPECT_EQ(report.run.servers, std::vector<std::string>{"127.0.0.1:3478"});
+
+  EXPECT_EQ(parseArguments({"--check-servers"}).mode, Mode::CheckServers);
+  EXPECT_EQ(parseArguments({"--json"}).mode, Mode::Classic);
+  EXPECT_EQ(parseArguments({"--timeout=30"}).timeout, std::chrono::seconds(30));
+  EXPECT_EQ(parseArguments({"--timeout=.5"}).timeout, std::chrono::milliseconds(500));
+  EXPECT_EQ(parseArguments({"--timeout", "3"}).timeout, std::chrono::seconds(3));
+
+  for (const char* bad : {"0", "0.0", "-1", "30.01", "31", "1e3", "inf", "nan", "", ".", "1.2.3",
+                          "0x10", " 2", "99999999999999"}) {
+    SCOPED_TRACE(bad);
+    const Arguments parsed = parseArguments({"--timeout", bad});
+    EXPECT_EQ(parsed.action, Action::Invalid);
+    EXPECT_NE(parsed.problem.find("invalid timeout"), std::string::npos) << parsed.problem;
+    EXPECT_EQ(parsed.problem.find('\n'), std::string::npos);
+  }
+  EXPECT_NE(parseArguments({"--timeout"}).problem.find("--timeout needs a value"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -45,7 +45,7 @@ class Run {
   // One probe, with its outcome on the trace.
   Result<StunReply> probe(const std::string& what, const Endpoint& to, bool changeIP,
                           bool changePort) {
-    const ExchangeOptions exchange{kStunReplyTimeout, &options_.trace};
+    const ExchangeOptions exchange{options_.window, &options_.trace};
     auto reply = sendStunRequest(socket_, to, changeIP, changePort, exchange);
     if (!reply) {
       trace(what + " to " + to.text() + ": no reply (" + reply.error().message() + ")");

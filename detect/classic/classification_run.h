@@ -2,6 +2,7 @@
 // through one socket, so the NAT sees one internal endpoint throughout.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ enum class RunOutcome {
 struct RunOptions {
   std::vector<std::string> servers = stunServers;
   std::string localAddress = "0.0.0.0:0";
+  std::chrono::nanoseconds window = kStunReplyTimeout;  // how long each probe waits for its reply
   // Diagnostics beside the log (resolution failures, time-outs, copies sent again, servers held
   // back, replies from the wrong source); the log itself never changes.
   TraceSink trace;

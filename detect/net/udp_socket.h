@@ -60,6 +60,9 @@ class UdpSocket {
   // marked truncated, never as if it were whole.
   Result<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
 
+  friend Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets,
+                                             Deadline deadline);
+
  private:
   using Handle = std::intptr_t;  // an int on POSIX, a SOCKET on Windows
   static constexpr Handle kInvalid = -1;
@@ -70,6 +73,10 @@ class UdpSocket {
   bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
   std::optional<Deadline> deadline_;
 };
+
+// Waits until one of `sockets` has a datagram to read, or the deadline passes ("i/o timeout"):
+// the index of a ready one. Lets one thread keep several sockets' transactions going at once.
+Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 
 // Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first.
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
@@ -159,6 +160,30 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
     if (static_cast<std::size_t>(n) > buffer.size())
       return Datagram{buffer.size(), fromSocketAddress(from), true};
     return Datagram{static_cast<std::size_t>(n), fromSocketAddress(from)};
+  }
+}
+
+Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline) {
+  std::vector<pollfd> polled;
+  polled.reserve(sockets.size());
+  for (UdpSocket* socket : sockets)
+    polled.push_back(pollfd{static_cast<int>(socket->handle_), POLLIN, 0});
+  for (;;) {
+    auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    if (remaining <= std::chrono::nanoseconds::zero())
+      return Error("i/o timeout");
+    remaining -= remaining / 1000;  // the same oversleep allowance as a single socket's wait
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(remaining);
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(seconds.count());
+    wait.tv_nsec = static_cast<long>((remaining - seconds).count());
+    const int ready = ::ppoll(polled.data(), polled.size(), &wait, nullptr);
+    if (ready < 0 && errno != EINTR)
+      return systemError("ppoll");
+    for (std::size_t i = 0; ready > 0 && i < polled.size(); ++i) {
+      if ((polled[i].revents & (POLLIN | POLLERR)) != 0)
+        return i;
+    }
   }
 }
 

@@ -83,8 +83,29 @@ printf '%s\n' "🚀 开始进行标准的 RFC 3489 NAT 类型检测..." "正在�
 expect_output "$work/expected"
 echo "ok: no server reachable"
 
-for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--server"; do
-  if [ "$bad" = "--bogus" ] || [ "$bad" = "--server" ]; then run "$bad"; else run --server "$bad"; fi
+# The report and the classic run as JSON: one line, one object, exit status as for a verdict.
+for mode in report classic; do
+  if [ "$mode" = report ]; then run --report --json --timeout 1 --server "127.0.0.1:$port"
+  else run --json --timeout 1 --server "127.0.0.1:$port"; fi
+  [ "$status" -eq 0 ] || fail "exit status $status for $mode --json: $(cat "$work/out" "$work/err")"
+  [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$mode --json printed more than one line"
+  grep -q "^{\"schema\":\"zelvo-nat/1\",\"mode\":\"$mode\",\"verdict\":\"open-internet\"" \
+    "$work/out" || fail "$mode --json: $(cat "$work/out")"
+done
+run --report --json --server "127.0.0.1:$port"
+grep -q '"mapping":"endpoint-independent","filtering":"endpoint-independent"' "$work/out" ||
+  fail "--report against stund: $(cat "$work/out")"
+run --check-servers --json --server "127.0.0.1:$port"
+[ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
+  fail "--check-servers against stund: $(cat "$work/out")"
+echo "ok: --report, --check-servers and --json"
+
+for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--server" \
+  "--timeout=0"; do
+  case $bad in
+    --*) run "$bad" ;;
+    *) run --server "$bad" ;;
+  esac
   [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
   [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
   head -n1 "$work/err" | grep -q "^$name: " || fail "no clear message for '$bad': $(cat "$work/err")"

@@ -1,0 +1,13 @@
+// The console program's --report, --check-servers and --json: each returns the exit status.
+#pragma once
+
+#include "console/arguments.h"
+
+namespace zelvo {
+
+int runReportCommand(const Arguments& args);
+int runCheckServers(const Arguments& args);
+// The classic run, its log discarded, printed as one JSON object.
+int runClassicJson(const Arguments& args);
+
+}  // namespace zelvo

@@ -1,0 +1,249 @@
+#include "console/report_output.h"
+
+#include "console/json_writer.h"
+#include "detect/report/decision.h"
+
+namespace zelvo {
+
+namespace {
+
+const char* const kRule = "====================================";
+
+std::string endpointJson(const std::optional<Endpoint>& endpoint) {
+  return endpoint ? jsonString(endpoint->text()) : "null";
+}
+
+std::string nullableName(const char* name) {
+  return name != nullptr ? jsonString(name) : "null";
+}
+
+std::string serversJson(const std::vector<ServerInUse>& servers) {
+  std::vector<std::string> list;
+  for (const ServerInUse& s : servers) {
+    list.push_back(JsonObject()
+                       .add("name", jsonString(s.name))
+                       .add("endpoint", jsonString(s.endpoint.text()))
+                       .add("alternate", endpointJson(s.alternate))
+                       .text());
+  }
+  return jsonArray(list);
+}
+
+std::string stringsJson(const std::vector<std::string>& texts) {
+  std::vector<std::string> list;
+  for (const std::string& t : texts)
+    list.push_back(jsonString(t));
+  return jsonArray(list);
+}
+
+// The classic log's verdict line for each outcome, so both read alike.
+const char* verdictLine(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::OpenInternet:
+      return "检测结果: Open Internet (无 NAT / 纯公网 IP)";
+    case RunOutcome::FullCone:
+      return "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)";
+    case RunOutcome::RestrictedCone:
+      return "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)";
+    case RunOutcome::PortRestrictedCone:
+      return "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)";
+    case RunOutcome::Symmetric:
+      return "检测结果: Symmetric NAT (对称型 NAT / NAT 4)";
+    case RunOutcome::UdpBlocked:
+      return "检测结果: UDP 端口被完全封锁 (UDP Blocked)";
+    case RunOutcome::NoServerReachable:
+      return "检测结果: 无法连接到任何 STUN 服务器 (no server)";
+    case RunOutcome::LocalAddressFailed:
+    case RunOutcome::SocketFailed:
+      break;
+  }
+  return "检测结果: 无法打开本地 UDP 端口 (socket failed)";
+}
+
+std::string mappingLine(Behaviour b) {
+  switch (b) {
+    case Behaviour::EndpointIndependent:
+      return "映射行为 (Mapping): Endpoint-Independent Mapping (端点无关: "
+             "对所有目标使用同一个公网地址和端口)";
+    case Behaviour::AddressDependent:
+      return "映射行为 (Mapping): Address-Dependent Mapping (地址相关: 每个目标 IP 换一个公网端口)";
+    case Behaviour::AddressAndPortDependent:
+      return "映射行为 (Mapping): Address and Port-Dependent Mapping (地址和端口相关: 每个目标 "
+             "IP+端口 换一个公网端口)";
+    case Behaviour::Unknown:
+      break;
+  }
+  return "映射行为 (Mapping): unknown (无法测定, 原因见下)";
+}
+
+std::string filteringLine(Behaviour b) {
+  switch (b) {
+    case Behaviour::EndpointIndependent:
+      return "过滤行为 (Filtering): Endpoint-Independent Filtering (端点无关: "
+             "任何外部主机都能发包进来)";
+    case Behaviour::AddressDependent:
+      return "过滤行为 (Filtering): Address-Dependent Filtering (地址相关: 只放行你联系过的 IP, "
+             "任意端口)";
+    case Behaviour::AddressAndPortDependent:
+      return "过滤行为 (Filtering): Address and Port-Dependent Filtering (地址和端口相关: "
+             "只放行你联系过的 IP+端口)";
+    case Behaviour::Unknown:
+      break;
+  }
+  return "过滤行为 (Filtering): unknown (无法测定, 原因见下)";
+}
+
+std::string yesNo(const std::optional<bool>& value, const char* yes, const char* no) {
+  return !value ? "unknown (未知)" : *value ? yes : no;
+}
+
+std::string portsText(const std::vector<std::uint16_t>& ports) {
+  std::string out;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    out += (i > 0 ? ", " : "") + std::to_string(ports[i]);
+    if (i > 0) {
+      const int delta = static_cast<int>(ports[i]) - static_cast<int>(ports[i - 1]);
+      out += std::string(" (") + (delta >= 0 ? "+" : "") + std::to_string(delta) + ")";
+    }
+  }
+  return out.empty() ? "无 (none)" : out;
+}
+
+}  // namespace
+
+std::string classicJson(const RunRecord& record) {
+  return JsonObject()
+      .add("schema", jsonString(kJsonSchema))
+      .add("mode", jsonString("classic"))
+      .add("verdict", jsonString(verdictName(record.outcome)))
+      .add("local", endpointJson(record.local))
+      .add("mapped", endpointJson(record.mapped))
+      .add("servers", serversJson(record.servers))
+      .add("nat_type", nullableName(natNumberName(record.outcome)))
+      .add("change_ignored", jsonStringOrNull(record.changeIgnored))
+      .text();
+}
+
+std::string reportJson(const Report& report) {
+  std::vector<std::string> ports;
+  for (std::uint16_t p : report.portSequence)
+    ports.push_back(std::to_string(p));
+  return JsonObject()
+      .add("schema", jsonString(kJsonSchema))
+      .add("mode", jsonString("report"))
+      .add("verdict", jsonString(verdictName(report.outcome)))
+      .add("local", endpointJson(report.local))
+      .add("mapped", endpointJson(report.mapped))
+      .add("servers", serversJson(report.servers))
+      .add("nat", jsonBool(report.nat))
+      .add("mapping", jsonString(behaviourName(report.mapping.behaviour)))
+      .add("filtering", jsonString(behaviourName(report.filtering.behaviour)))
+      .add("hairpinning", jsonBool(report.hairpinning))
+      .add("port_preservation", jsonBool(report.portPreservation))
+      .add("port_sequence", jsonArray(ports))
+      .add("port_predictable", jsonBool(report.portPredictable))
+      .add("nat_type", nullableName(natNumberName(report.outcome)))
+      .add("console_grade_approx",
+           nullableName(consoleGradeName(report.outcome, report.filtering.behaviour)))
+      .add("advice",
+           jsonString(adviceFor(report.outcome, report.hairpinning, report.filtering.behaviour)))
+      .add("reasons", stringsJson(report.reasons))
+      .add("duration_ms", std::to_string(report.duration.count()))
+      .text();
+}
+
+std::string checkServersJson(const ServerChecks& checks) {
+  std::vector<std::string> servers;
+  for (const ServerCheck& c : checks.servers) {
+    servers.push_back(
+        JsonObject()
+            .add("name", jsonString(c.name))
+            .add("endpoint", endpointJson(c.endpoint))
+            .add("reachable", c.reachable ? "true" : "false")
+            .add("rtt_ms", c.roundTrip ? std::to_string(c.roundTrip->count()) : "null")
+            .add("alternate", endpointJson(c.alternate))
+            .add("change_ip", jsonBool(c.changeIp))
+            .add("change_port", jsonBool(c.changePort))
+            .add("notes", stringsJson(c.notes))
+            .text());
+  }
+  JsonObject object;
+  object.add("schema", jsonString(kJsonSchema))
+      .add("mode", jsonString("check-servers"))
+      .add("servers", jsonArray(servers));
+  if (checks.failed)
+    object.add("error", jsonString(checks.problem));
+  return object.text();
+}
+
+std::vector<std::string> reportText(const Report& report) {
+  std::vector<std::string> lines;
+  if (!report.servers.empty()) {
+    const ServerInUse& primary = report.servers.front();
+    lines.push_back("✓ 主服务器 (primary): " + primary.name +
+                    (primary.alternate ? ", 备用地址 (other address): " + primary.alternate->text()
+                                       : std::string(", 未提供备用地址 (no other address)")));
+    if (report.servers.size() > 1)
+      lines.push_back("✓ 第二服务器 (second server): " + report.servers[1].name);
+  }
+  if (report.local)
+    lines.push_back("本地地址 (local): " + report.local->text());
+  if (report.mapped)
+    lines.push_back("映射公网地址 (mapped): " + report.mapped->text());
+  if (report.mapped) {
+    lines.push_back("NAT: " + yesNo(report.nat, "有 NAT (address translated)",
+                                    "无 NAT (no NAT: 映射地址即本机地址)"));
+    lines.push_back(mappingLine(report.mapping.behaviour));
+    lines.push_back(filteringLine(report.filtering.behaviour));
+    lines.push_back("回环 (Hairpinning): " + yesNo(report.hairpinning,
+                                                   "支持 (内网设备可经公网地址互联)",
+                                                   "不支持 (内网设备不能经公网地址互联)"));
+    lines.push_back("端口保持 (Port preservation): " + yesNo(report.portPreservation,
+                                                             "是 (公网端口 = 本地端口)",
+                                                             "否 (公网端口与本地端口不同)"));
+    lines.push_back(
+        "端口序列 (Port sequence): " + portsText(report.portSequence) + ", 下一个端口" +
+        yesNo(report.portPredictable, "可预测 (predictable)", "不可预测 (not predictable)"));
+  }
+  lines.push_back(std::string("\r\n") + kRule);
+  lines.push_back(verdictLine(report.outcome));
+  if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))
+    lines.push_back(std::string("游戏主机 NAT 等级 (console grade, approximate / 近似): ") + grade);
+  lines.push_back("建议: " +
+                  adviceFor(report.outcome, report.hairpinning, report.filtering.behaviour));
+  lines.push_back(kRule);
+  for (const std::string& reason : report.reasons)
+    lines.push_back("未知原因 (reason): " + reason);
+  lines.push_back("用时 (duration): " + std::to_string(report.duration.count()) + " ms");
+  return lines;
+}
+
+std::vector<std::string> checkServersText(const ServerChecks& checks) {
+  std::vector<std::string> lines;
+  if (checks.failed)
+    lines.push_back("❌ " + checks.problem);
+  const auto change = [](const std::optional<bool>& v) {
+    return !v   ? "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)"
+           : *v ? "正确 (true: 来自备用地址)"
+                : "错误来源 (false: 忽略 CHANGE-REQUEST)";
+  };
+  for (const ServerCheck& c : checks.servers) {
+    if (!c.reachable) {
+      lines.push_back("✗ " + c.name + ": 不可达 (unreachable)");
+    } else {
+      lines.push_back("✓ " + c.name + ": 可达 (reachable), 往返 (rtt) " +
+                      std::to_string(c.roundTrip ? c.roundTrip->count() : 0) +
+                      " ms, 备用地址 (alternate) " +
+                      (c.alternate ? c.alternate->text() : std::string("无 (none)")));
+      if (c.alternate) {
+        lines.push_back(std::string("    change-IP: ") + change(c.changeIp));
+        lines.push_back(std::string("    change-port: ") + change(c.changePort));
+      }
+    }
+    for (const std::string& note : c.notes)
+      lines.push_back("    " + note);
+  }
+  return lines;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,23 @@
+// What the console program prints for --json, --report and --check-servers: the JSON documents
+// (schema "zelvo-nat/1", documented in README.md) and the report's text, in Chinese with the
+// English technical names, in the manner of the classic log's verdict lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "detect/classic/classification_run.h"
+#include "detect/report/report_run.h"
+
+namespace zelvo {
+
+constexpr const char* kJsonSchema = "zelvo-nat/1";
+
+std::string classicJson(const RunRecord& record);
+std::string reportJson(const Report& report);
+std::string checkServersJson(const ServerChecks& checks);
+
+std::vector<std::string> reportText(const Report& report);
+std::vector<std::string> checkServersText(const ServerChecks& checks);
+
+}  // namespace zelvo

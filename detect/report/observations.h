@@ -1,0 +1,68 @@
+// What the test groups of a report saw, recorded plainly, so that every conclusion is drawn by the
+// decision functions from these alone and can be tested from a table without any socket.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "detect/base/endpoint.h"
+
+namespace zelvo {
+
+// One answered request: where the answer came from, where the server says it came from, and the
+// mapping it reports.
+struct Answer {
+  Endpoint from;
+  std::optional<Endpoint> origin;  // RESPONSE-ORIGIN / SOURCE-ADDRESS, if the server named it
+  MappedEndpoint mapped;
+};
+
+// No value: no answer within the window.
+using Seen = std::optional<Answer>;
+
+// RFC 5780 section 4.3, on one fresh socket: the same request to the primary (A1:P1), to its
+// other address on the primary port (A2:P1), to both others (A2:P2), to the other port (A1:P2),
+// and to the second server, all at once.
+struct MappingObservations {
+  Endpoint primary;
+  std::optional<Endpoint> alternate;  // what the primary named, A2:P2
+  std::optional<Endpoint> local;      // this host's address toward the primary, the socket's port
+  Seen toPrimary;
+  Seen toAlternateAddress;
+  Seen toAlternateBoth;
+  Seen toAlternatePort;
+  Seen toSecondServer;  // no value also when there is no second server
+  bool secondServer = false;
+  // The mapped ports in the order the requests left, answered ones only.
+  std::vector<std::uint16_t> portsInSendOrder;
+};
+
+// RFC 5780 section 4.4, on a fresh socket that has sent to the primary's address and port only.
+struct FilteringObservations {
+  Endpoint primary;
+  std::optional<Endpoint> alternate;
+  Seen binding;     // Test I
+  Seen changeBoth;  // Test II: change IP and port, must come from A2:P2
+  Seen changePort;  // Test III: change port, must come from A1:P2
+  // The server's other address or port was seen answering at all (in the mapping group), so that
+  // silence here is the NAT's doing and not the server's.
+  bool alternateAddressAnswers = false;
+  bool alternatePortAnswers = false;
+};
+
+// RFC 5780 section 3.4, with two sockets that each learnt their mapping from the primary and then
+// sent a request toward the other's mapped endpoint.
+struct HairpinObservations {
+  std::optional<Endpoint> firstMapped;
+  std::optional<Endpoint> secondMapped;
+  bool arrived = false;  // either socket received the other's request
+};
+
+struct ReportObservations {
+  MappingObservations mapping;
+  FilteringObservations filtering;
+  HairpinObservations hairpin;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,363 @@
+#include "detect/report/report_run.h"
+
+#include <array>
+
+#include "detect/net/udp_socket.h"
+#include "detect/report/transaction_engine.h"
+
+namespace zelvo {
+
+namespace {
+
+using Id = TransactionEngine::Id;
+
+Deadline windowFrom(Deadline start, std::chrono::nanoseconds window) {
+  return start + std::chrono::duration_cast<Clock::duration>(window);
+}
+
+bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate) {
+  return alternate && !(alternate->address == server.address) && alternate->port != server.port;
+}
+
+Seen seenOf(const TransactionState& state) {
+  if (!state.arrival || !state.arrival->mapped)
+    return std::nullopt;
+  return Answer{state.arrival->from, state.arrival->origin, *state.arrival->mapped};
+}
+
+struct Resolved {
+  std::string name;
+  Endpoint endpoint;
+};
+
+// The list's names, resolved, each address once.
+std::vector<Resolved> resolveServers(const ReportOptions& options) {
+  std::vector<Resolved> resolved;
+  for (const std::string& name : options.servers) {
+    auto endpoint = resolveUdpEndpoint(name);
+    if (!endpoint) {
+      if (options.trace)
+        options.trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
+      continue;
+    }
+    bool seen = false;
+    for (const Resolved& r : resolved)
+      seen = seen || r.endpoint == *endpoint;
+    if (seen) {
+      if (options.trace)
+        options.trace(name + ": " + endpoint->text() +
+                      " was tried already; one server counts once");
+      continue;
+    }
+    resolved.push_back({name, *endpoint});
+  }
+  return resolved;
+}
+
+Result<UdpSocket> freshSocket(const Endpoint& local) {
+  return UdpSocket::bind(Endpoint{local.address, 0});
+}
+
+// Every server asked at once; the two chosen as the classic run would choose in order, preferring
+// those that can test filtering. Stops as soon as two such have answered.
+Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const Endpoint& local,
+                                          Pacer& pacer) {
+  const std::vector<Resolved> resolved = resolveServers(options);
+  auto socket = UdpSocket::bind(local);
+  if (!socket)
+    return socket.error().within("listen udp " + options.localAddress);
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  std::vector<Id> ids;
+  int preferredAnswers = 0;
+  for (const Resolved& r : resolved) {
+    ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
+                                 [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
+                                   if (differsInBoth(endpoint, arrival.alternate))
+                                     ++preferredAnswers;
+                                 }));
+  }
+  engine.stopWhen([&] { return preferredAnswers >= 2; });
+  if (Error e = engine.run())
+    return e;
+
+  std::vector<ServerInUse> preferred, heldBack;
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const TransactionState& state = engine.state(ids[i]);
+    if (!state.arrival)
+      continue;
+    ServerInUse server{resolved[i].name, resolved[i].endpoint, state.arrival->alternate};
+    if (differsInBoth(server.endpoint, server.alternate)) {
+      if (preferred.size() < 2)
+        preferred.push_back(std::move(server));
+    } else {
+      if (options.trace)
+        options.trace(server.name +
+                      ": names no other address that differs in address and port, "
+                      "so it cannot test filtering; held back");
+      heldBack.push_back(std::move(server));
+    }
+  }
+  for (ServerInUse& server : heldBack) {
+    if (preferred.size() == 2)
+      break;
+    preferred.push_back(std::move(server));
+  }
+  return preferred;
+}
+
+void addReason(Report& report, const std::string& reason) {
+  if (!reason.empty())
+    report.reasons.push_back(reason);
+}
+
+}  // namespace
+
+Report runReport(const ReportOptions& options) {
+  const Deadline began = Clock::now();
+  Report report;
+  const auto finish = [&](RunOutcome outcome, const std::string& why = {}) {
+    report.outcome = outcome;
+    addReason(report, why);
+    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    return report;
+  };
+
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local)
+    return finish(RunOutcome::LocalAddressFailed, "local address: " + local.error().message());
+  Pacer pacer;
+  auto servers = discover(options, *local, pacer);
+  if (!servers)
+    return finish(RunOutcome::SocketFailed, servers.error().message());
+  report.servers = servers.value();
+  if (report.servers.empty())
+    return finish(RunOutcome::NoServerReachable, "no STUN server answered");
+
+  const ServerInUse& primary = report.servers.front();
+  const Endpoint& p = primary.endpoint;
+  const std::optional<Endpoint> other = primary.alternate;
+
+  // The groups: mapping (and the port sequence), the hairpin partner, filtering.
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
+  std::array<std::size_t, 3> sockets{};
+  for (std::size_t& s : sockets) {
+    auto socket = freshSocket(*local);
+    if (!socket)
+      return finish(RunOutcome::SocketFailed,
+                    socket.error().within("listen udp " + options.localAddress).message());
+    s = engine.addSocket(std::move(socket).value());
+  }
+  const std::size_t mappingSocket = sockets[0], partnerSocket = sockets[1],
+                    filteringSocket = sockets[2];
+
+  ReportObservations& seen = report.observations;
+  seen.mapping.primary = seen.filtering.primary = p;
+  seen.mapping.alternate = seen.filtering.alternate = other;
+  seen.mapping.secondServer = report.servers.size() > 1;
+  if (auto own = localAddressToward(p)) {
+    if (auto bound = engine.socket(mappingSocket).localEndpoint())
+      seen.mapping.local = Endpoint{*own, bound->port};
+  }
+
+  // Hairpinning starts once both sockets know their mapping: each sends to the other's.
+  HairpinObservations& hairpin = seen.hairpin;
+  const auto startHairpin = [&] {
+    if (!hairpin.firstMapped || !hairpin.secondMapped)
+      return;
+    const auto arrived = [&](Id, const Arrival&) { hairpin.arrived = true; };
+    engine.probeArrival(partnerSocket, *hairpin.firstMapped, mappingSocket, arrived);
+    engine.probeArrival(mappingSocket, *hairpin.secondMapped, partnerSocket, arrived);
+  };
+
+  // The mapping group, in the order the port sequence is read.
+  std::vector<Id> mappingIds;
+  const Id toPrimary =
+      engine.request(mappingSocket, p, false, false, primary.name, [&](Id, const Arrival& arrival) {
+        hairpin.firstMapped = arrival.mapped;
+        startHairpin();
+      });
+  mappingIds.push_back(toPrimary);
+  std::optional<Id> toAlternateAddress, toAlternateBoth, toAlternatePort, toSecond;
+  if (other && !(other->address == p.address)) {
+    toAlternateAddress =
+        engine.request(mappingSocket, Endpoint{other->address, p.port}, false, false, primary.name);
+    mappingIds.push_back(*toAlternateAddress);
+    if (other->port != p.port) {
+      toAlternateBoth = engine.request(mappingSocket, *other, false, false, primary.name);
+      mappingIds.push_back(*toAlternateBoth);
+    }
+  }
+  if (other && other->port != p.port) {
+    toAlternatePort =
+        engine.request(mappingSocket, Endpoint{p.address, other->port}, false, false, primary.name);
+    mappingIds.push_back(*toAlternatePort);
+  }
+  if (report.servers.size() > 1) {
+    toSecond = engine.request(mappingSocket, report.servers[1].endpoint, false, false,
+                              report.servers[1].name);
+    mappingIds.push_back(*toSecond);
+  }
+
+  engine.request(partnerSocket, p, false, false, primary.name, [&](Id, const Arrival& arrival) {
+    hairpin.secondMapped = arrival.mapped;
+    startHairpin();
+  });
+
+  // The filtering socket sends to the primary's address and port only.
+  const Id filterBinding = engine.request(filteringSocket, p, false, false, primary.name);
+  std::optional<Id> changeBoth, changePort;
+  if (differsInBoth(p, other)) {
+    changeBoth = engine.request(filteringSocket, p, true, true, primary.name);
+    changePort = engine.request(filteringSocket, p, false, true, primary.name);
+  }
+
+  if (Error e = engine.run())
+    return finish(RunOutcome::SocketFailed, e.message());
+
+  const auto seenOfId = [&](const std::optional<Id>& id) -> Seen {
+    return id ? seenOf(engine.state(*id)) : std::nullopt;
+  };
+  MappingObservations& m = seen.mapping;
+  m.toPrimary = seenOfId(toPrimary);
+  m.toAlternateAddress = seenOfId(toAlternateAddress);
+  m.toAlternateBoth = seenOfId(toAlternateBoth);
+  m.toAlternatePort = seenOfId(toAlternatePort);
+  m.toSecondServer = seenOfId(toSecond);
+  for (Id id : mappingIds) {
+    if (Seen s = seenOfId(id))
+      m.portsInSendOrder.push_back(s->mapped.port);
+  }
+  FilteringObservations& f = seen.filtering;
+  f.binding = seenOfId(filterBinding);
+  f.changeBoth = seenOfId(changeBoth);
+  f.changePort = seenOfId(changePort);
+  f.alternateAddressAnswers = m.toAlternateAddress || m.toAlternateBoth;
+  f.alternatePortAnswers = m.toAlternatePort || m.toAlternateBoth;
+
+  report.local = m.local;
+  if (m.toPrimary)
+    report.mapped = m.toPrimary->mapped;
+  const JudgedFlag nat = decideNat(m);
+  report.nat = nat.value;
+  addReason(report, nat.reason.empty() ? "" : "nat: " + nat.reason);
+  report.mapping = decideMapping(m);
+  addReason(report, report.mapping.reason.empty() ? "" : "mapping: " + report.mapping.reason);
+  report.filtering = decideFiltering(f);
+  addReason(report, report.filtering.reason.empty() ? "" : "filtering: " + report.filtering.reason);
+  const JudgedFlag hairpinning = decideHairpinning(hairpin);
+  report.hairpinning = hairpinning.value;
+  addReason(report, hairpinning.reason);
+  const JudgedFlag preservation = decidePortPreservation(m);
+  report.portPreservation = preservation.value;
+  addReason(report, preservation.reason);
+  report.portSequence = m.portsInSendOrder;
+  const JudgedFlag predictable =
+      decidePortPredictable(report.mapping.behaviour, m.portsInSendOrder);
+  report.portPredictable = predictable.value;
+  addReason(report, predictable.reason);
+  return finish(verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, m));
+}
+
+ServerChecks checkServers(const ReportOptions& options) {
+  ServerChecks checks;
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local) {
+    checks.failed = RunOutcome::LocalAddressFailed;
+    checks.problem = local.error().message();
+    return checks;
+  }
+  const std::vector<Resolved> resolved = resolveServers(options);
+  Pacer pacer;
+  // A binding request first; its two change requests only once it names the other address, so
+  // the whole check takes two windows at most.
+  const Deadline start = Clock::now();
+  TransactionEngine engine(windowFrom(windowFrom(start, options.window), options.window), pacer,
+                           &options.trace);
+  struct Pending {
+    std::size_t socket = 0;
+    Id binding = 0;
+    std::optional<Id> changeIp, changePort;
+  };
+  std::vector<Pending> pending(resolved.size());
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    auto socket = freshSocket(*local);
+    if (!socket) {
+      checks.failed = RunOutcome::SocketFailed;
+      checks.problem = socket.error().within("listen udp " + options.localAddress).message();
+      return checks;
+    }
+    pending[i].socket = engine.addSocket(std::move(socket).value());
+  }
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const Resolved& r = resolved[i];
+    pending[i].binding = engine.request(
+        pending[i].socket, r.endpoint, false, false, r.name, [&, i](Id, const Arrival& arrival) {
+          if (!arrival.alternate)
+            return;
+          pending[i].changeIp = engine.request(pending[i].socket, resolved[i].endpoint, true, false,
+                                               resolved[i].name);
+          pending[i].changePort = engine.request(pending[i].socket, resolved[i].endpoint, false,
+                                                 true, resolved[i].name);
+        });
+  }
+  if (Error e = engine.run()) {
+    checks.failed = RunOutcome::SocketFailed;
+    checks.problem = e.message();
+    return checks;
+  }
+
+  std::size_t next = 0;
+  for (const std::string& name : options.servers) {
+    ServerCheck check;
+    check.name = name;
+    if (next < resolved.size() && resolved[next].name == name) {
+      const Resolved& r = resolved[next];
+      const Pending& p = pending[next++];
+      check.endpoint = r.endpoint;
+      const TransactionState& binding = engine.state(p.binding);
+      if (binding.arrival) {
+        check.reachable = true;
+        check.roundTrip =
+            std::chrono::duration_cast<std::chrono::milliseconds>(binding.arrival->roundTrip);
+        check.alternate = binding.arrival->alternate;
+      } else {
+        check.notes.push_back(binding.problem.empty() ? "no answer within the window"
+                                                      : binding.problem);
+      }
+      const auto judge = [&](const std::optional<Id>& id, const Endpoint& expected,
+                             const char* what) -> std::optional<bool> {
+        if (!id)
+          return std::nullopt;
+        const TransactionState& state = engine.state(*id);
+        if (!state.arrival) {
+          check.notes.push_back(std::string(what) +
+                                ": no answer; a filtering NAT may have dropped it, so this "
+                                "cannot be told from here");
+          return std::nullopt;
+        }
+        const Arrival& a = *state.arrival;
+        if (!(a.from == expected) || (a.origin && !(*a.origin == expected))) {
+          check.notes.push_back(std::string(what) + ": answered from " + a.from.text() +
+                                ", not from " + expected.text() + ": it ignores CHANGE-REQUEST");
+          return false;
+        }
+        return true;
+      };
+      if (check.alternate) {
+        check.changeIp =
+            judge(p.changeIp, Endpoint{check.alternate->address, r.endpoint.port}, "change IP");
+        check.changePort =
+            judge(p.changePort, Endpoint{r.endpoint.address, check.alternate->port}, "change port");
+      } else if (check.reachable) {
+        check.notes.push_back("names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)");
+      }
+    } else {
+      check.notes.push_back("cannot resolve, or the same address as a server above");
+    }
+    checks.servers.push_back(std::move(check));
+  }
+  return checks;
+}
+
+}  // namespace zelvo

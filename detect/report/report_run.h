@@ -1,0 +1,67 @@
+// The full diagnosis: RFC 5780 mapping and filtering, hairpinning, port behaviour, and the classic
+// verdict they amount to, all measured at once in independent groups on fresh sockets, so the
+// whole report waits at most one silence window after discovery.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/classic/classification_run.h"
+#include "detect/report/decision.h"
+#include "detect/report/observations.h"
+
+namespace zelvo {
+
+struct ReportOptions {
+  std::vector<std::string> servers = stunServers;
+  std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
+  std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
+  TraceSink trace;
+};
+
+struct Report {
+  RunOutcome outcome = RunOutcome::NoServerReachable;
+  std::optional<Endpoint> local;   // of the mapping group's socket
+  std::optional<Endpoint> mapped;  // what the primary saw of it
+  std::vector<ServerInUse> servers;
+  std::optional<bool> nat;
+  Judged mapping;
+  Judged filtering;
+  std::optional<bool> hairpinning;
+  std::optional<bool> portPreservation;
+  std::vector<std::uint16_t> portSequence;
+  std::optional<bool> portPredictable;
+  std::vector<std::string> reasons;  // one for every unknown behaviour and every missing flag
+  std::chrono::milliseconds duration{};
+  ReportObservations observations;
+};
+
+// Discovery as the classic run does it (the list in order, servers naming a usable other address
+// preferred), but every server asked at once; then the test groups, side by side.
+Report runReport(const ReportOptions& options);
+
+// What one server can do for these tests, seen from here.
+struct ServerCheck {
+  std::string name;
+  std::optional<Endpoint> endpoint;  // none: the name did not resolve
+  bool reachable = false;
+  std::optional<std::chrono::milliseconds> roundTrip;
+  std::optional<Endpoint> alternate;
+  // Answered from exactly the other IP (port): true; from elsewhere: false (it ignores
+  // CHANGE-REQUEST); no answer: none, which a filtering NAT can cause as well as the server.
+  std::optional<bool> changeIp;
+  std::optional<bool> changePort;
+  std::vector<std::string> notes;  // why a value is missing or false
+};
+
+struct ServerChecks {
+  std::optional<RunOutcome> failed;  // the local address or socket, with `problem`
+  std::string problem;
+  std::vector<ServerCheck> servers;
+};
+
+ServerChecks checkServers(const ReportOptions& options);
+
+}  // namespace zelvo

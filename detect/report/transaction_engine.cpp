@@ -1,0 +1,204 @@
+#include "detect/report/transaction_engine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "detect/stun/change_request.h"
+#include "detect/stun/mapped_address.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr std::uint16_t kStunBindingSuccess = 0x0101;
+constexpr std::uint16_t kStunBindingError = 0x0111;
+constexpr std::chrono::seconds kPacingPeriod{1};
+
+long long millisecondsOf(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+}  // namespace
+
+std::size_t TransactionEngine::addSocket(UdpSocket socket) {
+  sockets_.push_back(std::move(socket));
+  return sockets_.size() - 1;
+}
+
+void TransactionEngine::trace(const std::string& line) const {
+  if (trace_ != nullptr && *trace_)
+    (*trace_)(line);
+}
+
+// A sliding second per server: the eleventh new transaction waits until the first of the last
+// ten is a second old. Retransmissions are not new transactions and are never held back.
+Deadline Pacer::next(const std::string& server) {
+  std::deque<Deadline>& starts = starts_[server];
+  Deadline at = Clock::now();
+  if (starts.size() >= static_cast<std::size_t>(kNewTransactionsPerSecond)) {
+    at = std::max(at, starts[starts.size() - kNewTransactionsPerSecond] + kPacingPeriod);
+  }
+  starts.push_back(at);
+  while (starts.size() > static_cast<std::size_t>(kNewTransactionsPerSecond))
+    starts.pop_front();
+  return at;
+}
+
+TransactionEngine::Id TransactionEngine::add(Transaction transaction, const std::string& server) {
+  transaction.start = pacer_.next(server);
+  if (Error e = transaction.request.newTransactionId())
+    transaction.state.problem = e.message();
+  transaction.request.setType(kStunBindingRequest);
+  if (transaction.start >= end_)
+    transaction.state.problem = "not sent: more than " + std::to_string(kNewTransactionsPerSecond) +
+                                " new transactions a second to " + server + " would be needed";
+  transactions_.push_back(std::move(transaction));
+  return transactions_.size() - 1;
+}
+
+TransactionEngine::Id TransactionEngine::request(std::size_t from, const Endpoint& to,
+                                                 bool changeIP, bool changePort,
+                                                 const std::string& server, OnArrival onArrival) {
+  Transaction t;
+  t.socket = t.at = from;
+  t.to = to;
+  t.onArrival = std::move(onArrival);
+  if (changeIP || changePort) {
+    if (Error e = changeRequest{changeIP, changePort}.AddTo(t.request))
+      t.state.problem = e.message();
+  }
+  return add(std::move(t), server);
+}
+
+TransactionEngine::Id TransactionEngine::probeArrival(std::size_t from, const Endpoint& to,
+                                                      std::size_t at, OnArrival onArrival) {
+  Transaction t;
+  t.socket = from;
+  t.at = at;
+  t.expectRequest = true;
+  t.to = to;
+  t.onArrival = std::move(onArrival);
+  return add(std::move(t), "hairpin " + to.text());
+}
+
+void TransactionEngine::sendDue(Deadline now) {
+  for (Transaction& t : transactions_) {
+    if (t.state.done() || t.copiesSent >= kStunRetransmitSchedule.size())
+      continue;
+    if (now < t.start + kStunRetransmitSchedule[t.copiesSent])
+      continue;
+    UdpSocket& socket = sockets_[t.socket];
+    socket.setDeadline(end_);
+    Error e = socket.sendTo(t.to, t.request.raw());
+    socket.setDeadline(std::nullopt);
+    if (e) {
+      t.state.problem = "cannot send to " + t.to.text() + ": " + e.message();
+      trace(t.state.problem);
+      continue;
+    }
+    if (t.copiesSent > 0) {
+      trace(t.to.text() + ": no reply after " + std::to_string(millisecondsOf(now - t.start)) +
+            " ms, request sent again (copy " + std::to_string(t.copiesSent + 1) + ")");
+    }
+    ++t.copiesSent;
+  }
+}
+
+Deadline TransactionEngine::nextWake() const {
+  Deadline wake = end_;
+  for (const Transaction& t : transactions_) {
+    if (!t.state.done() && t.copiesSent < kStunRetransmitSchedule.size())
+      wake = std::min(wake, t.start + kStunRetransmitSchedule[t.copiesSent]);
+  }
+  return wake;
+}
+
+void TransactionEngine::receive(std::size_t socketIndex) {
+  UdpSocket& socket = sockets_[socketIndex];
+  std::array<std::uint8_t, kStunReceiveBufferSize> buffer;
+  // The wait said a datagram is there; should it be gone after all, the other sockets must not
+  // wait on this one.
+  socket.setDeadline(std::min(end_, Clock::now() + std::chrono::milliseconds(5)));
+  auto datagram = socket.receiveFrom(buffer);
+  socket.setDeadline(std::nullopt);
+  if (!datagram)
+    return;
+  const std::string from = datagram->from.text();
+  if (datagram->truncated) {
+    trace(from + ": dropped a datagram longer than " + std::to_string(buffer.size()) + " bytes");
+    return;
+  }
+  auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
+  if (!message) {
+    trace(from + ": dropped a datagram that is not STUN (" + message.error().message() + ")");
+    return;
+  }
+  for (std::size_t id = 0; id < transactions_.size(); ++id) {
+    Transaction& t = transactions_[id];
+    if (t.state.done() || t.copiesSent == 0 || t.at != socketIndex ||
+        t.request.transactionId() != message->transactionId) {
+      continue;
+    }
+    Arrival arrival{datagram->from,
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    static_cast<int>(t.copiesSent),
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.start)};
+    if (t.expectRequest) {
+      // Our own request, come back to us through the NAT: only its ID and source matter.
+      if (message->type != kStunBindingRequest)
+        return;
+    } else {
+      if (message->type == kStunBindingError) {
+        t.state.problem = from + " answered with an error response";
+        trace(t.state.problem);
+        return;
+      }
+      if (message->type != kStunBindingSuccess)
+        return;  // not a response: a stranger echoing our ID, keep waiting
+      auto mapped = readMappedEndpoint(*message);
+      if (!mapped) {
+        t.state.problem =
+            from + " answered without a usable mapped address (" + mapped.error().message() + ")";
+        trace(t.state.problem);
+        return;
+      }
+      arrival.mapped = mapped.value();
+      arrival.alternate = readAlternateAddress(*message);
+      arrival.origin = readResponseOrigin(*message);
+    }
+    t.state.arrival = arrival;
+    trace(std::string(t.expectRequest ? "hairpin probe to " : "request to ") + t.to.text() +
+          ": arrived from " + from + " after " + std::to_string(millisecondsOf(arrival.roundTrip)) +
+          " ms" + (arrival.mapped ? ", mapped " + arrival.mapped->text() : std::string()));
+    if (t.onArrival) {
+      const OnArrival onArrival = t.onArrival;  // the callback may add transactions
+      onArrival(id, arrival);
+    }
+    return;
+  }
+}
+
+Error TransactionEngine::run() {
+  std::vector<UdpSocket*> polled;
+  for (UdpSocket& socket : sockets_)
+    polled.push_back(&socket);
+  for (;;) {
+    const Deadline now = Clock::now();
+    sendDue(now);
+    bool open = false;
+    for (const Transaction& t : transactions_)
+      open = open || !t.state.done();
+    if (!open || now >= end_ || (enough_ && enough_()))
+      return Error();
+    auto ready = waitForReadable(polled, nextWake());
+    if (ready) {
+      receive(*ready);
+    } else if (Clock::now() < nextWake()) {
+      return ready.error();  // not the time-out, so the system itself failed
+    }
+  }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,116 @@
+// Many STUN transactions at once over several sockets, in one thread and one poll loop: the test
+// groups of a report run side by side, so a report costs one silence window rather than one per
+// test. Each transaction is retransmitted on the classic schedule from its own first copy, and
+// none outlives the engine's deadline.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/base/endpoint.h"
+#include "detect/base/result.h"
+#include "detect/classic/stun_exchange.h"
+#include "detect/net/udp_socket.h"
+#include "detect/stun/stun_message.h"
+
+namespace zelvo {
+
+// RFC 5780 section 5: no more than this many new transactions a second to one server.
+constexpr int kNewTransactionsPerSecond = 10;
+
+// New transactions per server, shared by every engine of one report so that the discovery round
+// and the test groups after it count together.
+class Pacer {
+ public:
+  // When a new transaction to `server` may start: now, or when the oldest of the last ten started
+  // to it is a second old.
+  Deadline next(const std::string& server);
+
+ private:
+  std::map<std::string, std::deque<Deadline>> starts_;
+};
+
+// What came back for one transaction.
+struct Arrival {
+  Endpoint from;  // where the datagram came from
+  std::optional<MappedEndpoint> mapped;
+  std::optional<Endpoint> alternate;  // OTHER-ADDRESS / CHANGED-ADDRESS
+  std::optional<Endpoint> origin;     // RESPONSE-ORIGIN / SOURCE-ADDRESS
+  int copiesSent = 1;
+  std::chrono::nanoseconds roundTrip{};
+};
+
+struct TransactionState {
+  std::optional<Arrival> arrival;  // none: silence, or see `problem`
+  std::string problem;             // why nothing usable came (never sent, malformed reply, ...)
+  bool done() const { return arrival.has_value() || !problem.empty(); }
+};
+
+class TransactionEngine {
+ public:
+  using Id = std::size_t;
+  // Called once per transaction, the moment its reply (or its request, for a hairpin probe)
+  // arrives; it may start further transactions.
+  using OnArrival = std::function<void(Id, const Arrival&)>;
+
+  TransactionEngine(Deadline end, Pacer& pacer, const TraceSink* trace = nullptr)
+      : end_(end), pacer_(pacer), trace_(trace) {}
+
+  // Ends the run early the moment this says so (checked after every arrival).
+  void stopWhen(std::function<bool()> enough) { enough_ = std::move(enough); }
+
+  // The engine owns the socket from here on and closes it with itself. All sockets are added
+  // before run().
+  std::size_t addSocket(UdpSocket socket);
+  UdpSocket& socket(std::size_t index) { return sockets_[index]; }
+
+  // A Binding Request from socket `from` to `to`, counted against `server` for pacing, answered
+  // when a success response with its ID comes back on the same socket.
+  Id request(std::size_t from, const Endpoint& to, bool changeIP, bool changePort,
+             const std::string& server, OnArrival onArrival = nullptr);
+
+  // A Binding Request from socket `from` to `to` that counts as arrived when the request itself
+  // reaches socket `at`: a hairpinning probe, sent toward one of our own mapped endpoints.
+  Id probeArrival(std::size_t from, const Endpoint& to, std::size_t at,
+                  OnArrival onArrival = nullptr);
+
+  // Runs until every transaction is done or the deadline passes. An error only for a failure of
+  // the local system (waiting on the sockets); a lost or bad reply is a transaction's state.
+  Error run();
+
+  const TransactionState& state(Id id) const { return transactions_[id].state; }
+
+ private:
+  struct Transaction {
+    std::size_t socket = 0;
+    std::size_t at = 0;  // the socket on which its answer must arrive
+    bool expectRequest = false;
+    Endpoint to;
+    StunRequest request;
+    Deadline start{};  // of the first copy, after pacing
+    std::size_t copiesSent = 0;
+    OnArrival onArrival;
+    TransactionState state;
+  };
+
+  Id add(Transaction transaction, const std::string& server);
+  void sendDue(Deadline now);
+  Deadline nextWake() const;
+  void receive(std::size_t socketIndex);
+  void trace(const std::string& line) const;
+
+  Deadline end_;
+  Pacer& pacer_;
+  const TraceSink* trace_;
+  std::function<bool()> enough_;
+  std::vector<UdpSocket> sockets_;
+  std::deque<Transaction> transactions_;  // stable addresses while callbacks add more
+};
+
+}  // namespace zelvo

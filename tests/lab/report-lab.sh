@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The report's lab: `zelvo-nat --report --json` in every class of NAT the kernel can be made to
+# be, against stund (RFC 3489) and coturn (RFC 5780) in turn, each answer checked member by
+# member; coturn's own `turnutils_natdiscovery` run in the same labs, its answers beside ours.
+#
+# It uses the NAT lab's namespaces, addressing and teardown (tests/lab/nat-lab.sh, sourced), and
+# adds classes of its own on top of the lab's: an open host behind a stateful firewall, a full
+# cone NAT that hairpins, a server caught answering change requests from the wrong source, and one
+# whose other address is silent.
+#
+# Usage: tests/lab/report-lab.sh [CLASS...]     (as root; default: every class)
+# Sourced, it only defines the classes (bench/run does that): report_lab_up CLASS, then lab_down.
+set -Eeuo pipefail
+
+# shellcheck source=tests/lab/nat-lab.sh
+source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
+
+report_classes=(open open-firewall full-cone hairpin restricted-cone port-restricted symmetric
+  wrong-source silent-alternate)
+declare -A report_title=(
+  [open]="Open Internet"
+  [open-firewall]="Open, stateful firewall"
+  [full-cone]="Full Cone"
+  [hairpin]="Full Cone, hairpinning"
+  [restricted-cone]="Restricted Cone"
+  [port-restricted]="Port-Restricted Cone"
+  [symmetric]="Symmetric (random)"
+  [wrong-source]="server: wrong source"
+  [silent-alternate]="server: silent other"
+)
+# The lab class each is built on; the extra rules come after.
+declare -A base_class=(
+  [open]=open [open-firewall]=open [full-cone]=full-cone [hairpin]=full-cone
+  [restricted-cone]=restricted-cone [port-restricted]=port-restricted [symmetric]=symmetric
+  [wrong-source]=full-cone [silent-alternate]=full-cone
+)
+EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
+# What the report must say: verdict, nat, mapping, filtering, hairpinning, port_predictable (a
+# random symmetric NAT's ports cannot be told in advance; one port for all destinations can).
+declare -A expected=(
+  [open]="open-internet false $EI $EI true true"
+  [open-firewall]="open-internet false $EI $APD true true"
+  [full-cone]="full-cone true $EI $EI false true"
+  [hairpin]="full-cone true $EI $EI true true"
+  [restricted-cone]="restricted-cone true $EI $AD false true"
+  [port-restricted]="port-restricted-cone true $EI $APD false true"
+  [symmetric]="symmetric true $APD $APD false false"
+  [wrong-source]="port-restricted-cone true $EI unknown false true"
+  [silent-alternate]="port-restricted-cone true unknown unknown false true"
+)
+
+server_kinds=(stund coturn)
+server_kind=stund
+
+# The lab starts its servers through start_stund; here that starts whichever kind is under test.
+# coturn: two listening addresses, the other port for change requests, RFC 5780 on (its default
+# with two addresses), plain STUN only, no TLS, no command port: nothing outside the namespace.
+start_stund() {
+  local primary=$1 alternate=$2 name=$3
+  if [[ $server_kind == coturn ]]; then
+    in_ns "$internet_ns" turnserver -n --stun-only --no-auth --no-cli --no-tls --no-dtls \
+      -L "$primary" -L "$alternate" --listening-port "$stun_port" \
+      --alt-listening-port "$stun_alternate_port" --log-file stdout --simple-log \
+      >"$workdir/coturn-$name.log" 2>&1 &
+  else
+    in_ns "$internet_ns" stund -h "$primary" -a "$alternate" \
+      -p "$stun_port" -o "$stun_alternate_port" >"$workdir/stund-$name.log" 2>&1 &
+  fi
+  stund_pids+=("$!")
+}
+
+# coturn opens each socket once per thread, so count distinct sockets, not lines.
+wait_for_stund() {
+  local tries bound pid
+  local listened="$a_primary|$a_alternate|$b_primary|$b_alternate"
+  local sockets="^($listened):($stun_port|$stun_alternate_port)$"
+  for ((tries = 0; tries < 100; tries++)); do
+    for pid in "${stund_pids[@]}"; do
+      kill -0 "$pid" 2>/dev/null || die "$server_kind exited: $(cat "$workdir"/*-[ab].log)"
+    done
+    bound=$(in_ns "$internet_ns" ss -Hlun | awk '{print $4}' | grep -E "$sockets" | sort -u |
+      grep -c . || true)
+    ((bound == 8)) && return 0
+    sleep 0.05
+  done
+  die "$server_kind did not bind its sockets in time"
+}
+
+# The rules each report class adds to its lab class.
+apply_report_rules() {
+  local -a router=(in_ns "$router_ns" iptables -w) internet=(in_ns "$internet_ns" iptables -w)
+  case $1 in
+    open-firewall)
+      # Stateful: only datagrams of flows the client started come in.
+      "${router[@]}" -A FORWARD -i wan -o lan -m conntrack --ctstate ESTABLISHED -j ACCEPT
+      "${router[@]}" -A FORWARD -i wan -o lan -j DROP
+      ;;
+    hairpin)
+      # Datagrams from the LAN to the NAT's own public address go back into the LAN, translated
+      # both ways, as a hairpinning NAT does.
+      "${router[@]}" -t nat -I PREROUTING -i lan -d "$router_wan" -p udp -j DNAT \
+        --to-destination "$client_private"
+      "${router[@]}" -t nat -I POSTROUTING -o lan -s "$client_private" -d "$client_private" \
+        -j SNAT --to-source "$router_wan"
+      ;;
+    wrong-source)
+      # Every answer server A starts from its other address leaves from its primary address
+      # instead: a server that ignores the change-IP flag, or a middlebox that rewrites. (Not onto
+      # the primary port too: that tuple is the client's own flow, and the clash would drop it.)
+      "${internet[@]}" -t nat -A POSTROUTING -p udp -s "$a_alternate" -j SNAT \
+        --to-source "$a_primary"
+      ;;
+    silent-alternate)
+      "${internet[@]}" -A INPUT -d "$a_alternate" -j DROP
+      "${internet[@]}" -A OUTPUT -s "$a_alternate" -j DROP
+      ;;
+  esac
+}
+
+report_lab_up() {
+  lab_up "${base_class[$1]}"
+  apply_report_rules "$1"
+}
+
+declare -A ours peers
+failures=0
+
+# One report in a fresh lab: the JSON's members against the class's expectations.
+check_report() {
+  local class=$1
+  local label="${report_title[$class]} / $server_kind"
+  local out=$workdir/report-$class-$server_kind.json err=$workdir/report.err status=0 dns
+  report_lab_up "$class"
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --report --json >"$out" 2>"$err" || status=$?
+  dns=$(dns_queries_sent)
+  lab_down
+
+  local got want
+  want=${expected[$class]}
+  if ! got=$(jq -r '[.verdict, (.nat | tostring), .mapping, .filtering, (.hairpinning |
+      tostring), (.port_predictable | tostring)] | join(" ")' "$out" 2>/dev/null); then
+    fail "$label: no JSON (status $status):"
+    cat "$out" "$err"
+    ours[$class,$server_kind]="no JSON (FAIL)"
+    return
+  fi
+  local ok=1
+  if [[ $got != "$want" ]]; then
+    fail "$label: got '$got', expected '$want'"
+    ok=0
+  fi
+  if [[ $status != 0 ]]; then
+    fail "$label: exit status $status"
+    ok=0
+  fi
+  if [[ -s $err ]]; then
+    fail "$label: wrote to standard error:"
+    cat "$err"
+    ok=0
+  fi
+  ((dns == 0)) || { fail "$label: $dns DNS queries left the client namespace"; ok=0; }
+  # Every unknown is explained; the schema and the member types hold.
+  if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and (.duration_ms | type) ==
+      "number" and (.port_sequence | type) == "array" and
+      (([.mapping, .filtering] | map(select(. == "unknown")) | length) +
+       ([.nat, .hairpinning, .port_preservation, .port_predictable] | map(select(. == null)) |
+        length)) <= (.reasons | length)' "$out" >/dev/null; then
+    fail "$label: the JSON's schema, types or reasons are wrong:"
+    cat "$out"
+    ok=0
+  fi
+  local brief duration
+  brief=$(jq -r '"\(.mapping | sub("endpoint-independent"; "EI") | sub("address-and-port-dependent";
+      "APD") | sub("address-dependent"; "AD"))/\(.filtering | sub("endpoint-independent"; "EI") |
+      sub("address-and-port-dependent"; "APD") | sub("address-dependent"; "AD")) hp=\(
+      .hairpinning)"' "$out")
+  duration=$(jq -r .duration_ms "$out")
+  if ((ok)); then
+    ours[$class,$server_kind]=$brief
+    printf 'ok   %-40s %-30s %5s ms  ports %s\n' "$label" "$got" "$duration" \
+      "$(jq -c .port_sequence "$out")"
+  else
+    ours[$class,$server_kind]="$brief (FAIL)"
+    jq -r '.reasons[]' "$out" 2>/dev/null | sed 's/^/     reason: /'
+  fi
+}
+
+# coturn's client in a fresh lab of the same class: its mapping, filtering and hairpinning.
+natdiscovery_view() {
+  local out=$1 mapping filtering hairpin
+  local kinds='(Endpoint Independent|Address Dependent|Address and Port Dependent)'
+  mapping=$(grep -oE "(No NAT!|NAT with $kinds Mapping)" "$out" | head -1 || true)
+  filtering=$(grep -oE "NAT with $kinds Filtering" "$out" | head -1 || true)
+  # It reports only a success ("maybe a successful hairpinning"); its section without one is a no.
+  hairpin=none
+  grep -q 'Hairpinning Behavior Discovery' "$out" && hairpin=no
+  grep -q 'successful hairpinning' "$out" && hairpin=yes
+  short() {
+    case $1 in
+      *"No NAT"*) echo "none" ;;
+      *"Endpoint Independent"*) echo EI ;;
+      *"Address and Port Dependent"*) echo APD ;;
+      *"Address Dependent"*) echo AD ;;
+      *) echo "?" ;;
+    esac
+  }
+  local hp="?"
+  case $hairpin in
+    no) hp=false ;;
+    yes) hp=true ;;
+  esac
+  echo "$(short "$mapping")/$(short "$filtering") hp=$hp"
+}
+
+check_peer() {
+  local class=$1
+  local out=$workdir/natdiscovery-$class.out started took
+  server_kind=coturn
+  report_lab_up "$class"
+  started=$(now_ms)
+  timeout 120 ip netns exec "$client_ns" turnutils_natdiscovery -m -f -H "$a_primary" \
+    >"$out" 2>&1 || true
+  took=$(($(now_ms) - started))
+  lab_down
+  peers[$class]="$(natdiscovery_view "$out") ($((took / 1000)).$((took % 1000 / 100)) s)"
+  printf 'peer %-40s %s\n' "${report_title[$class]} / natdiscovery" "${peers[$class]}"
+  grep -iE 'hairpin|Mapping|Filtering|NAT!' "$out" | sort -u | sed 's/^/     said: /'
+}
+
+print_report_table() {
+  local class
+  echo
+  printf '%-24s | %-24s | %-24s | %-26s | %s\n' "class" "zelvo (stund)" "zelvo (coturn)" \
+    "turnutils_natdiscovery" "expected"
+  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 130))"
+  for class in "${selected[@]}"; do
+    printf '%-24s | %-24s | %-24s | %-26s | %s\n' "${report_title[$class]}" \
+      "${ours[$class,stund]:-}" "${ours[$class,coturn]:-}" "${peers[$class]:-}" \
+      "$(awk '{print $3 "/" $4 " hp=" $5}' <<<"${expected[$class]}" |
+        sed "s/$APD/APD/g; s/$AD/AD/g; s/$EI/EI/g")"
+  done
+  echo "(mapping/filtering: EI endpoint-independent, AD address-dependent, APD address-and-port-"
+  echo " dependent; hp: hairpinning)"
+}
+
+report_main() {
+  lab_check_host
+  local tool
+  for tool in turnserver turnutils_natdiscovery jq; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+  done
+  [[ -x ${frontend_binary[linux-console]} ]] ||
+    die "${frontend_binary[linux-console]} is missing: build it first"
+  selected=("$@")
+  ((${#selected[@]})) || selected=("${report_classes[@]}")
+  local class
+  for class in "${selected[@]}"; do
+    [[ -n ${report_title[$class]:-} ]] || die "unknown class '$class' (known: ${report_classes[*]})"
+  done
+  lab_begin
+  for class in "${selected[@]}"; do
+    for server_kind in "${server_kinds[@]}"; do check_report "$class"; done
+    check_peer "$class"
+  done
+  print_report_table
+  if ((failures)); then
+    echo "report-lab: $failures check(s) failed"
+    exit 1
+  fi
+  echo "report-lab: every class gave the expected report against stund and coturn (${SECONDS}s)"
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then report_main "$@"; fi

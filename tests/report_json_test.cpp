@@ -1,0 +1,110 @@
+// The --json documents against fixed examples: member names and order, nulls, escaping.
+#include <gtest/gtest.h>
+
+#include "console/json_writer.h"
+#include "console/report_output.h"
+#include "tests/stun_bytes.h"
+
+namespace zelvo {
+namespace {
+
+using test::endpointOf;
+
+TEST(JsonWriter, EscapesWhatRfc8259RequiresAndPassesUtf8Through) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
+      {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"主服务器 ✓ 🚀", "\"主服务器 ✓ 🚀\""},
+      // Bytes that are not UTF-8 (a stray continuation, a cut sequence, an overlong form, a
+      // surrogate) become U+FFFD, so the document still parses.
+      {"a\x80z", "\"a\xEF\xBF\xBDz\""},
+      {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(jsonString(c.in), c.out);
+}
+
+TEST(JsonOutput, ReportMatchesTheFixedExample) {
+  Report report;
+  report.outcome = RunOutcome::PortRestrictedCone;
+  report.local = endpointOf({10, 0, 0, 2}, 40000);
+  report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+  report.servers = {{"stun.\"odd\"\\name\t1:3478", endpointOf({198, 51, 100, 10}, 3478),
+                     endpointOf({198, 51, 100, 11}, 3479)},
+                    {"[::1]:3478", endpointOf({198, 51, 100, 20}, 3478), std::nullopt}};
+  report.nat = true;
+  report.mapping = {Behaviour::EndpointIndependent, {}};
+  report.filtering = {Behaviour::AddressAndPortDependent, {}};
+  report.hairpinning = false;
+  report.portPreservation = true;
+  report.portSequence = {40000, 40000};
+  report.portPredictable = true;
+  report.reasons = {"a \"reason\""};
+  report.duration = std::chrono::milliseconds(2512);
+  EXPECT_EQ(
+      reportJson(report),
+      R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
+      R"("local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
+      R"({"name":"stun.\"odd\"\\name\t1:3478","endpoint":"198.51.100.10:3478",)"
+      R"("alternate":"198.51.100.11:3479"},{"name":"[::1]:3478",)"
+      R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
+      R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
+      R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
+      R"("port_predictable":true,"nat_type":"NAT 3","console_grade_approx":"moderate",)"
+      R"("advice":")" +
+          adviceFor(RunOutcome::PortRestrictedCone, false, Behaviour::AddressAndPortDependent) +
+          R"(","reasons":["a \"reason\""],"duration_ms":2512})");
+}
+
+TEST(JsonOutput, NullsWhereNothingWasSeen) {
+  Report report;
+  report.outcome = RunOutcome::NoServerReachable;
+  report.reasons = {"no STUN server answered"};
+  EXPECT_EQ(reportJson(report),
+            R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server","local":null,)"
+            R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
+            R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
+            R"("port_predictable":null,"nat_type":null,"console_grade_approx":null,"advice":")" +
+                adviceFor(RunOutcome::NoServerReachable, std::nullopt, Behaviour::Unknown) +
+                R"(","reasons":["no STUN server answered"],"duration_ms":0})");
+
+  RunRecord classic;
+  classic.outcome = RunOutcome::FullCone;
+  classic.local = endpointOf({10, 0, 0, 2}, 5);
+  classic.mapped = endpointOf({203, 0, 113, 2}, 6);
+  classic.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
+  EXPECT_EQ(classicJson(classic),
+            R"({"schema":"zelvo-nat/1","mode":"classic","verdict":"full-cone",)"
+            R"("local":"10.0.0.2:5","mapped":"203.0.113.2:6","servers":[{"name":"a:1",)"
+            R"("endpoint":"198.51.100.10:1","alternate":null}],"nat_type":"NAT 1",)"
+            R"("change_ignored":null})");
+
+  ServerChecks checks;
+  ServerCheck check;
+  check.name = "s\n";
+  check.endpoint = endpointOf({198, 51, 100, 10}, 3478);
+  check.reachable = true;
+  check.roundTrip = std::chrono::milliseconds(12);
+  check.alternate = endpointOf({198, 51, 100, 11}, 3479);
+  check.changeIp = true;
+  check.changePort = false;
+  check.notes = {"x"};
+  checks.servers = {check, ServerCheck{"down", std::nullopt, false, {}, {}, {}, {}, {}}};
+  EXPECT_EQ(checkServersJson(checks),
+            R"({"schema":"zelvo-nat/1","mode":"check-servers","servers":[{"name":"s\n",)"
+            R"("endpoint":"198.51.100.10:3478","reachable":true,"rtt_ms":12,)"
+            R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
+            R"("notes":["x"]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
+            R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,222 @@
+// The report and the server check end to end against the loopback fake server: the groups on
+// fresh sockets, the filtering socket's one contact, and the wrong-source rule.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "detect/report/report_run.h"
+#include "tests/fake_stun_server.h"
+
+namespace zelvo {
+namespace {
+
+using test::Behaviour;
+using test::FakeStunServer;
+using test::ReceivedRequest;
+using test::Responder;
+using test::rfc3489;
+using test::ScriptedReply;
+using test::Source;
+
+// Loopback, and nothing listens there: a NAT's public side that hairpin probes cannot reach.
+const Endpoint kPublic = test::endpointOf({127, 0, 0, 3}, 40001);
+
+Report reportFrom(const FakeStunServer& server) {
+  ReportOptions options;
+  options.servers = {server.name()};
+  options.window = std::chrono::milliseconds(600);  // loopback answers in microseconds
+  return runReport(options);
+}
+
+TEST(ReportRun, EachNatBehaviourOfTheFakeServer) {
+  struct Case {
+    const char* what;
+    Behaviour behaviour;
+    std::optional<bool> nat;
+    zelvo::Behaviour mapping, filtering;
+    RunOutcome verdict;
+  };
+  using B = zelvo::Behaviour;
+  const Case cases[] = {
+      {"no NAT", Behaviour(), false, B::EndpointIndependent, B::EndpointIndependent,
+       RunOutcome::OpenInternet},
+      {"full cone", Behaviour().mapsTo(kPublic), true, B::EndpointIndependent,
+       B::EndpointIndependent, RunOutcome::FullCone},
+      {"restricted", Behaviour().mapsTo(kPublic).filters({Source::OtherAddress, Source::OtherBoth}),
+       true, B::EndpointIndependent, B::AddressDependent, RunOutcome::RestrictedCone},
+      {"port-restricted",
+       Behaviour().mapsTo(kPublic).filters(
+           {Source::OtherAddress, Source::OtherBoth, Source::OtherPort}),
+       true, B::EndpointIndependent, B::AddressAndPortDependent, RunOutcome::PortRestrictedCone},
+      {"stateful firewall, no NAT",
+       Behaviour().filters({Source::OtherAddress, Source::OtherBoth, Source::OtherPort}), false,
+       B::EndpointIndependent, B::AddressAndPortDependent, RunOutcome::OpenInternet},
+      // Ignores CHANGE-REQUEST: answers come from the primary, which proves nothing.
+      {"wrong source", Behaviour().mapsTo(kPublic).ignoresChangeRequests(), true,
+       B::EndpointIndependent, B::Unknown, RunOutcome::PortRestrictedCone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeStunServer server(rfc3489(c.behaviour));
+    const Report report = reportFrom(server);
+    EXPECT_EQ(report.outcome, c.verdict);
+    EXPECT_EQ(report.nat, c.nat);
+    EXPECT_EQ(report.mapping.behaviour, c.mapping) << report.mapping.reason;
+    EXPECT_EQ(report.filtering.behaviour, c.filtering) << report.filtering.reason;
+    ASSERT_EQ(report.servers.size(), 1u);
+    EXPECT_EQ(report.servers[0].alternate, server.address(Source::OtherBoth));
+    if (c.filtering == B::Unknown) {
+      EXPECT_NE(report.filtering.reason.find("ignores CHANGE-REQUEST"), std::string::npos);
+      ASSERT_FALSE(report.reasons.empty());
+    }
+  }
+}
+
+TEST(ReportRun, DependentMappingGivesThePortSequence) {
+  FakeStunServer server(
+      rfc3489(Behaviour()
+                  .mapsTo(Source::Primary, {kPublic.address, 1000})
+                  .mapsTo(Source::OtherAddress, {kPublic.address, 1001})
+                  .mapsTo(Source::OtherBoth, {kPublic.address, 1002})
+                  .mapsTo(Source::OtherPort, {kPublic.address, 1003})
+                  .filters({Source::OtherAddress, Source::OtherBoth, Source::OtherPort})));
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::Symmetric);
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::AddressAndPortDependent);
+  // In the order the mapping group's requests left: A1:P1, A2:P1, A2:P2, A1:P2.
+  EXPECT_EQ(report.portSequence, (std::vector<std::uint16_t>{1000, 1001, 1002, 1003}));
+  EXPECT_EQ(report.portPredictable, std::optional<bool>(true));
+  EXPECT_EQ(report.portPreservation, std::optional<bool>(false));
+  EXPECT_EQ(report.hairpinning, std::optional<bool>(false));
+}
+
+// Every group has a socket of its own, and the filtering one has sent to the primary only: a
+// change request that left any other socket would have opened the NAT for its own answer.
+TEST(ReportRun, GroupsRunOnFreshSocketsAndFilteringContactsOnlyThePrimary) {
+  FakeStunServer server(rfc3489(Behaviour()));
+  const Report report = reportFrom(server);
+  ASSERT_EQ(report.outcome, RunOutcome::OpenInternet);
+  EXPECT_EQ(report.hairpinning, std::optional<bool>(true));  // loopback always hairpins
+
+  std::map<std::string, std::set<Source>> destinations;
+  std::set<std::string> changing;
+  for (const ReceivedRequest& r : server.requests()) {
+    destinations[r.client.text()].insert(r.at);
+    if (r.changeIP || r.changePort)
+      changing.insert(r.client.text());
+  }
+  EXPECT_EQ(destinations.size(), 4u);  // discovery, mapping, hairpin partner, filtering
+  ASSERT_EQ(changing.size(), 1u);
+  EXPECT_EQ(destinations[*changing.begin()], std::set<Source>{Source::Primary});
+  EXPECT_EQ(destinations[report.local->text()],
+            (std::set<Source>{Source::Primary, Source::OtherAddress, Source::OtherBoth,
+                              Source::OtherPort}));
+}
+
+// A server whose other address never answers: its silence must not pass for a filtering NAT.
+TEST(ReportRun, SilentAlternateLeavesMappingAndFilteringUnknown) {
+  const Responder honest =
+      rfc3489(Behaviour().mapsTo(kPublic).filters({Source::OtherAddress, Source::OtherBoth}));
+  FakeStunServer server([honest](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.at == Source::OtherAddress || r.at == Source::OtherBoth)
+      return {};
+    return honest(r);
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_NE(report.mapping.reason.find("did not answer"), std::string::npos);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_NE(report.filtering.reason.find("never answered"), std::string::npos);
+}
+
+// Answered from the right socket, but RESPONSE-ORIGIN says otherwise: something rewrote it.
+TEST(ReportRun, ResponseOriginThatDisagreesMakesFilteringUnknown) {
+  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    const int bits = static_cast<int>(r.at) ^ (r.changeIP ? 2 : 0) ^ (r.changePort ? 1 : 0);
+    const auto from = static_cast<Source>(bits);
+    test::Bytes bytes =
+        test::message(0x0101, r.id,
+                      {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(kPublic, r.id)),
+                       test::attribute(kAttrOtherAddress, test::mappedValue(r.server[3])),
+                       test::attribute(kAttrResponseOrigin, test::mappedValue(r.server[0]))});
+    return {{from, bytes}};
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_NE(report.filtering.reason.find("RESPONSE-ORIGIN"), std::string::npos);
+}
+
+// Everything read from the network is hostile: junk, an oversize datagram, a stranger's response
+// and an error response with another ID come first, on every socket, and change nothing.
+TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
+  const Responder honest = rfc3489(Behaviour());
+  FakeStunServer server([honest](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    TransactionId other = r.id;
+    other[0] ^= 0xFF;
+    std::vector<ScriptedReply> replies = {
+        {Source::Primary, test::Bytes{'n', 'o', 't', ' ', 's', 't', 'u', 'n'}},
+        {Source::Primary, test::Bytes(2000, 0x01)},
+        {Source::Primary, test::message(0x0101, other,
+                                        {test::attribute(kAttrXorMappedAddress,
+                                                         test::xorMappedValue(kPublic, other))})},
+        {Source::Primary, test::message(0x0111, other, {})},
+    };
+    for (ScriptedReply& reply : honest(r))
+      replies.push_back(std::move(reply));
+    return replies;
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::OpenInternet);
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::EndpointIndependent);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::EndpointIndependent);
+  EXPECT_TRUE(report.reasons.empty());
+}
+
+TEST(ReportRun, NoServerAndBlockedUdp) {
+  FakeStunServer silent(test::never());
+  ReportOptions options;
+  options.servers = {silent.name()};
+  options.window = std::chrono::milliseconds(300);
+  EXPECT_EQ(runReport(options).outcome, RunOutcome::NoServerReachable);
+
+  FakeStunServer once(rfc3489(Behaviour().mapsTo(kPublic).answersOnly(1)));
+  options.servers = {once.name()};
+  const Report blocked = runReport(options);
+  EXPECT_EQ(blocked.outcome, RunOutcome::UdpBlocked);
+  EXPECT_FALSE(blocked.nat);
+  EXPECT_FALSE(blocked.reasons.empty());
+}
+
+TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {
+  FakeStunServer honest(rfc3489(Behaviour()));
+  FakeStunServer ignoring(rfc3489(Behaviour().ignoresChangeRequests()));
+  FakeStunServer filtered(
+      rfc3489(Behaviour().filters({Source::OtherAddress, Source::OtherBoth, Source::OtherPort})));
+  FakeStunServer silent(test::never());
+  ReportOptions options;
+  options.servers = {honest.name(), ignoring.name(), filtered.name(), silent.name()};
+  options.window = std::chrono::milliseconds(500);
+  const ServerChecks checks = checkServers(options);
+  ASSERT_FALSE(checks.failed);
+  ASSERT_EQ(checks.servers.size(), 4u);
+  struct Want {
+    bool reachable;
+    std::optional<bool> changeIp, changePort;
+  };
+  const Want wants[] = {{true, true, true},
+                        {true, false, false},
+                        {true, std::nullopt, std::nullopt},
+                        {false, std::nullopt, std::nullopt}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(checks.servers[i].name);
+    EXPECT_EQ(checks.servers[i].reachable, wants[i].reachable);
+    EXPECT_EQ(checks.servers[i].changeIp, wants[i].changeIp);
+    EXPECT_EQ(checks.servers[i].changePort, wants[i].changePort);
+    EXPECT_EQ(checks.servers[i].roundTrip.has_value(), wants[i].reachable);
+  }
+  EXPECT_EQ(checks.servers[0].alternate, honest.address(Source::OtherBoth));
+}
+
+}  // namespace
+}  // namespace zelvo
