@@ -175,7 +175,8 @@ Result<std::vector<XmlElement>> scanXml(std::string_view doc, const XmlLimits& l
     while (i < rest.size() && isNameChar(rest[i]))
       ++i;
     const std::string_view name = rest.substr(nameStart, i - nameStart);
-    if (name.empty())
+    // "p:" has a prefix and nothing after it: no element a caller could look for.
+    if (localName(name).empty())
       return Error("xml: tag without a name");
     // Attributes are skipped, quoted values included, up to the tag's end.
     bool selfClosing = false;

@@ -372,6 +372,7 @@ TEST(XmlScan, RefusesMalformedAndOversized) {
       {"input too long", "<a>" + std::string(200, ' ') + "</a>"},
       {"closing tag first", "</a>"},
       {"tag without a name", "<>x</>"},
+      {"prefix without a local name", "<s:>x</s:>"},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(scanXml(c.document, small).ok()) << c.name;
