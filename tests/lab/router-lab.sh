@@ -361,6 +361,7 @@ check_report() {
     printf 'ok   %-40s %s | %s | %s ms\n' "$label" "$(summary "$out")" "$(jq -r .verdict "$out")" \
       "$(jq -r .duration_ms "$out")"
     table[$topology,$frontend]="$(summary "$out") | $(jq -r .duration_ms "$out") ms"
+    if [[ $frontend == linux ]]; then echo "     json: $(cat "$out")"; fi
   else
     jq -r '.reasons[]?' "$out" 2>/dev/null | sed 's/^/     reason: /'
     echo "     miniupnpd's log:"
@@ -369,6 +370,10 @@ check_report() {
   fi
 }
 
+# Every run gets a fresh lab, as a user's one run meets a network that has not just been probed:
+# a router limits the ICMP errors it sends to one host (Linux: about one a second after a burst of
+# six), and a report's hairpin probes toward the provider's own address draw on that allowance,
+# which could leave the next run's hop probe without its time-exceeded report.
 check_topology() {
   local topology=$1
   lab_up "$topology"
@@ -382,6 +387,8 @@ check_topology() {
     check_report "$topology" linux "$out"
   fi
   # The text: its router section ends in the advice for this topology.
+  lab_down
+  lab_up "$topology"
   local text=$workdir/$topology-linux.txt advice
   run_linux "$client_ns" >"$text" 2>&1 || true
   advice=$(grep '^  路由器建议: ' "$text" || true)
@@ -391,6 +398,8 @@ check_topology() {
   fi
   sed -n '/^路由器 (Router)/,/^  路由器建议: /s/^/     text: /p' "$text"
   if [[ -e $program_windows ]]; then
+    lab_down
+    lab_up "$topology"
     out=$workdir/$topology-windows.json
     status=0
     run_windows "$client_ns" >"$out" 2>"$workdir/$topology-windows.err" || status=$?
