@@ -147,7 +147,30 @@ class RouterTask {
   std::thread thread_;
 };
 
-void addRouterPart(Report& report, RouterFindings findings) {
+// With --verbose, why each part of the router found what it found: the JSON has no room for it.
+void traceRouter(const TraceSink& trace, const RouterFindings& f) {
+  if (!trace)
+    return;
+  const auto line = [&](const char* what, const std::string& detail) {
+    if (!detail.empty())
+      trace(std::string("router: ") + what + ": " + detail);
+  };
+  line("default gateway", f.gatewayError);
+  line("UPnP IGD", f.upnp.detail);
+  line("UPnP mapping", f.upnp.mappingDetail);
+  line("NAT-PMP", f.natPmp.detail);
+  line("PCP", f.pcp.detail);
+  if (f.hop) {
+    trace("router: hop probe: " +
+          std::string(f.hop->kind == HopReport::Kind::TimeExceeded ? "time exceeded at "
+                                                                   : "reached, answered by ") +
+          f.hop->from.text());
+  }
+  line("hop probe", f.hopError);
+}
+
+void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
+  traceRouter(trace, findings);
   std::optional<IpAddress> stunMapped;
   if (report.mapped)
     stunMapped = report.mapped->address;
@@ -186,8 +209,8 @@ Report runReport(const ReportOptions& options) {
     if (options.router) {
       RouterProbeOptions router = *options.router;
       router.hopProbeTarget.reset();
-      RouterTask task(router, options.window, windowFrom(Clock::now(), options.window));
-      addRouterPart(report, task.result());
+      addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
+                    options.trace);
     }
     return finish(RunOutcome::NoServerReachable, "no STUN server answered");
   }
@@ -323,7 +346,7 @@ Report runReport(const ReportOptions& options) {
   report.portPredictable = predictable.value;
   addReason(report, predictable.reason);
   if (routerTask)
-    addRouterPart(report, routerTask->result());
+    addRouterPart(report, routerTask->result(), options.trace);
   return finish(verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, m));
 }
 

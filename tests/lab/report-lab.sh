@@ -165,8 +165,9 @@ check_report() {
   if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and (.duration_ms | type) ==
       "number" and (.port_sequence | type) == "array" and
       (([.mapping, .filtering] | map(select(. == "unknown")) | length) +
-       ([.nat, .hairpinning, .port_preservation, .port_predictable, .double_nat, .cgnat] |
-        map(select(. == null)) | length)) <= (.reasons | length) and
+       ([.nat, .hairpinning, .port_preservation, .port_predictable] | map(select(. == null)) |
+        length) + (if .double_nat == null or .cgnat == null then 1 else 0 end)) <=
+       (.reasons | length) and
       (.router | type) == "object" and .router.upnp.found == false and
       .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"

@@ -441,6 +441,8 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     options.router->gateway = kLoopback;
     options.router->portControlPort = portControl.endpoint().port;
     options.router->upnpOptions = loopbackUpnp(ssdp);
+    std::vector<std::string> trace;
+    options.trace = [&trace](const std::string& line) { trace.push_back(line); };
     const Report report = runReport(options);
     ASSERT_TRUE(report.router);
     EXPECT_TRUE(report.router->findings.upnp.found) << report.router->findings.upnp.detail;
@@ -455,6 +457,11 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     EXPECT_EQ(explained, !c.doubleNat || !c.cgnat);
     for (const std::string& reason : report.reasons)
       EXPECT_EQ(reason.find("turned off"), std::string::npos) << reason;
+    // --verbose says what the hop probe got, as the JSON cannot.
+    const bool hopTraced = std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+      return line.rfind("router: hop probe: ", 0) == 0;
+    });
+    EXPECT_EQ(hopTraced, c.anyServer);
   }
 }
 
