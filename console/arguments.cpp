@@ -102,6 +102,14 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       parsed.json = true;
       continue;
     }
+    if (arg == "--no-router") {
+      parsed.router = false;
+      continue;
+    }
+    if (arg == "--try-mapping") {
+      parsed.tryMapping = true;
+      continue;
+    }
     if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
       std::string seconds;
       if (arg == "--timeout") {
@@ -134,6 +142,12 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       return invalid("invalid server '" + value + "': " + problem.message());
     servers.push_back(value);
   }
+  // Silently ignoring these would let a user believe a port was opened, or the router left alone.
+  if (parsed.mode != Arguments::Mode::Report && (parsed.tryMapping || !parsed.router))
+    return invalid(std::string(parsed.tryMapping ? "--try-mapping" : "--no-router") +
+                   " only applies to --report");
+  if (parsed.tryMapping && !parsed.router)
+    return invalid("--try-mapping needs the router part, which --no-router turns off");
   if (!servers.empty())
     parsed.run.servers = std::move(servers);
   return parsed;

@@ -20,6 +20,9 @@ struct Arguments {
   Mode mode = Mode::Classic;
   bool json = false;                                     // one JSON object on stdout, not text
   std::chrono::nanoseconds timeout = kStunReplyTimeout;  // the silence window
+  // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
+  bool router = true;
+  bool tryMapping = false;
 };
 
 constexpr double kMaxTimeoutSeconds = 30;

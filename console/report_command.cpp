@@ -14,6 +14,10 @@ ReportOptions reportOptions(const Arguments& args) {
   options.localAddress = args.run.localAddress;
   options.window = args.timeout;
   options.trace = args.run.trace;
+  if (args.router) {
+    options.router.emplace();
+    options.router->upnpOptions.tryMapping = args.tryMapping;
+  }
   return options;
 }
 

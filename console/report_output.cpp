@@ -2,6 +2,7 @@
 
 #include "console/json_writer.h"
 #include "detect/report/decision.h"
+#include "detect/router/port_control_codec.h"
 
 namespace zelvo {
 
@@ -97,6 +98,114 @@ std::string yesNo(const std::optional<bool>& value, const char* yes, const char*
   return !value ? "unknown (未知)" : *value ? yes : no;
 }
 
+std::string optionalInt(const std::optional<int>& value) {
+  return value ? std::to_string(*value) : "null";
+}
+
+std::string addressJson(const std::optional<IpAddress>& address) {
+  return address ? jsonString(address->text()) : "null";
+}
+
+// "router", "double_nat" and "cgnat"; all three null when the router part did not run.
+void addRouterMembers(JsonObject& object, const std::optional<RouterPart>& router) {
+  if (!router) {
+    object.add("router", "null").add("double_nat", "null").add("cgnat", "null");
+    return;
+  }
+  const RouterFindings& f = router->findings;
+  object
+      .add("router", JsonObject()
+                         .add("gateway", addressJson(f.gateway))
+                         .add("upnp", JsonObject()
+                                          .add("found", jsonBool(f.upnp.found))
+                                          .add("external", addressJson(f.upnp.external))
+                                          .add("connected", jsonBool(f.upnp.connected))
+                                          .add("mapping_works", jsonBool(f.upnp.mappingWorks))
+                                          .text())
+                         .add("nat_pmp", JsonObject()
+                                             .add("found", jsonBool(f.natPmp.found))
+                                             .add("result", optionalInt(f.natPmp.result))
+                                             .add("external", addressJson(f.natPmp.external))
+                                             .text())
+                         .add("pcp", JsonObject()
+                                         .add("found", jsonBool(f.pcp.found))
+                                         .add("result", optionalInt(f.pcp.result))
+                                         .text())
+                         .text())
+      .add("double_nat", jsonBool(router->layers.doubleNat))
+      .add("cgnat", jsonBool(router->layers.cgnat));
+}
+
+std::string upnpText(const UpnpFinding& u) {
+  if (!u.found)
+    return "未找到 (not found)";
+  std::string text = "已找到 (found)";
+  if (u.external)
+    text += ", 外部地址 (external) " + u.external->text();
+  else if (u.externalEmpty)
+    text += ", 无外部地址 (no external address)";
+  if (u.connected)
+    text += *u.connected ? ", 已连接 (connected)" : ", 未连接 (" + u.connectionStatus + ")";
+  if (u.mappingWorks) {
+    text += *u.mappingWorks ? ", 端口映射测试成功 (mapping test: " + u.mappingDetail + ")"
+                            : ", 端口映射测试失败 (mapping test: " + u.mappingDetail + ")";
+  }
+  return text;
+}
+
+std::string natPmpText(const NatPmpFinding& n) {
+  if (!n.found)
+    return "未找到 (not found)";
+  if (n.external)
+    return "已找到 (found), 外部地址 (external) " + n.external->text();
+  return "已找到 (found), 结果码 (result) " + optionalInt(n.result) +
+         (n.result == kNatPmpNetworkFailure ? " (network failure: 路由器没有公网地址)" : "");
+}
+
+std::string pcpText(const PcpFinding& p) {
+  if (!p.found)
+    return "未找到 (not found)";
+  return p.result == 0 ? "已找到 (found)"
+                       : "已找到 (found), 结果码 (result) " + optionalInt(p.result);
+}
+
+// One line: the first thing that limits what the user can do decides it.
+std::string routerAdvice(const Report& report) {
+  const RouterFindings& f = report.router->findings;
+  const NatLayerVerdict& layers = report.router->layers;
+  if (layers.cgnat.value_or(false)) {
+    return "你在运营商级 NAT (CGNAT) 之后: 路由器上的任何设置都无济于事, 请向运营商申请公网 IPv4 "
+           "地址, 或改用 IPv6 / 中继 (relay)。";
+  }
+  if (layers.doubleNat.value_or(false)) {
+    return "存在双重 NAT (double NAT): 请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
+           "或在两级路由器上都设置端口转发。";
+  }
+  if (f.upnp.found || (f.natPmp.found && f.natPmp.external) || (f.pcp.found && f.pcp.result == 0))
+    return "路由器支持 UPnP IGD / NAT-PMP / PCP: 游戏和软件可以自行打开端口, 无需手动设置。";
+  if (report.nat == false)
+    return "没有 NAT: 无需端口转发, 只需在防火墙中放行所需端口。";
+  return "未发现 UPnP IGD / NAT-PMP / PCP: 如需让外部主机连入, 请在路由器中手动设置端口转发 (Port "
+         "Forwarding), 或开启 UPnP。";
+}
+
+void addRouterLines(std::vector<std::string>& lines, const Report& report) {
+  if (!report.router) {
+    lines.push_back("路由器 (Router): 未检测 (not probed, 原因见下)");
+    return;
+  }
+  const RouterFindings& f = report.router->findings;
+  lines.push_back("路由器 (Router): 网关 (gateway) " +
+                  (f.gateway ? f.gateway->text() : "未找到 (none: " + f.gatewayError + ")"));
+  lines.push_back("  UPnP IGD: " + upnpText(f.upnp));
+  lines.push_back("  NAT-PMP: " + natPmpText(f.natPmp));
+  lines.push_back("  PCP: " + pcpText(f.pcp));
+  lines.push_back(
+      "  双重 NAT (double NAT): " + yesNo(report.router->layers.doubleNat, "是 (yes)", "否 (no)") +
+      ", 运营商级 NAT (CGNAT): " + yesNo(report.router->layers.cgnat, "是 (yes)", "否 (no)"));
+  lines.push_back("  路由器建议: " + routerAdvice(report));
+}
+
 std::string portsText(const std::vector<std::uint16_t>& ports) {
   std::string out;
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -128,8 +237,8 @@ std::string reportJson(const Report& report) {
   std::vector<std::string> ports;
   for (std::uint16_t p : report.portSequence)
     ports.push_back(std::to_string(p));
-  return JsonObject()
-      .add("schema", jsonString(kJsonSchema))
+  JsonObject object;
+  object.add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("report"))
       .add("verdict", jsonString(verdictName(report.outcome)))
       .add("local", endpointJson(report.local))
@@ -141,8 +250,9 @@ std::string reportJson(const Report& report) {
       .add("hairpinning", jsonBool(report.hairpinning))
       .add("port_preservation", jsonBool(report.portPreservation))
       .add("port_sequence", jsonArray(ports))
-      .add("port_predictable", jsonBool(report.portPredictable))
-      .add("nat_type", nullableName(natNumberName(report.outcome)))
+      .add("port_predictable", jsonBool(report.portPredictable));
+  addRouterMembers(object, report.router);
+  return object.add("nat_type", nullableName(natNumberName(report.outcome)))
       .add("console_grade_approx",
            nullableName(consoleGradeName(report.outcome, report.filtering.behaviour)))
       .add("advice",
@@ -205,6 +315,7 @@ std::vector<std::string> reportText(const Report& report) {
         "端口序列 (Port sequence): " + portsText(report.portSequence) + ", 下一个端口" +
         yesNo(report.portPredictable, "可预测 (predictable)", "不可预测 (not predictable)"));
   }
+  addRouterLines(lines, report);
   lines.push_back(std::string("\r\n") + kRule);
   lines.push_back(verdictLine(report.outcome));
   if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))

@@ -100,5 +100,39 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
             std::string::npos);
 }
 
+TEST(ConsoleArguments, RouterPartSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    bool router;
+    bool tryMapping;
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{"--report"}, true, false, nullptr},
+      {{"--report", "--no-router"}, false, false, nullptr},
+      {{"--no-router", "--json", "--report"}, false, false, nullptr},
+      {{"--report", "--try-mapping"}, true, true, nullptr},
+      {{"--try-mapping", "--report", "--json"}, true, true, nullptr},
+      // Without the report they would be ignored, which a user would not notice.
+      {{"--no-router"}, true, false, "--no-router only applies to --report"},
+      {{"--json", "--no-router"}, true, false, "--no-router only applies to --report"},
+      {{"--check-servers", "--try-mapping"}, true, false, "--try-mapping only applies to --report"},
+      {{"--report", "--try-mapping", "--no-router"}, true, false, "--no-router turns off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const Arguments parsed = parseArguments(c.args);
+    if (c.problem) {
+      EXPECT_EQ(parsed.action, Action::Invalid);
+      EXPECT_NE(parsed.problem.find(c.problem), std::string::npos) << parsed.problem;
+      continue;
+    }
+    EXPECT_EQ(parsed.action, Action::Detect) << parsed.problem;
+    EXPECT_EQ(parsed.router, c.router);
+    EXPECT_EQ(parsed.tryMapping, c.tryMapping);
+  }
+  EXPECT_TRUE(parseArguments({}).router);  // the report probes the router unless told not to
+}
+
 }  // namespace
 }  // namespace zelvo

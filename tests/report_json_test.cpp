@@ -1,6 +1,8 @@
 // The --json documents against fixed examples: member names and order, nulls, escaping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/json_writer.h"
 #include "console/report_output.h"
 #include "tests/stun_bytes.h"
@@ -47,7 +49,20 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
   report.portPreservation = true;
   report.portSequence = {40000, 40000};
   report.portPredictable = true;
-  report.reasons = {"a \"reason\""};
+  RouterPart router;
+  router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+  router.findings.upnp.found = true;
+  router.findings.upnp.external = IpAddress::v4({11, 1, 1, 2});
+  router.findings.upnp.connected = true;
+  router.findings.upnp.mappingWorks = true;
+  router.findings.natPmp.found = true;
+  router.findings.natPmp.result = 0;
+  router.findings.natPmp.external = IpAddress::v4({11, 1, 1, 2});
+  router.findings.pcp.found = true;
+  router.findings.pcp.result = 0;
+  router.layers.doubleNat = true;
+  report.router = router;
+  report.reasons = {"a \"reason\"", "double NAT / CGNAT: the router\\\"s\nword"};
   report.duration = std::chrono::milliseconds(2512);
   EXPECT_EQ(
       reportJson(report),
@@ -58,10 +73,14 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
       R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
       R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
       R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-      R"("port_predictable":true,"nat_type":"NAT 3","console_grade_approx":"moderate",)"
+      R"("port_predictable":true,"router":{"gateway":"192.168.1.1","upnp":{"found":true,)"
+      R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
+      R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
+      R"("double_nat":true,"cgnat":null,"nat_type":"NAT 3","console_grade_approx":"moderate",)"
       R"("advice":")" +
           adviceFor(RunOutcome::PortRestrictedCone, false, Behaviour::AddressAndPortDependent) +
-          R"(","reasons":["a \"reason\""],"duration_ms":2512})");
+          R"(","reasons":["a \"reason\"","double NAT / CGNAT: the router\\\"s\nword"],)"
+          R"("duration_ms":2512})");
 }
 
 TEST(JsonOutput, NullsWhereNothingWasSeen) {
@@ -72,7 +91,8 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server","local":null,)"
             R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
             R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-            R"("port_predictable":null,"nat_type":null,"console_grade_approx":null,"advice":")" +
+            R"("port_predictable":null,"router":null,"double_nat":null,"cgnat":null,)"
+            R"("nat_type":null,"console_grade_approx":null,"advice":")" +
                 adviceFor(RunOutcome::NoServerReachable, std::nullopt, Behaviour::Unknown) +
                 R"(","reasons":["no STUN server answered"],"duration_ms":0})");
 
@@ -104,6 +124,60 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
             R"("notes":["x"]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
             R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+}
+
+// The router section of the text: the advice follows what limits the user first.
+TEST(ReportText, RouterSectionAdvice) {
+  const IpAddress external = IpAddress::v4({11, 1, 1, 2});
+  struct Case {
+    const char* name;
+    bool upnp;
+    bool natPmpExternal;
+    std::optional<bool> nat;
+    std::optional<bool> doubleNat;
+    std::optional<bool> cgnat;
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"CGNAT beats everything", true, true, true, true, true, "运营商级 NAT (CGNAT) 之后"},
+      {"double NAT beats UPnP", true, false, true, true, std::nullopt, "桥接模式 (bridge mode)"},
+      {"UPnP found", true, false, true, false, false, "可以自行打开端口"},
+      {"NAT-PMP found", false, true, true, false, false, "可以自行打开端口"},
+      {"nothing, no NAT", false, false, false, std::nullopt, std::nullopt, "无需端口转发"},
+      {"nothing, behind a NAT", false, false, true, std::nullopt, std::nullopt, "手动设置端口转发"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report report;
+    report.nat = c.nat;
+    RouterPart router;
+    router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+    router.findings.upnp.found = c.upnp;
+    if (c.upnp)
+      router.findings.upnp.external = external;
+    router.findings.natPmp.found = c.natPmpExternal;
+    if (c.natPmpExternal) {
+      router.findings.natPmp.result = 0;
+      router.findings.natPmp.external = external;
+    }
+    router.layers.doubleNat = c.doubleNat;
+    router.layers.cgnat = c.cgnat;
+    report.router = router;
+    std::string advice;
+    bool gatewayLine = false;
+    for (const std::string& line : reportText(report)) {
+      if (line.rfind("  路由器建议: ", 0) == 0)
+        advice = line;
+      gatewayLine = gatewayLine || line == "路由器 (Router): 网关 (gateway) 192.168.1.1";
+    }
+    EXPECT_TRUE(gatewayLine);
+    EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
+  }
+
+  Report off;
+  const std::vector<std::string> lines = reportText(off);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "路由器 (Router): 未检测 (not probed, 原因见下)"),
+            lines.end());
 }
 
 }  // namespace

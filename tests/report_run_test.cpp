@@ -22,6 +22,17 @@ using test::Source;
 // Loopback, and nothing listens there: a NAT's public side that hairpin probes cannot reach.
 const Endpoint kPublic = test::endpointOf({127, 0, 0, 3}, 40001);
 
+// The reasons of the STUN part alone: with the router part off (these tests' default, since it
+// would ask this machine's own gateway), one more reason says so.
+std::vector<std::string> stunReasons(const Report& report) {
+  std::vector<std::string> reasons;
+  for (const std::string& r : report.reasons) {
+    if (r.rfind("router: ", 0) != 0)
+      reasons.push_back(r);
+  }
+  return reasons;
+}
+
 Report reportFrom(const FakeStunServer& server) {
   ReportOptions options;
   options.servers = {server.name()};
@@ -68,7 +79,7 @@ TEST(ReportRun, EachNatBehaviourOfTheFakeServer) {
     EXPECT_EQ(report.servers[0].alternate, server.address(Source::OtherBoth));
     if (c.filtering == B::Unknown) {
       EXPECT_NE(report.filtering.reason.find("ignores CHANGE-REQUEST"), std::string::npos);
-      ASSERT_FALSE(report.reasons.empty());
+      ASSERT_FALSE(stunReasons(report).empty());
     }
   }
 }
@@ -170,7 +181,9 @@ TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
   EXPECT_EQ(report.outcome, RunOutcome::OpenInternet);
   EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::EndpointIndependent);
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::EndpointIndependent);
-  EXPECT_TRUE(report.reasons.empty());
+  EXPECT_TRUE(stunReasons(report).empty());
+  EXPECT_FALSE(report.router);
+  EXPECT_EQ(report.reasons, std::vector<std::string>{"router: the router part was turned off"});
 }
 
 TEST(ReportRun, NoServerAndBlockedUdp) {
@@ -185,7 +198,7 @@ TEST(ReportRun, NoServerAndBlockedUdp) {
   const Report blocked = runReport(options);
   EXPECT_EQ(blocked.outcome, RunOutcome::UdpBlocked);
   EXPECT_FALSE(blocked.nat);
-  EXPECT_FALSE(blocked.reasons.empty());
+  EXPECT_FALSE(stunReasons(blocked).empty());
 }
 
 TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {

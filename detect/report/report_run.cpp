@@ -1,6 +1,8 @@
 #include "detect/report/report_run.h"
 
 #include <array>
+#include <system_error>
+#include <thread>
 
 #include "detect/net/udp_socket.h"
 #include "detect/report/transaction_engine.h"
@@ -111,6 +113,73 @@ void addReason(Report& report, const std::string& reason) {
     report.reasons.push_back(reason);
 }
 
+// The router part on a thread of its own, beside the STUN groups and stopping at their deadline,
+// so it adds no wait of its own. Joined on every way out of the report.
+class RouterTask {
+ public:
+  RouterTask(RouterProbeOptions options, std::chrono::nanoseconds window, Deadline deadline)
+      : options_(std::move(options)), window_(window) {
+    try {
+      thread_ = std::thread([this, deadline] { findings_ = probeRouter(options_, deadline); });
+    } catch (const std::system_error&) {
+      // No thread to be had: result() runs the part itself, after the groups.
+    }
+  }
+  RouterTask(const RouterTask&) = delete;
+  RouterTask& operator=(const RouterTask&) = delete;
+  ~RouterTask() {
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  RouterFindings result() {
+    if (thread_.joinable())
+      thread_.join();
+    else
+      findings_ = probeRouter(options_, windowFrom(Clock::now(), window_));
+    return std::move(findings_);
+  }
+
+ private:
+  RouterProbeOptions options_;
+  std::chrono::nanoseconds window_;
+  RouterFindings findings_;
+  std::thread thread_;
+};
+
+// With --verbose, why each part of the router found what it found: the JSON has no room for it.
+void traceRouter(const TraceSink& trace, const RouterFindings& f) {
+  if (!trace)
+    return;
+  const auto line = [&](const char* what, const std::string& detail) {
+    if (!detail.empty())
+      trace(std::string("router: ") + what + ": " + detail);
+  };
+  line("default gateway", f.gatewayError);
+  line("UPnP IGD", f.upnp.detail);
+  line("UPnP mapping", f.upnp.mappingDetail);
+  line("NAT-PMP", f.natPmp.detail);
+  line("PCP", f.pcp.detail);
+  if (f.hop) {
+    trace("router: hop probe: " +
+          std::string(f.hop->kind == HopReport::Kind::TimeExceeded ? "time exceeded at "
+                                                                   : "reached, answered by ") +
+          f.hop->from.text());
+  }
+  line("hop probe", f.hopError);
+}
+
+void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
+  traceRouter(trace, findings);
+  std::optional<IpAddress> stunMapped;
+  if (report.mapped)
+    stunMapped = report.mapped->address;
+  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunMapped));
+  if (!layers.doubleNat || !layers.cgnat)
+    addReason(report, "double NAT / CGNAT: " + layers.reason);
+  report.router = RouterPart{std::move(findings), std::move(layers)};
+}
+
 }  // namespace
 
 Report runReport(const ReportOptions& options) {
@@ -119,6 +188,10 @@ Report runReport(const ReportOptions& options) {
   const auto finish = [&](RunOutcome outcome, const std::string& why = {}) {
     report.outcome = outcome;
     addReason(report, why);
+    if (!report.router) {
+      addReason(report, options.router ? "router: not probed, the report ended before its tests"
+                                       : "router: the router part was turned off");
+    }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     return report;
   };
@@ -131,15 +204,31 @@ Report runReport(const ReportOptions& options) {
   if (!servers)
     return finish(RunOutcome::SocketFailed, servers.error().message());
   report.servers = servers.value();
-  if (report.servers.empty())
+  if (report.servers.empty()) {
+    // Still worth knowing whether the router can open ports; without a server, no hop target.
+    if (options.router) {
+      RouterProbeOptions router = *options.router;
+      router.hopProbeTarget.reset();
+      addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
+                    options.trace);
+    }
     return finish(RunOutcome::NoServerReachable, "no STUN server answered");
+  }
 
   const ServerInUse& primary = report.servers.front();
   const Endpoint& p = primary.endpoint;
   const std::optional<Endpoint> other = primary.alternate;
 
-  // The groups: mapping (and the port sequence), the hairpin partner, filtering.
-  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
+  // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
+  // beside them, until the same deadline.
+  const Deadline groupsEnd = windowFrom(Clock::now(), options.window);
+  std::optional<RouterTask> routerTask;
+  if (options.router) {
+    RouterProbeOptions router = *options.router;
+    router.hopProbeTarget = p;
+    routerTask.emplace(std::move(router), options.window, groupsEnd);
+  }
+  TransactionEngine engine(groupsEnd, pacer, &options.trace);
   std::array<std::size_t, 3> sockets{};
   for (std::size_t& s : sockets) {
     auto socket = freshSocket(*local);
@@ -256,6 +345,8 @@ Report runReport(const ReportOptions& options) {
       decidePortPredictable(report.mapping.behaviour, m.portsInSendOrder);
   report.portPredictable = predictable.value;
   addReason(report, predictable.reason);
+  if (routerTask)
+    addRouterPart(report, routerTask->result(), options.trace);
   return finish(verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, m));
 }
 

@@ -11,6 +11,8 @@
 #include "detect/classic/classification_run.h"
 #include "detect/report/decision.h"
 #include "detect/report/observations.h"
+#include "detect/router/nat_layers.h"
+#include "detect/router/router_probe.h"
 
 namespace zelvo {
 
@@ -19,6 +21,16 @@ struct ReportOptions {
   std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
+  // The router part (UPnP IGD, NAT-PMP, PCP, the hop probe). Off unless asked for: it sends to
+  // the default gateway and to multicast, which a test on this machine's own network must not.
+  // The hop probe's target is always the primary STUN server, whatever this says.
+  std::optional<RouterProbeOptions> router;
+};
+
+// What the router offers and how many NATs stand in the way, with the decision drawn from it.
+struct RouterPart {
+  RouterFindings findings;
+  NatLayerVerdict layers;
 };
 
 struct Report {
@@ -33,6 +45,7 @@ struct Report {
   std::optional<bool> portPreservation;
   std::vector<std::uint16_t> portSequence;
   std::optional<bool> portPredictable;
+  std::optional<RouterPart> router;  // none: turned off, or the report ended before its tests
   std::vector<std::string> reasons;  // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};
   ReportObservations observations;

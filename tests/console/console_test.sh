@@ -84,24 +84,31 @@ expect_output "$work/expected"
 echo "ok: no server reachable"
 
 # The report and the classic run as JSON: one line, one object, exit status as for a verdict.
+# Every report here runs with --no-router: this test runs on the machine's own network, whose
+# default gateway and multicast it must leave alone.
 for mode in report classic; do
-  if [ "$mode" = report ]; then run --report --json --timeout 1 --server "127.0.0.1:$port"
+  if [ "$mode" = report ]; then run --report --no-router --json --timeout 1 --server "127.0.0.1:$port"
   else run --json --timeout 1 --server "127.0.0.1:$port"; fi
   [ "$status" -eq 0 ] || fail "exit status $status for $mode --json: $(cat "$work/out" "$work/err")"
   [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$mode --json printed more than one line"
   grep -q "^{\"schema\":\"zelvo-nat/1\",\"mode\":\"$mode\",\"verdict\":\"open-internet\"" \
     "$work/out" || fail "$mode --json: $(cat "$work/out")"
 done
-run --report --json --server "127.0.0.1:$port"
+run --report --no-router --json --server "127.0.0.1:$port"
 grep -q '"mapping":"endpoint-independent","filtering":"endpoint-independent"' "$work/out" ||
   fail "--report against stund: $(cat "$work/out")"
+grep -q '"router":null,"double_nat":null,"cgnat":null,.*"reasons":\[[^]]*"router: the router part was turned off"' \
+  "$work/out" || fail "--report --no-router: the router members are not null with a reason: $(cat "$work/out")"
+run --report --no-router --timeout 1 --server "127.0.0.1:$port"
+grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" ||
+  fail "--report --no-router: no router line in the text: $(cat "$work/out")"
 run --check-servers --json --server "127.0.0.1:$port"
 [ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
   fail "--check-servers against stund: $(cat "$work/out")"
 echo "ok: --report, --check-servers and --json"
 
 for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--server" \
-  "--timeout=0"; do
+  "--timeout=0" "--try-mapping" "--no-router"; do
   case $bad in
     --*) run "$bad" ;;
     *) run --server "$bad" ;;

@@ -160,12 +160,16 @@ check_report() {
     ok=0
   fi
   ((dns == 0)) || { fail "$label: $dns DNS queries left the client namespace"; ok=0; }
-  # Every unknown is explained; the schema and the member types hold.
+  # Every unknown is explained; the schema and the member types hold. The router part runs too,
+  # inside the lab's namespaces: the lab's router offers neither UPnP, NAT-PMP nor PCP.
   if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and (.duration_ms | type) ==
       "number" and (.port_sequence | type) == "array" and
       (([.mapping, .filtering] | map(select(. == "unknown")) | length) +
        ([.nat, .hairpinning, .port_preservation, .port_predictable] | map(select(. == null)) |
-        length)) <= (.reasons | length)' "$out" >/dev/null; then
+        length) + (if .double_nat == null or .cgnat == null then 1 else 0 end)) <=
+       (.reasons | length) and
+      (.router | type) == "object" and .router.upnp.found == false and
+      .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"
     cat "$out"
     ok=0

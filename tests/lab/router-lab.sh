@@ -3,9 +3,10 @@
 # carrier-grade NAT stands behind it, end to end against Debian's miniupnpd and the kernel's NAT.
 #
 # For each topology it builds fresh network namespaces, runs miniupnpd (with a config file the
-# lab writes) inside the home router's namespace only, and runs router_probe in the client
-# namespace with a STUN binding to stund on the lab's "internet". Its JSON is checked member by
-# member; `upnpc -s` and `natpmpc` run in the same lab and their answers are printed beside ours.
+# lab writes) inside the home router's namespace only, and runs `zelvo-nat --report --json
+# --try-mapping` in the client namespace against stund on the lab's "internet" (and, when built,
+# zelvo-nat-cli.exe under Wine). The report's JSON is checked as a whole and its router members
+# one by one; `upnpc -s` and `natpmpc` run in the same lab and their answers are printed beside.
 #
 #   client ns             home ns (miniupnpd)         [provider ns]            internet ns
 #   eth0 192.168.1.2 ---- lan 192.168.1.1                                     stund 11.2.2.10 + .11
@@ -24,8 +25,8 @@ set -Eeuo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_linux=${ZELVO_LAB_LINUX_BUILD:-$repo/build/linux}
 build_windows=${ZELVO_LAB_MINGW_BUILD:-$repo/build/mingw}
-probe_linux=$build_linux/tests/router_probe
-probe_windows=$build_windows/tests/router_probe.exe
+program_linux=$build_linux/zelvo-nat
+program_windows=$build_windows/zelvo-nat-cli.exe
 
 client_address=192.168.1.2
 home_lan=192.168.1.1
@@ -48,45 +49,34 @@ declare -A topology_title=(
   [natpmp-only]="NAT-PMP on, UPnP off"
 )
 
-# The members router_probe must print, as it prints them.
-expected_members() {
+# The report's router members, as jq prints them compactly (mapping_works apart: only the single
+# router's mapping is checked, below), then double_nat and cgnat.
+expected_router() {
+  local gw="\"gateway\":\"$home_lan\"" ext="\"$public_mapped\""
+  local none='"upnp":{"found":false,"external":null,"connected":null}'
   case $1 in
     single)
-      echo "\"gateway\": \"$home_lan\""
-      echo "\"upnp\": {\"found\": true, \"external\": \"$public_mapped\", \"connected\": true}"
-      echo "\"nat_pmp\": {\"found\": true, \"result\": 0, \"external\": \"$public_mapped\"}"
-      echo "\"pcp\": {\"found\": true, \"result\": 0}"
-      echo "\"double_nat\": false, \"cgnat\": false"
-      echo "\"stun_mapped\": \"$public_mapped\""
-      echo "\"upnp_mapping\": {\"works\": true"
+      echo "{$gw,\"upnp\":{\"found\":true,\"external\":$ext,\"connected\":true},\"nat_pmp\":{\"found\":true,\"result\":0,\"external\":$ext},\"pcp\":{\"found\":true,\"result\":0}} false false"
       ;;
     no-upnp-daemon)
-      echo "\"gateway\": \"$home_lan\""
-      echo "\"upnp\": {\"found\": false, \"external\": null, \"connected\": null}"
-      echo "\"nat_pmp\": {\"found\": false, \"result\": null, \"external\": null}"
-      echo "\"pcp\": {\"found\": false, \"result\": null}"
-      echo "\"double_nat\": null, \"cgnat\": null"
-      echo "\"stun_mapped\": \"$public_mapped\""
+      echo "{$gw,$none,\"nat_pmp\":{\"found\":false,\"result\":null,\"external\":null},\"pcp\":{\"found\":false,\"result\":null}} null null"
       ;;
     cgnat)
-      echo "\"gateway\": \"$home_lan\""
-      echo "\"upnp\": {\"found\": true, \"external\": null, \"connected\": true}"
-      echo "\"nat_pmp\": {\"found\": true, \"result\": 3, \"external\": null}"
-      echo "\"pcp\": {\"found\": true, \"result\": 0}"
-      echo "\"double_nat\": true, \"cgnat\": true"
-      echo "\"stun_mapped\": \"$public_mapped\""
-      echo "\"hop\": {\"kind\": \"time-exceeded\", \"from\": \"$provider_lan\"}"
+      echo "{$gw,\"upnp\":{\"found\":true,\"external\":null,\"connected\":true},\"nat_pmp\":{\"found\":true,\"result\":3,\"external\":null},\"pcp\":{\"found\":true,\"result\":0}} true true"
       ;;
     natpmp-only)
-      echo "\"gateway\": \"$home_lan\""
-      echo "\"upnp\": {\"found\": false, \"external\": null, \"connected\": null}"
-      echo "\"nat_pmp\": {\"found\": true, \"result\": 0, \"external\": \"$public_mapped\"}"
-      echo "\"pcp\": {\"found\": true, \"result\": 0}"
-      echo "\"double_nat\": false, \"cgnat\": false"
-      echo "\"stun_mapped\": \"$public_mapped\""
+      echo "{$gw,$none,\"nat_pmp\":{\"found\":true,\"result\":0,\"external\":$ext},\"pcp\":{\"found\":true,\"result\":0}} false false"
       ;;
   esac
 }
+
+# The advice line of the text output each topology must give (a part of it).
+declare -A expected_advice=(
+  [single]="可以自行打开端口"
+  [no-upnp-daemon]="手动设置端口转发"
+  [cgnat]="运营商级 NAT (CGNAT) 之后"
+  [natpmp-only]="可以自行打开端口"
+)
 
 # ---------------------------------------------------------------------------------------------
 # Lab life cycle, in the manner of nat-lab.sh: everything made is recorded and undone.
@@ -264,19 +254,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A short form of the probe's answer for the table.
+# A short form of the report's router members for the table.
 summary() {
-  local json=$1 part
-  part=$(grep -o '"upnp": {[^}]*}' <<<"$json" | sed 's/"upnp": //; s/"found": //; s/"external": //;
-    s/"connected": //; s/[{}"]//g')
-  printf 'upnp %s' "$part"
-  part=$(grep -o '"nat_pmp": {[^}]*}' <<<"$json" | sed 's/"nat_pmp": //; s/"found": //;
-    s/"result": //; s/"external": //; s/[{}"]//g')
-  printf ' | nat-pmp %s' "$part"
-  part=$(grep -o '"pcp": {[^}]*}' <<<"$json" | sed 's/"pcp": //; s/"found": //; s/"result": //;
-    s/[{}"]//g')
-  printf ' | pcp %s' "$part"
-  printf ' | %s' "$(grep -o '"double_nat": [a-z]*, "cgnat": [a-z]*' <<<"$json" | tr -d '"')"
+  jq -r '.router as $r | "upnp \($r.upnp.found) \($r.upnp.external) \($r.upnp.connected)" +
+    (if $r.upnp.mapping_works != null then " map=\($r.upnp.mapping_works)" else "" end) +
+    " | nat-pmp \($r.nat_pmp.found) \($r.nat_pmp.result) \($r.nat_pmp.external)" +
+    " | pcp \($r.pcp.found) \($r.pcp.result) | double_nat \(.double_nat) cgnat \(.cgnat)"' "$1"
 }
 
 # What `upnpc -s` makes of the IGD, in a few words.
@@ -318,74 +301,114 @@ expected_peer_views() {
   esac
 }
 
-# run_probe NS: router_probe (Linux) with the STUN server as the hop target.
-run_probe_linux() {
-  timeout 30 ip netns exec "$1" "$probe_linux" --stun "$stun_primary:$stun_port" --try-mapping
+# The Linux console program in the client namespace, with the lab's stund as its one server (and
+# so the hop probe's target). Extra arguments go after.
+run_linux() {
+  local ns=$1
+  shift
+  timeout 30 ip netns exec "$ns" "$program_linux" --report --server "$stun_primary:$stun_port" "$@"
 }
 
 # The Windows build under Wine, whose wineserver must run inside the client namespace: Winsock's
 # sockets are the wineserver's.
 wine_prefix=$build_windows/wineprefix
-run_probe_windows() {
+run_windows() {
   local ns=$1 status=0
   local -a wineserver=(ip netns exec "$ns" env WINEPREFIX="$wine_prefix" wineserver)
   mkdir -p "$wine_prefix"
   timeout 60 "${wineserver[@]}" -w || true
   "${wineserver[@]}" -p15 || return 125
   timeout -k 10 300 ip netns exec "$ns" env WINEPREFIX="$wine_prefix" \
-    "$repo/tools/wine-run" "$wine_prefix" "$probe_windows" --stun "$stun_primary:$stun_port" \
-    --try-mapping | sed 's/\r$//' || status=$?
+    "$repo/tools/wine-run" "$wine_prefix" "$program_windows" --report --json --try-mapping \
+    --server "$stun_primary:$stun_port" | sed 's/\r$//' || status=$?
   "${wineserver[@]}" -k 2>/dev/null || true
   return "$status"
 }
 
-# check_probe TOPOLOGY FRONTEND OUTPUT
-check_probe() {
-  local topology=$1 frontend=$2 out=$3 member ok=1
+# check_report TOPOLOGY FRONTEND OUTPUT: the whole report valid, the router members as expected.
+check_report() {
+  local topology=$1 frontend=$2 out=$3 ok=1 got want
   local label="${topology_title[$topology]} / $frontend"
-  local json
-  json=$(cat "$out")
-  while IFS= read -r member; do
-    if [[ $json != *"$member"* ]]; then
-      fail "$label: expected $member"
-      ok=0
-    fi
-  done < <(expected_members "$topology")
+  if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and
+      (.verdict | IN("open-internet", "full-cone", "restricted-cone", "port-restricted-cone",
+        "symmetric")) and (.mapping | type) == "string" and (.reasons | type) == "array" and
+      (.duration_ms | type) == "number" and (.router | type) == "object" and
+      (([.double_nat, .cgnat] | map(select(. == null)) | length) == 0 or
+       (.reasons | map(select(startswith("double NAT / CGNAT: "))) | length) == 1)' \
+      "$out" >/dev/null 2>&1; then
+    fail "$label: not a whole report, or a null without its reason:"
+    cat "$out"
+    ok=0
+  fi
+  got=$(jq -c '(.router | del(.upnp.mapping_works)), .double_nat, .cgnat' "$out" 2>/dev/null |
+    paste -sd' ' || true)
+  want=$(expected_router "$topology")
+  if [[ $got != "$want" ]]; then
+    fail "$label: router members"
+    echo "     got:      $got"
+    echo "     expected: $want"
+    ok=0
+  fi
+  if [[ $topology == single ]] && [[ $(jq -r .router.upnp.mapping_works "$out" 2>/dev/null) != true ]]; then
+    fail "$label: --try-mapping did not add and delete a mapping"
+    ok=0
+  fi
+  if [[ $(jq -r .mapped "$out" 2>/dev/null) != "$public_mapped":* ]]; then
+    fail "$label: mapped $(jq -r .mapped "$out" 2>/dev/null), not $public_mapped"
+    ok=0
+  fi
   if ((ok)); then
-    local hop took
-    hop=$(grep -o '"hop": {"kind": "[a-z-]*", "from": "[0-9.]*"}' <<<"$json" |
-      sed 's/.*"kind": "\([a-z-]*\)", "from": "\([0-9.]*\)"}/\1 from \2/' || true)
-    took=$(grep -o '"took_ms": [0-9]*' <<<"$json" | tr -dc 0-9 || true)
-    printf 'ok   %-40s %s | hop: %s | %s ms\n' "$label" "$(summary "$json")" "${hop:-none}" "$took"
-    table[$topology,$frontend]=$(summary "$json")
+    printf 'ok   %-40s %s | %s | %s ms\n' "$label" "$(summary "$out")" "$(jq -r .verdict "$out")" \
+      "$(jq -r .duration_ms "$out")"
+    table[$topology,$frontend]="$(summary "$out") | $(jq -r .duration_ms "$out") ms"
+    if [[ $frontend == linux ]]; then echo "     json: $(cat "$out")"; fi
   else
-    echo "     got: $json"
+    jq -r '.reasons[]?' "$out" 2>/dev/null | sed 's/^/     reason: /'
     echo "     miniupnpd's log:"
     sed 's/^/       /' "$workdir"/miniupnpd-$lab_count.log 2>/dev/null | tail -15 || true
     table[$topology,$frontend]="FAIL"
   fi
 }
 
+# Every run gets a fresh lab, as a user's one run meets a network that has not just been probed:
+# a router limits the ICMP errors it sends to one host (Linux: about one a second after a burst of
+# six), and a report's hairpin probes toward the provider's own address draw on that allowance,
+# which could leave the next run's hop probe without its time-exceeded report.
 check_topology() {
   local topology=$1
   lab_up "$topology"
   local out=$workdir/$topology-linux.json status=0
-  run_probe_linux "$client_ns" >"$out" 2>"$workdir/$topology-linux.err" || status=$?
-  if ((status != 0)); then
-    fail "${topology_title[$topology]} / linux: router_probe exited with $status:"
-    cat "$workdir/$topology-linux.err"
+  run_linux "$client_ns" --json --try-mapping >"$out" 2>"$workdir/$topology-linux.err" || status=$?
+  if ((status != 0)) || [[ -s $workdir/$topology-linux.err ]]; then
+    fail "${topology_title[$topology]} / linux: zelvo-nat exited with $status:"
+    cat "$out" "$workdir/$topology-linux.err"
+    table[$topology,linux]="FAIL"
   else
-    check_probe "$topology" linux "$out"
+    check_report "$topology" linux "$out"
   fi
-  if [[ -e $probe_windows ]]; then
+  # The text: its router section ends in the advice for this topology.
+  lab_down
+  lab_up "$topology"
+  local text=$workdir/$topology-linux.txt advice
+  run_linux "$client_ns" >"$text" 2>&1 || true
+  advice=$(grep '^  路由器建议: ' "$text" || true)
+  if [[ $advice != *"${expected_advice[$topology]}"* ]]; then
+    fail "${topology_title[$topology]} / linux text: advice '$advice', expected '${expected_advice[$topology]}'"
+    cat "$text"
+  fi
+  sed -n '/^路由器 (Router)/,/^  路由器建议: /s/^/     text: /p' "$text"
+  if [[ -e $program_windows ]]; then
+    lab_down
+    lab_up "$topology"
     out=$workdir/$topology-windows.json
     status=0
-    run_probe_windows "$client_ns" >"$out" 2>"$workdir/$topology-windows.err" || status=$?
+    run_windows "$client_ns" >"$out" 2>"$workdir/$topology-windows.err" || status=$?
     if ((status != 0)); then
-      fail "${topology_title[$topology]} / windows: router_probe.exe exited with $status:"
+      fail "${topology_title[$topology]} / windows: zelvo-nat-cli.exe exited with $status:"
       tail -5 "$workdir/$topology-windows.err"
+      table[$topology,windows]="FAIL"
     else
-      check_probe "$topology" windows "$out"
+      check_report "$topology" windows "$out"
     fi
   else
     table[$topology,windows]="not built"
@@ -407,13 +430,14 @@ check_topology() {
 print_table() {
   local topology
   echo
-  printf '%-28s | %-86s | %-34s | %s\n' "topology" "router_probe (Linux)" "upnpc -s" "natpmpc"
+  printf '%-28s | %-92s | %-34s | %s\n' "topology" "zelvo-nat --report --json --try-mapping (Linux)" \
+    "upnpc -s" "natpmpc"
   printf '%s\n' "$(printf -- '-%.0s' $(seq 1 170))"
   for topology in "${selected[@]}"; do
-    printf '%-28s | %-86s | %-34s | %s\n' "${topology_title[$topology]}" \
+    printf '%-28s | %-92s | %-34s | %s\n' "${topology_title[$topology]}" \
       "${table[$topology,linux]:-}" "${table[$topology,upnpc]:-}" "${table[$topology,natpmpc]:-}"
     if [[ ${table[$topology,windows]:-} != "not built" ]]; then
-      printf '%-28s | %-86s |\n' "  (Windows build, Wine)" "${table[$topology,windows]:-}"
+      printf '%-28s | %-92s |\n' "  zelvo-nat-cli.exe (Wine)" "${table[$topology,windows]:-}"
     fi
   done
 }
@@ -421,10 +445,10 @@ print_table() {
 main() {
   [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
   local tool
-  for tool in ip iptables iptables-legacy stund miniupnpd upnpc natpmpc ss timeout; do
+  for tool in ip iptables iptables-legacy stund miniupnpd upnpc natpmpc ss timeout jq; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab router"
   done
-  [[ -x $probe_linux ]] || die "$probe_linux is missing: build it first (cmake --build --preset linux)"
+  [[ -x $program_linux ]] || die "$program_linux is missing: build it first (cmake --build --preset linux)"
   selected=("$@")
   ((${#selected[@]})) || selected=("${topologies[@]}")
   local topology
@@ -437,7 +461,7 @@ main() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
-  [[ -e $probe_windows ]] || echo "not built: $probe_windows, the Windows column is skipped"
+  [[ -e $program_windows ]] || echo "not built: $program_windows, the Windows rows are skipped"
 
   for topology in "${selected[@]}"; do check_topology "$topology"; done
 

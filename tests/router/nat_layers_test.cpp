@@ -1,12 +1,11 @@
 // The double NAT / carrier-grade NAT decision, from tables of recorded observations, and how the
-// findings of a probe become those observations and the report's JSON.
+// findings of a probe become those observations.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "detect/router/nat_layers.h"
-#include "detect/router/router_json.h"
 #include "detect/router/router_probe.h"
 
 namespace zelvo {
@@ -104,32 +103,6 @@ TEST(NatLayers, ObservationsFromFindings) {
   EXPECT_FALSE(observationsFrom(f, kNone).hopBehindRouter);
   f.hop = HopReport{HopReport::Kind::TimeExceeded, *kShared};
   EXPECT_EQ(observationsFrom(f, kNone).hopBehindRouter, kShared);
-}
-
-TEST(RouterJson, TheReportMembers) {
-  RouterFindings f;
-  NatLayerVerdict v;
-  EXPECT_EQ(routerJsonMembers(f, v),
-            "\"router\": {\"gateway\": null, \"upnp\": {\"found\": false, \"external\": null, "
-            "\"connected\": null}, \"nat_pmp\": {\"found\": false, \"result\": null, \"external\": "
-            "null}, \"pcp\": {\"found\": false, \"result\": null}}, \"double_nat\": null, "
-            "\"cgnat\": null");
-  f.gateway = ip(192, 168, 1, 1);
-  f.upnp.found = true;
-  f.upnp.external = kPublic;
-  f.upnp.connected = true;
-  f.natPmp.found = true;
-  f.natPmp.result = 0;
-  f.natPmp.external = kPublic;
-  f.pcp.found = true;
-  f.pcp.result = 0;
-  v.doubleNat = false;
-  v.cgnat = true;
-  EXPECT_EQ(routerJsonMembers(f, v),
-            "\"router\": {\"gateway\": \"192.168.1.1\", \"upnp\": {\"found\": true, \"external\": "
-            "\"11.1.1.2\", \"connected\": true}, \"nat_pmp\": {\"found\": true, \"result\": 0, "
-            "\"external\": \"11.1.1.2\"}, \"pcp\": {\"found\": true, \"result\": 0}}, "
-            "\"double_nat\": false, \"cgnat\": true");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // gateway, the port-control port and the SSDP destination all point at the fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "detect/net/hop_probe.h"
+#include "detect/report/report_run.h"
 #include "detect/router/port_control_client.h"
 #include "detect/router/router_probe.h"
 #include "detect/router/ssdp.h"
@@ -403,6 +405,64 @@ TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
   EXPECT_FALSE(f.pcp.found);
   EXPECT_FALSE(f.upnp.found);
   EXPECT_FALSE(f.pcp.result) << "no answer is not 'NAT-PMP only'";
+}
+
+// The report with its router part on, every router protocol answered by loopback fakes: the
+// findings reach the report, and the decision compares the router's address with the STUN one.
+TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
+  FakeUdpServer portControl(PortControlRouter{}.script());
+  FakeHttpServer http(Igd{}.script());
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 4> mappedBy;  // what the STUN server says our address is
+    std::optional<bool> doubleNat;
+    std::optional<bool> cgnat;
+    bool anyServer;
+  };
+  const Case cases[] = {
+      {"the router's address is the STUN one", {11, 1, 1, 2}, false, false, true},
+      {"another public address further out", {11, 9, 9, 9}, true, std::nullopt, true},
+      {"no STUN server: nothing to compare with", {}, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<test::FakeStunServer> stun;
+    if (c.anyServer) {
+      stun.emplace(
+          test::rfc3489(test::Behaviour().mapsTo(Endpoint{IpAddress::v4(c.mappedBy), 40001})));
+    } else {
+      stun.emplace(test::never());
+    }
+    ReportOptions options;
+    options.servers = {stun->name()};
+    options.window = 800ms;
+    options.router.emplace();
+    options.router->gateway = kLoopback;
+    options.router->portControlPort = portControl.endpoint().port;
+    options.router->upnpOptions = loopbackUpnp(ssdp);
+    std::vector<std::string> trace;
+    options.trace = [&trace](const std::string& line) { trace.push_back(line); };
+    const Report report = runReport(options);
+    ASSERT_TRUE(report.router);
+    EXPECT_TRUE(report.router->findings.upnp.found) << report.router->findings.upnp.detail;
+    EXPECT_TRUE(report.router->findings.natPmp.found) << report.router->findings.natPmp.detail;
+    EXPECT_TRUE(report.router->findings.pcp.found) << report.router->findings.pcp.detail;
+    EXPECT_EQ(report.router->layers.doubleNat, c.doubleNat) << report.router->layers.reason;
+    EXPECT_EQ(report.router->layers.cgnat, c.cgnat) << report.router->layers.reason;
+    // Every unknown has its reason; nothing says the router part was off.
+    const bool explained =
+        std::any_of(report.reasons.begin(), report.reasons.end(),
+                    [](const std::string& r) { return r.rfind("double NAT / CGNAT: ", 0) == 0; });
+    EXPECT_EQ(explained, !c.doubleNat || !c.cgnat);
+    for (const std::string& reason : report.reasons)
+      EXPECT_EQ(reason.find("turned off"), std::string::npos) << reason;
+    // --verbose says what the hop probe got, as the JSON cannot.
+    const bool hopTraced = std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+      return line.rfind("router: hop probe: ", 0) == 0;
+    });
+    EXPECT_EQ(hopTraced, c.anyServer);
+  }
 }
 
 #ifndef _WIN32

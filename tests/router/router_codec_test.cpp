@@ -9,7 +9,6 @@
 #include "detect/router/http_message.h"
 #include "detect/router/igd.h"
 #include "detect/router/port_control_codec.h"
-#include "detect/router/router_json.h"
 #include "detect/router/ssdp.h"
 #include "detect/router/xml_scan.h"
 
@@ -500,10 +499,6 @@ TEST(Soap, Answers) {
       EXPECT_TRUE(value && *value == c.value) << c.name;
     }
   }
-}
-
-TEST(RouterJson, EscapesText) {
-  EXPECT_EQ(jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
 }
 
 }  // namespace
