@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <thread>
+
 #include "detect/classic/stun_exchange.h"
 #include "tests/fake_stun_server.h"
 
@@ -182,6 +186,29 @@ TEST(StunExchange, ALateReplyIsDroppedByTheNextExchange) {
   auto reply = sendStunRequest(socket, late.primary(), false, false);
   ASSERT_TRUE(reply.ok()) << reply.error().message();
   EXPECT_EQ(reply->mapped.text(), "203.0.113.9:40001");
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST(UdpSocket, ADatagramThatArrivedInTimeIsReadAfterTheDeadline) {
+  // A process scheduled only after its deadline still takes what was queued before it.
+  UdpSocket receiver = test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
+  UdpSocket sender = test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
+  const std::uint8_t byte = 7;
+  ASSERT_FALSE(sender.sendTo(*receiver.localEndpoint(), std::span(&byte, 1)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  receiver.setDeadline(Clock::now() - std::chrono::seconds(1));
+  std::array<std::uint8_t, 16> buffer{};
+  auto queued = receiver.receiveFrom(buffer);
+  ASSERT_TRUE(queued.ok()) << queued.error().message();
+  EXPECT_EQ(queued->size, 1u);
+  // Nothing more is queued: the deadline holds.
+  EXPECT_FALSE(receiver.receiveFrom(buffer).ok());
 }
 
 }  // namespace

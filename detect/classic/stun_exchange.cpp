@@ -57,7 +57,13 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   const Deadline end = start + std::chrono::duration_cast<Clock::duration>(options.window);
   std::size_t copiesSent = 0;
   std::array<std::uint8_t, kStunReceiveBufferSize> buffer;
+  // Past the end of the window the socket still hands over what had already arrived, so a reply
+  // queued behind a late wake-up counts; a few reads bound that, or a flood would never end it.
+  constexpr int kReadsAfterTheWindow = 8;
+  int readsAfterTheWindow = 0;
   for (;;) {
+    if (Clock::now() >= end && readsAfterTheWindow++ == kReadsAfterTheWindow)
+      return Error("i/o timeout");
     if (copiesSent < kStunRetransmitSchedule.size() &&
         Clock::now() >= start + kStunRetransmitSchedule[copiesSent]) {
       socket.setDeadline(end);

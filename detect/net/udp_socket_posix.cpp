@@ -62,14 +62,20 @@ bool useIpv6Socket() {
 
 // Waits until the descriptor is ready for `events` or the deadline passes.
 Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadline) {
-  for (;;) {
+  for (bool last = false;;) {
     timespec wait{};
     const timespec* timeout = nullptr;
+    if (last)
+      return Error("i/o timeout");
     if (deadline) {
       auto remaining =
           std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now());
-      if (remaining <= std::chrono::nanoseconds::zero())
-        return Error("i/o timeout");
+      // Past the deadline, one look without waiting still takes what arrived in time: a process
+      // that was not scheduled until after its deadline must not ignore a queued reply.
+      if (remaining <= std::chrono::nanoseconds::zero()) {
+        remaining = std::chrono::nanoseconds::zero();
+        last = true;
+      }
       // Linux lets a poll oversleep by a thousandth of its timeout (2.5 ms on a 2.5 s wait). A
       // long wait stops that much short; the next turn waits out the rest, which it overruns by
       // microseconds only.
@@ -168,10 +174,15 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
   polled.reserve(sockets.size());
   for (UdpSocket* socket : sockets)
     polled.push_back(pollfd{static_cast<int>(socket->handle_), POLLIN, 0});
-  for (;;) {
-    auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-    if (remaining <= std::chrono::nanoseconds::zero())
+  for (bool last = false;;) {
+    if (last)
       return Error("i/o timeout");
+    auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    // Past the deadline, one look without waiting, as for a single socket.
+    if (remaining <= std::chrono::nanoseconds::zero()) {
+      remaining = std::chrono::nanoseconds::zero();
+      last = true;
+    }
     remaining -= remaining / 1000;  // the same oversleep allowance as a single socket's wait
     const auto seconds = std::chrono::floor<std::chrono::seconds>(remaining);
     timespec wait{};

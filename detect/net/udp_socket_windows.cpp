@@ -79,13 +79,19 @@ SOCKET native(std::intptr_t handle) {
 // Waits until the socket is readable (or writable) or the deadline passes. The remaining time is
 // worked out afresh before every wait, so the deadline stays absolute.
 Error waitUntilReady(SOCKET s, bool forWriting, const std::optional<Deadline>& deadline) {
-  for (;;) {
+  for (bool last = false;;) {
+    if (last)
+      return Error("i/o timeout");
     timeval timeout{};
     timeval* wait = nullptr;
     if (deadline) {
-      const auto remaining = *deadline - Clock::now();
-      if (remaining <= Clock::duration::zero())
-        return Error("i/o timeout");
+      auto remaining = *deadline - Clock::now();
+      // Past the deadline, one look without waiting still takes what arrived in time: a process
+      // that was not scheduled until after its deadline must not ignore a queued reply.
+      if (remaining <= Clock::duration::zero()) {
+        remaining = Clock::duration::zero();
+        last = true;
+      }
       // Rounded up, so select never wakes a hair early and spins until the deadline.
       const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
       timeout.tv_sec = static_cast<long>(us / 1'000'000);
@@ -186,10 +192,15 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
 Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline) {
   if (sockets.size() > FD_SETSIZE)
     return Error("select: more sockets than one wait can hold");
-  for (;;) {
-    const auto remaining = deadline - Clock::now();
-    if (remaining <= Clock::duration::zero())
+  for (bool last = false;;) {
+    if (last)
       return Error("i/o timeout");
+    auto remaining = deadline - Clock::now();
+    // Past the deadline, one look without waiting, as for a single socket.
+    if (remaining <= Clock::duration::zero()) {
+      remaining = Clock::duration::zero();
+      last = true;
+    }
     // Rounded up, so select never wakes a hair early and spins until the deadline.
     const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
     timeval timeout{};

@@ -695,7 +695,7 @@ check_one_server_symmetric() {
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
 loss_runs=${ZELVO_LAB_RUNS:-50}
-loss_parallel=10  # runs at a time: no class keeps state that one run could spoil for another
+loss_parallel=20  # runs at a time: no class keeps state that one run could spoil for another
 loss_needed=99    # percent right, at least
 declare -A loss_right
 
