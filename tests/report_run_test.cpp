@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "detect/report/report_run.h"
@@ -199,6 +200,25 @@ TEST(ReportRun, NoServerAndBlockedUdp) {
   EXPECT_EQ(blocked.outcome, RunOutcome::UdpBlocked);
   EXPECT_FALSE(blocked.nat);
   EXPECT_FALSE(stunReasons(blocked).empty());
+}
+
+// The first copy of every request is lost: the round trip counts from the copy that was answered,
+// not from the first (250 ms earlier).
+TEST(CheckServers, RoundTripCountsFromTheAnsweredCopy) {
+  const Responder honest = rfc3489(Behaviour());
+  auto seen = std::make_shared<std::set<TransactionId>>();
+  FakeStunServer server([honest, seen](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (seen->insert(r.id).second)
+      return {};
+    return honest(r);
+  });
+  ReportOptions options;
+  options.servers = {server.name()};
+  options.window = std::chrono::milliseconds(600);
+  const ServerChecks checks = checkServers(options);
+  ASSERT_EQ(checks.servers.size(), 1u);
+  ASSERT_TRUE(checks.servers[0].roundTrip);
+  EXPECT_LT(*checks.servers[0].roundTrip, std::chrono::milliseconds(200));
 }
 
 TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {
