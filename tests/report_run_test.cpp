@@ -2,6 +2,7 @@
 // fresh sockets, the filtering socket's one contact, and the wrong-source rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -99,8 +100,13 @@ TEST(ReportRun, DependentMappingGivesThePortSequence) {
   // In the order the mapping group's requests left: A1:P1, A2:P1, A2:P2, A1:P2.
   EXPECT_EQ(report.portSequence, (std::vector<std::uint16_t>{1000, 1001, 1002, 1003}));
   EXPECT_EQ(report.portPredictable, std::optional<bool>(true));
+  EXPECT_EQ(report.portSamples, 4u);
   EXPECT_EQ(report.portPreservation, std::optional<bool>(false));
-  EXPECT_EQ(report.hairpinning, std::optional<bool>(false));
+  // The NAT's port filter alone would drop the other socket's probe: silence proves nothing.
+  EXPECT_EQ(report.hairpinning, std::nullopt);
+  EXPECT_NE(std::find_if(report.reasons.begin(), report.reasons.end(),
+                         [](const std::string& r) { return r.rfind("hairpinning: ", 0) == 0; }),
+            report.reasons.end());
 }
 
 // Every group has a socket of its own, and the filtering one has sent to the primary only: a
@@ -157,6 +163,46 @@ TEST(ReportRun, ResponseOriginThatDisagreesMakesFilteringUnknown) {
   const Report report = reportFrom(server);
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
   EXPECT_NE(report.filtering.reason.find("RESPONSE-ORIGIN"), std::string::npos);
+}
+
+// A refusal of the change requests came back through the NAT, from where the request went: the
+// server said no, which is no sign of a filtering NAT.
+TEST(ReportRun, ChangeRequestsRefusedLeaveFilteringUnknown) {
+  const Responder honest = rfc3489(Behaviour().mapsTo(kPublic));
+  FakeStunServer server([honest](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (!r.changeIP && !r.changePort)
+      return honest(r);
+    const test::Bytes code = {0, 0, 4, 20, 'U', 'n', 'k', 'n', 'o', 'w', 'n', '!'};
+    return {{r.at, test::message(0x0111, r.id, {test::attribute(0x0009, code)})}};
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_NE(report.filtering.reason.find("refused the change-IP-and-port request (error response "
+                                         "420 from " +
+                                         server.primary().text()),
+            std::string::npos)
+      << report.filtering.reason;
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::EndpointIndependent);
+}
+
+// One server that names no other address: neither mapping nor filtering can be tested, and the
+// reasons say why, so the cautious verdict does not stand alone.
+TEST(ReportRun, ServerWithoutOtherAddressSaysWhatItCouldNotTest) {
+  FakeStunServer server(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(test::Alternate::None)));
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::PortRestrictedCone);
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_EQ(verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour),
+            VerdictBound::AtLeastUnlessSymmetric);
+  const std::vector<std::string> reasons = stunReasons(report);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("filtering: the primary server names no other address")) << reasons.size();
+  EXPECT_TRUE(has("mapping: the primary server names no other address"));
+  EXPECT_TRUE(has("there is no second server"));
 }
 
 // Everything read from the network is hostile: junk, an oversize datagram, a stranger's response
