@@ -233,6 +233,30 @@ TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
   EXPECT_EQ(report.reasons, std::vector<std::string>{"router: the router part was turned off"});
 }
 
+// The mapping socket's request to the primary goes unanswered, every other is answered: UDP is
+// not blocked, but no verdict rests on anything.
+TEST(ReportRun, PrimarySilentToTheMappingSocketAloneIsNotBlockedUdp) {
+  const Responder honest = rfc3489(Behaviour().mapsTo(kPublic));
+  // The second transaction at the primary is the mapping socket's (after discovery's): the groups
+  // leave in order, and the mapping group's request to the primary is the first of them.
+  auto ids = std::make_shared<std::vector<TransactionId>>();
+  FakeStunServer server([honest, ids](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.at == Source::Primary && !r.changeIP && !r.changePort &&
+        std::find(ids->begin(), ids->end(), r.id) == ids->end()) {
+      ids->push_back(r.id);
+    }
+    if (ids->size() >= 2 && r.id == (*ids)[1])
+      return {};
+    return honest(r);
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::NoServerReachable);
+  const std::vector<std::string> reasons = stunReasons(report);
+  EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& r) {
+    return r.find("UDP is not blocked") != std::string::npos;
+  }));
+}
+
 TEST(ReportRun, NoServerAndBlockedUdp) {
   FakeStunServer silent(test::never());
   ReportOptions options;
