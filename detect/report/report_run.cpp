@@ -326,8 +326,10 @@ Report runReport(const ReportOptions& options) {
       report.portSequence.push_back(s->mapped.port);
   }
   for (Id id : hairpinProbes) {
-    if (engine.copiesSent(id) == 0 && hairpin.notSent.empty())
-      hairpin.notSent = engine.state(id).problem;
+    if (engine.copiesSent(id) == 0 && hairpin.notSent.empty()) {
+      const std::string& problem = engine.state(id).problem;
+      hairpin.notSent = problem.empty() ? "not sent before the deadline" : problem;
+    }
   }
   FilteringObservations& f = seen.filtering;
   f.binding = seenOfId(filterBinding);
