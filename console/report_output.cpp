@@ -181,8 +181,15 @@ std::string routerAdvice(const Report& report) {
     return "存在双重 NAT (double NAT): 请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
            "或在两级路由器上都设置端口转发。";
   }
-  if (f.upnp.found || (f.natPmp.found && f.natPmp.external) || (f.pcp.found && f.pcp.result == 0))
+  // A UPnP IGD whose mapping test failed opens nothing, whatever it claims.
+  const bool upnpOpens = f.upnp.found && f.upnp.mappingWorks != false;
+  if (upnpOpens || (f.natPmp.found && f.natPmp.external) || (f.pcp.found && f.pcp.result == 0))
     return "路由器支持 UPnP IGD / NAT-PMP / PCP: 游戏和软件可以自行打开端口, 无需手动设置。";
+  if (f.upnp.found) {
+    return "路由器有 UPnP IGD, 但端口映射测试失败 (" + f.upnp.mappingDetail +
+           "): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP 设置, 或手动设置端口转发 (Port "
+           "Forwarding)。";
+  }
   if (report.nat == false)
     return "没有 NAT: 无需端口转发, 只需在防火墙中放行所需端口。";
   return "未发现 UPnP IGD / NAT-PMP / PCP: 如需让外部主机连入, 请在路由器中手动设置端口转发 (Port "
@@ -204,6 +211,53 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report) {
       "  双重 NAT (double NAT): " + yesNo(report.router->layers.doubleNat, "是 (yes)", "否 (no)") +
       ", 运营商级 NAT (CGNAT): " + yesNo(report.router->layers.cgnat, "是 (yes)", "否 (no)"));
   lines.push_back("  路由器建议: " + routerAdvice(report));
+}
+
+RouterFacts routerFactsOf(const Report& report) {
+  RouterFacts facts;
+  if (report.router) {
+    facts.upnpFound = report.router->findings.upnp.found;
+    facts.upnpMappingWorks = report.router->findings.upnp.mappingWorks;
+    facts.cgnat = report.router->layers.cgnat.value_or(false);
+  }
+  return facts;
+}
+
+std::string adviceOf(const Report& report) {
+  return adviceFor(report.outcome, report.hairpinning, report.filtering.behaviour,
+                   routerFactsOf(report));
+}
+
+// The verdict line, and what it rests on when part of it could not be measured.
+std::string verdictText(const Report& report) {
+  if (report.outcome == RunOutcome::NoServerReachable && !report.servers.empty())
+    return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)";
+  switch (verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour)) {
+    case VerdictBound::Measured:
+      break;
+    case VerdictBound::AtLeast:
+      if (report.outcome == RunOutcome::OpenInternet)
+        return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
+               "原因见下)";
+      return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
+             "过滤行为未能测定, 原因见下)";
+    case VerdictBound::AtLeastUnlessSymmetric:
+      return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
+             "过滤行为未能测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)";
+  }
+  return verdictLine(report.outcome);
+}
+
+std::string gradeText(const Report& report, const char* grade) {
+  switch (verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour)) {
+    case VerdictBound::Measured:
+      break;
+    case VerdictBound::AtLeast:
+      return std::string("至少 ") + grade + " (at least)";
+    case VerdictBound::AtLeastUnlessSymmetric:
+      return std::string("至少 ") + grade + " (at least), 也可能是 strict";
+  }
+  return grade;
 }
 
 std::string portsText(const std::vector<std::uint16_t>& ports) {
@@ -250,13 +304,13 @@ std::string reportJson(const Report& report) {
       .add("hairpinning", jsonBool(report.hairpinning))
       .add("port_preservation", jsonBool(report.portPreservation))
       .add("port_sequence", jsonArray(ports))
-      .add("port_predictable", jsonBool(report.portPredictable));
+      .add("port_predictable", jsonBool(report.portPredictable))
+      .add("port_samples", std::to_string(report.portSamples));
   addRouterMembers(object, report.router);
   return object.add("nat_type", nullableName(natNumberName(report.outcome)))
       .add("console_grade_approx",
            nullableName(consoleGradeName(report.outcome, report.filtering.behaviour)))
-      .add("advice",
-           jsonString(adviceFor(report.outcome, report.hairpinning, report.filtering.behaviour)))
+      .add("advice", jsonString(adviceOf(report)))
       .add("reasons", stringsJson(report.reasons))
       .add("duration_ms", std::to_string(report.duration.count()))
       .text();
@@ -313,15 +367,17 @@ std::vector<std::string> reportText(const Report& report) {
                                                              "否 (公网端口与本地端口不同)"));
     lines.push_back(
         "端口序列 (Port sequence): " + portsText(report.portSequence) + ", 下一个端口" +
-        yesNo(report.portPredictable, "可预测 (predictable)", "不可预测 (not predictable)"));
+        yesNo(report.portPredictable, "可预测 (predictable)", "不可预测 (not predictable)") +
+        " (依据 " + std::to_string(report.portSamples) + " 个新映射 / new mappings)");
   }
   addRouterLines(lines, report);
   lines.push_back(std::string("\r\n") + kRule);
-  lines.push_back(verdictLine(report.outcome));
-  if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))
-    lines.push_back(std::string("游戏主机 NAT 等级 (console grade, approximate / 近似): ") + grade);
-  lines.push_back("建议: " +
-                  adviceFor(report.outcome, report.hairpinning, report.filtering.behaviour));
+  lines.push_back(verdictText(report));
+  if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour)) {
+    lines.push_back(std::string("游戏主机 NAT 等级 (console grade, approximate / 近似): ") +
+                    gradeText(report, grade));
+  }
+  lines.push_back("建议: " + adviceOf(report));
   lines.push_back(kRule);
   for (const std::string& reason : report.reasons)
     lines.push_back("未知原因 (reason): " + reason);

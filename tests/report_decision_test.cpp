@@ -21,16 +21,38 @@ Answer answer(const Endpoint& from, std::uint16_t mappedPort,
   return Answer{from, origin, endpointOf({203, 0, 113, 2}, mappedPort)};
 }
 
-MappingObservations mapping(Seen primary, Seen alternateAddress, Seen alternateBoth,
-                            std::optional<Endpoint> alternate = kAlternate) {
+const Endpoint kSecond = endpointOf({192, 0, 2, 20}, 3478);
+
+Answer mappedAs(const Endpoint& from, const Endpoint& mapped) {
+  return Answer{from, std::nullopt, mapped};
+}
+
+// What the mapping socket saw, by destination; silent where not given.
+struct Views {
+  Seen a1p1 = std::nullopt, a2p1 = std::nullopt, a2p2 = std::nullopt, a1p2 = std::nullopt,
+       second = std::nullopt;
+  std::optional<Endpoint> alternate = kAlternate;
+  std::optional<Endpoint> secondAt = std::nullopt;
+};
+
+MappingObservations mapping(const Views& v) {
   MappingObservations m;
   m.primary = kPrimary;
-  m.alternate = alternate;
+  m.alternate = v.alternate;
   m.local = kLocal;
-  m.toPrimary = primary;
-  m.toAlternateAddress = alternateAddress;
-  m.toAlternateBoth = alternateBoth;
+  m.toPrimary = v.a1p1;
+  m.toAlternateAddress = v.a2p1;
+  m.toAlternateBoth = v.a2p2;
+  m.toAlternatePort = v.a1p2;
+  m.toSecondServer = v.second;
+  m.second = v.secondAt;
   return m;
+}
+
+MappingObservations mapping(Seen primary, Seen alternateAddress, Seen alternateBoth,
+                            std::optional<Endpoint> alternate = kAlternate) {
+  return mapping(Views{
+      .a1p1 = primary, .a2p1 = alternateAddress, .a2p2 = alternateBoth, .alternate = alternate});
 }
 
 TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
@@ -40,6 +62,8 @@ TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
     Behaviour want;
     const char* reasonHas;
   };
+  const Endpoint kIpOnly = kAlternateAddress;  // a server whose other address differs in IP only
+  const Endpoint kPortOnly = kAlternatePort;   // ... in port only
   const Case cases[] = {
       {"one port for all",
        mapping(answer(kPrimary, 1), answer(kAlternateAddress, 1), answer(kAlternate, 1)),
@@ -56,14 +80,85 @@ TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
        Behaviour::EndpointIndependent, ""},
       {"dependent, third silent",
        mapping(answer(kPrimary, 1), answer(kAlternateAddress, 2), std::nullopt), Behaviour::Unknown,
-       "did not answer"},
+       "whether on the address alone cannot be told"},
+      // The other port of the primary's own address answered alike: the port does not matter.
+      {"dependent, A2:P2 silent, A1:P2 alike",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = answer(kAlternateAddress, 2),
+                     .a1p2 = answer(kAlternatePort, 1)}),
+       Behaviour::AddressDependent, ""},
+      // A NAT with several public addresses: the same port from another one is another mapping.
+      {"another public IP, same port",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = mappedAs(kAlternateAddress, endpointOf({203, 0, 113, 3}, 1)),
+                     .a2p2 = mappedAs(kAlternate, endpointOf({203, 0, 113, 3}, 1))}),
+       Behaviour::AddressDependent, ""},
+      // Toward another port of the same address another mapping: the port matters, whatever
+      // the other address said.
+      {"A1:P2 differs though A2:P1 agrees",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = answer(kAlternateAddress, 1),
+                     .a2p2 = answer(kAlternate, 1),
+                     .a1p2 = answer(kAlternatePort, 2)}),
+       Behaviour::AddressAndPortDependent, ""},
+      {"other address silent, A2:P2 alike",
+       mapping(Views{.a1p1 = answer(kPrimary, 1), .a2p2 = answer(kAlternate, 1)}),
+       Behaviour::EndpointIndependent, ""},
+      {"other address silent, A2:P2 differs",
+       mapping(Views{.a1p1 = answer(kPrimary, 1), .a2p2 = answer(kAlternate, 2)}),
+       Behaviour::Unknown, "A2:P2 (198.51.100.11:3479) saw 203.0.113.2:2"},
       {"alternate address silent", mapping(answer(kPrimary, 1), std::nullopt, std::nullopt),
        Behaviour::Unknown, "did not answer"},
       {"no alternate named", mapping(answer(kPrimary, 1), std::nullopt, std::nullopt, std::nullopt),
        Behaviour::Unknown, "names no other address"},
-      {"alternate on the same IP",
-       mapping(answer(kPrimary, 1), std::nullopt, std::nullopt, kAlternatePort), Behaviour::Unknown,
-       "same IP address"},
+      {"alternate is the primary itself",
+       mapping(answer(kPrimary, 1), std::nullopt, std::nullopt, kPrimary), Behaviour::Unknown,
+       "names its own address"},
+      // One IP, two ports (item 3): another mapping toward the other port is proof enough.
+      {"one IP: the other port saw another mapping",
+       mapping(Views{
+           .a1p1 = answer(kPrimary, 1), .a1p2 = answer(kAlternatePort, 2), .alternate = kPortOnly}),
+       Behaviour::AddressAndPortDependent, ""},
+      {"one IP: the other port saw the same",
+       mapping(Views{
+           .a1p1 = answer(kPrimary, 1), .a1p2 = answer(kAlternatePort, 1), .alternate = kPortOnly}),
+       Behaviour::Unknown, "shows only that the port does not matter"},
+      {"one IP: the other port silent",
+       mapping(Views{.a1p1 = answer(kPrimary, 1), .alternate = kPortOnly}), Behaviour::Unknown,
+       "did not answer"},
+      // Two IPs, one port: independence shows; dependence of an unknown kind.
+      {"one port: the other address saw the same",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = answer(kAlternateAddress, 1),
+                     .alternate = kIpOnly}),
+       Behaviour::EndpointIndependent, ""},
+      {"one port: the other address saw another",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = answer(kAlternateAddress, 2),
+                     .alternate = kIpOnly}),
+       Behaviour::Unknown, "has the same port"},
+      // The second server is another destination like any other.
+      {"second server disagrees with an agreeing A2:P1",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .a2p1 = answer(kAlternateAddress, 1),
+                     .second = mappedAs(kSecond, endpointOf({203, 0, 113, 9}, 1)),
+                     .secondAt = kSecond}),
+       Behaviour::Unknown, "the second server (192.0.2.20:3478) saw 203.0.113.9:1"},
+      {"no other address, the second server agrees",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .second = answer(kSecond, 1),
+                     .alternate = std::nullopt,
+                     .secondAt = kSecond}),
+       Behaviour::EndpointIndependent, ""},
+      {"no other address, a second server on the primary's IP agrees",
+       mapping(Views{.a1p1 = answer(kPrimary, 1),
+                     .second = answer(kAlternatePort, 1),
+                     .alternate = std::nullopt,
+                     .secondAt = kAlternatePort}),
+       Behaviour::Unknown, "has the primary's IP address"},
+      {"no other address, the second server silent",
+       mapping(Views{.a1p1 = answer(kPrimary, 1), .alternate = std::nullopt, .secondAt = kSecond}),
+       Behaviour::Unknown, "the second server 192.0.2.20:3478 did not answer"},
       {"primary silent", mapping(std::nullopt, std::nullopt, std::nullopt), Behaviour::Unknown,
        "no answer from the primary"},
   };
@@ -76,14 +171,30 @@ TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
   }
 }
 
-FilteringObservations filtering(Seen changeBoth, Seen changePort, bool alternateAnswers = true) {
+FilteringObservations filtering(Seen changeBoth, Seen changePort, bool alternateAnswers = true,
+                                bool alternatePortAnswers = true) {
   FilteringObservations f;
   f.primary = kPrimary;
   f.alternate = kAlternate;
   f.binding = answer(kPrimary, 1);
   f.changeBoth = changeBoth;
   f.changePort = changePort;
-  f.alternateAddressAnswers = f.alternatePortAnswers = alternateAnswers;
+  f.alternateAddressAnswers = alternateAnswers;
+  f.alternatePortAnswers = alternateAnswers && alternatePortAnswers;
+  return f;
+}
+
+FilteringObservations refused(std::optional<Refusal> both, std::optional<Refusal> port,
+                              Seen changePort = std::nullopt) {
+  FilteringObservations f = filtering(std::nullopt, changePort);
+  f.changeBothRefused = both;
+  f.changePortRefused = port;
+  return f;
+}
+
+FilteringObservations otherAddress(std::optional<Endpoint> alternate) {
+  FilteringObservations f = filtering(std::nullopt, std::nullopt);
+  f.alternate = alternate;
   return f;
 }
 
@@ -116,6 +227,25 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
       // Silence proves something only if the other address answers anyone at all.
       {"alternate never answers", filtering(std::nullopt, std::nullopt, false), Behaviour::Unknown,
        "never answered"},
+      {"the other port alone is dead", filtering(std::nullopt, std::nullopt, true, false),
+       Behaviour::Unknown, "other port 198.51.100.10:3479 never answered"},
+      // A refusal came back through the NAT: the server said no, the NAT let it in (item 6).
+      {"change-IP-and-port refused", refused(Refusal{kPrimary, 420}, std::nullopt),
+       Behaviour::Unknown, "refused the change-IP-and-port request (error response 420 from "},
+      {"both refused, no code", refused(Refusal{kPrimary, 0}, Refusal{kPrimary, 0}),
+       Behaviour::Unknown, "(error response from 198.51.100.10:3478)"},
+      {"change-port refused", refused(std::nullopt, Refusal{kPrimary, 420}), Behaviour::Unknown,
+       "refused the change-port request"},
+      {"change-IP-and-port refused, the port change answered",
+       refused(Refusal{kPrimary, 420}, std::nullopt, answer(kAlternatePort, 1)), Behaviour::Unknown,
+       "refused the change-IP-and-port"},
+      // Servers whose other address cannot serve both tests.
+      {"no other address", otherAddress(std::nullopt), Behaviour::Unknown,
+       "names no other address"},
+      {"other address differs in port only", otherAddress(kAlternatePort), Behaviour::Unknown,
+       "has the same IP address"},
+      {"other address differs in IP only", otherAddress(kAlternateAddress), Behaviour::Unknown,
+       "has the same port"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,9 +254,6 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
     EXPECT_NE(judged.reason.find(c.reasonHas), std::string::npos) << judged.reason;
   }
 
-  FilteringObservations noAlternate = filtering(std::nullopt, std::nullopt);
-  noAlternate.alternate = std::nullopt;
-  EXPECT_EQ(decideFiltering(noAlternate).behaviour, Behaviour::Unknown);
   FilteringObservations primarySilent = filtering(answer(kAlternate, 1), std::nullopt);
   primarySilent.binding = std::nullopt;
   EXPECT_EQ(decideFiltering(primarySilent).behaviour, Behaviour::Unknown);
@@ -141,94 +268,297 @@ TEST(ReportDecision, NatAndPortPreservationCompareTheMappingWithTheSocket) {
   m.toPrimary->mapped.port = 40001;
   EXPECT_EQ(decideNat(m).value, std::optional<bool>(true));  // same address, another port
   EXPECT_EQ(decidePortPreservation(m).value, std::optional<bool>(false));
+  MappingObservations noLocal = m;
+  noLocal.local = std::nullopt;
+  EXPECT_FALSE(decideNat(noLocal).value);
+  EXPECT_NE(decideNat(noLocal).reason.find("own address"), std::string::npos);
+  EXPECT_FALSE(decidePortPreservation(noLocal).value);
   m.toPrimary = std::nullopt;
   EXPECT_FALSE(decideNat(m).value);
   EXPECT_FALSE(decideNat(m).reason.empty());
   EXPECT_FALSE(decidePortPreservation(m).value);
 }
 
-TEST(ReportDecision, HairpinningNeedsBothMappingsToSayNo) {
-  HairpinObservations h;
-  EXPECT_FALSE(decideHairpinning(h).value);
-  EXPECT_FALSE(decideHairpinning(h).reason.empty());
-  h.firstMapped = kAlternate;
-  h.secondMapped = kPrimary;
-  EXPECT_EQ(decideHairpinning(h).value, std::optional<bool>(false));
-  h.arrived = true;
-  EXPECT_EQ(decideHairpinning(h).value, std::optional<bool>(true));
-}
-
-TEST(ReportDecision, PortPredictableWhenTheStepHolds) {
+TEST(ReportDecision, HairpinSilenceCountsOnlyWhereTheFilterWouldLetTheProbeIn) {
+  using B = Behaviour;
+  HairpinObservations both;
+  both.firstMapped = kAlternate;
+  both.secondMapped = kPrimary;
+  HairpinObservations arrived = both;
+  arrived.arrived = true;
+  HairpinObservations firstLost = both, secondLost = both, notSent = both;
+  firstLost.firstMapped.reset();
+  secondLost.secondMapped.reset();
+  notSent.notSent = "not sent: more than 10 new transactions a second";
   struct Case {
-    Behaviour mapping;
-    std::vector<std::uint16_t> ports;
+    const char* what;
+    const HairpinObservations* seen;
+    B mapping, filtering;
     std::optional<bool> want;
+    const char* reasonHas;
   };
   const Case cases[] = {
-      {Behaviour::EndpointIndependent, {}, true},
-      {Behaviour::AddressAndPortDependent, {1000, 1001, 1002, 1003}, true},
-      {Behaviour::AddressDependent, {1000, 998, 996}, true},
-      {Behaviour::AddressAndPortDependent, {1000, 1001, 1003}, false},
-      {Behaviour::AddressAndPortDependent, {51234, 20111, 60002, 1200}, false},
-      {Behaviour::AddressAndPortDependent, {1000, 1001}, std::nullopt},
-      {Behaviour::Unknown, {}, std::nullopt},
+      {"arrived", &arrived, B::AddressAndPortDependent, B::AddressAndPortDependent, true, ""},
+      // The other probe comes from the very mapping this socket sent to.
+      {"independent mapping", &both, B::EndpointIndependent, B::AddressAndPortDependent, false, ""},
+      {"open filter", &both, B::AddressAndPortDependent, B::EndpointIndependent, false, ""},
+      {"address filter: the NAT's own address was sent to", &both, B::AddressAndPortDependent,
+       B::AddressDependent, false, ""},
+      {"port filter, dependent mapping", &both, B::AddressAndPortDependent,
+       B::AddressAndPortDependent, std::nullopt, "may drop"},
+      {"nothing known", &both, B::Unknown, B::Unknown, std::nullopt, "may drop"},
+      {"first binding lost", &firstLost, B::EndpointIndependent, B::EndpointIndependent,
+       std::nullopt, "did not answer the first socket"},
+      {"second binding lost", &secondLost, B::EndpointIndependent, B::EndpointIndependent,
+       std::nullopt, "did not answer the second socket"},
+      {"probes not sent", &notSent, B::EndpointIndependent, B::EndpointIndependent, std::nullopt,
+       "did not leave (not sent: more than 10"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.ports));
-    const JudgedFlag judged = decidePortPredictable(c.mapping, c.ports);
+    SCOPED_TRACE(c.what);
+    const JudgedFlag judged = decideHairpinning(*c.seen, c.mapping, c.filtering);
     EXPECT_EQ(judged.value, c.want);
+    EXPECT_NE(judged.reason.find(c.reasonHas), std::string::npos) << judged.reason;
     EXPECT_EQ(judged.reason.empty(), c.want.has_value());
   }
 }
 
+TEST(ReportDecision, PortPredictableOverNewMappingsOnly) {
+  const std::nullopt_t gap = std::nullopt;
+  struct Case {
+    Behaviour mapping;
+    std::vector<std::optional<std::uint16_t>> ports;
+    std::optional<bool> want;
+    std::size_t samples;
+  };
+  const Case cases[] = {
+      {Behaviour::EndpointIndependent, {}, true, 0},
+      {Behaviour::EndpointIndependent, {5000, 5000, 5000}, true, 1},
+      {Behaviour::AddressAndPortDependent, {1000, 1001, 1002, 1003}, true, 4},
+      {Behaviour::AddressDependent, {1000, 998, 996}, true, 3},
+      // Address-dependent: A2:P2 reuses A2:P1's mapping, A1:P2 reuses A1:P1's.
+      {Behaviour::AddressDependent, {1000, 1001, 1001, 1000, 1002}, true, 3},
+      {Behaviour::AddressAndPortDependent, {1000, 1001, 1003}, false, 3},
+      {Behaviour::AddressAndPortDependent, {51234, 20111, 60002, 1200}, false, 4},
+      // An unanswered request between two new mappings may have taken a step, or none.
+      {Behaviour::AddressAndPortDependent, {1000, 1001, gap, 1003}, true, 3},
+      {Behaviour::AddressAndPortDependent, {1000, 1001, gap, 1002}, true, 3},
+      {Behaviour::AddressAndPortDependent, {1000, 1001, gap, 1004}, false, 3},
+      {Behaviour::AddressAndPortDependent, {gap, 1000, 1001, 1002}, true, 3},
+      // No step to start from: every pair has a gap.
+      {Behaviour::AddressAndPortDependent, {1000, gap, 1002, gap, 1004}, std::nullopt, 3},
+      {Behaviour::AddressAndPortDependent, {1000, 1001}, std::nullopt, 2},
+      {Behaviour::AddressAndPortDependent, {1000, 1000, 1001, 1001}, std::nullopt, 2},
+      {Behaviour::Unknown, {}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.ports));
+    const PortPrediction judged = decidePortPredictable(c.mapping, c.ports);
+    EXPECT_EQ(judged.value, c.want);
+    EXPECT_EQ(judged.samples, c.samples);
+    EXPECT_EQ(judged.reason.empty(), c.want.has_value());
+    if (!c.want) {
+      EXPECT_NE(judged.reason.find(std::to_string(c.samples) + " new mapping"), std::string::npos);
+    }
+  }
+}
+
+ReportObservations observed(MappingObservations m) {
+  ReportObservations seen;
+  seen.mapping = std::move(m);
+  return seen;
+}
+
 TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
   using B = Behaviour;
-  const MappingObservations answered = mapping(answer(kPrimary, 1), std::nullopt, std::nullopt);
-  MappingObservations secondDiffers = answered;
-  secondDiffers.toSecondServer = answer(kPrimary, 2);
+  const ReportObservations answered =
+      observed(mapping(answer(kPrimary, 1), std::nullopt, std::nullopt));
+  ReportObservations secondDiffers = answered;
+  secondDiffers.mapping.toSecondServer = answer(kSecond, 2);
+  ReportObservations secondDiffersFromIndependent =
+      observed(mapping(answer(kPrimary, 1), answer(kAlternateAddress, 1), std::nullopt));
+  secondDiffersFromIndependent.mapping.toSecondServer =
+      mappedAs(kSecond, endpointOf({203, 0, 113, 9}, 1));
+  // One server, other address on the primary's port: another mapping there, kind untold.
+  const ReportObservations ipOnlyDiffers =
+      observed(mapping(Views{.a1p1 = answer(kPrimary, 1),
+                             .a2p1 = answer(kAlternateAddress, 2),
+                             .alternate = kAlternateAddress}));
+  const ReportObservations portOnlyDiffers =
+      observed(mapping(Views{.a1p1 = answer(kPrimary, 1),
+                             .a1p2 = answer(kAlternatePort, 2),
+                             .alternate = kAlternatePort}));
   const JudgedFlag nat{true, {}};
+  const JudgedFlag natUnknown{std::nullopt,
+                              "this host's own address toward the server is not known"};
   struct Case {
+    const char* what;
     JudgedFlag nat;
-    B mapping, filtering;
-    const MappingObservations* seen;
+    B filtering;
+    const ReportObservations* seen;
     RunOutcome want;
   };
   const Case cases[] = {
-      {{false, {}},
-       B::EndpointIndependent,
-       B::AddressAndPortDependent,
-       &answered,
-       RunOutcome::OpenInternet},
-      {nat, B::EndpointIndependent, B::EndpointIndependent, &answered, RunOutcome::FullCone},
-      {nat, B::EndpointIndependent, B::AddressDependent, &answered, RunOutcome::RestrictedCone},
-      {nat, B::EndpointIndependent, B::AddressAndPortDependent, &answered,
-       RunOutcome::PortRestrictedCone},
-      {nat, B::EndpointIndependent, B::Unknown, &answered, RunOutcome::PortRestrictedCone},
-      {nat, B::AddressDependent, B::EndpointIndependent, &answered, RunOutcome::Symmetric},
-      {nat, B::AddressAndPortDependent, B::AddressAndPortDependent, &answered,
+      {"no NAT", {false, {}}, B::AddressAndPortDependent, &answered, RunOutcome::OpenInternet},
+      {"open filter", nat, B::EndpointIndependent, &answered, RunOutcome::FullCone},
+      {"address filter", nat, B::AddressDependent, &answered, RunOutcome::RestrictedCone},
+      {"port filter", nat, B::AddressAndPortDependent, &answered, RunOutcome::PortRestrictedCone},
+      {"filter untold", nat, B::Unknown, &answered, RunOutcome::PortRestrictedCone},
+      // Whether there is a NAT is unknown: never Open Internet.
+      {"NAT unknown", natUnknown, B::EndpointIndependent, &answered, RunOutcome::FullCone},
+      {"second server differs, mapping untold", nat, B::Unknown, &secondDiffers,
        RunOutcome::Symmetric},
-      {nat, B::Unknown, B::Unknown, &secondDiffers, RunOutcome::Symmetric},
-      {nat, B::Unknown, B::EndpointIndependent, &answered, RunOutcome::FullCone},
+      {"second server differs from an independent A2:P1", nat, B::EndpointIndependent,
+       &secondDiffersFromIndependent, RunOutcome::Symmetric},
+      {"one server, A2:P1 differs, kind untold", nat, B::EndpointIndependent, &ipOnlyDiffers,
+       RunOutcome::Symmetric},
+      {"one IP, A1:P2 differs", nat, B::EndpointIndependent, &portOnlyDiffers,
+       RunOutcome::Symmetric},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(verdictFor(c.nat, c.mapping, c.filtering, *c.seen), c.want)
-        << behaviourName(c.mapping) << " / " << behaviourName(c.filtering);
+    SCOPED_TRACE(c.what);
+    const Judged mappingJudged = decideMapping(c.seen->mapping);
+    const Verdict verdict = verdictFor(c.nat, mappingJudged.behaviour, c.filtering, *c.seen);
+    EXPECT_EQ(verdict.outcome, c.want) << behaviourName(mappingJudged.behaviour);
+    EXPECT_TRUE(verdict.reason.empty());
   }
-  const MappingObservations silent = mapping(std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_EQ(verdictFor({}, B::Unknown, B::Unknown, silent), RunOutcome::UdpBlocked);
+  // The verdict follows a dependent mapping whatever the filtering.
+  EXPECT_EQ(verdictFor(nat, B::AddressDependent, B::EndpointIndependent, answered).outcome,
+            RunOutcome::Symmetric);
+  EXPECT_EQ(
+      verdictFor(nat, B::AddressAndPortDependent, B::AddressAndPortDependent, answered).outcome,
+      RunOutcome::Symmetric);
+
+  // Blocked only when no group got any answer at all.
+  const ReportObservations silent = observed(mapping(std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(verdictFor({}, B::Unknown, B::Unknown, silent).outcome, RunOutcome::UdpBlocked);
+  ReportObservations answeredElsewhere[3] = {silent, silent, silent};
+  answeredElsewhere[0].filtering.binding = answer(kPrimary, 1);
+  answeredElsewhere[1].hairpin.secondMapped = kAlternate;
+  answeredElsewhere[2].mapping.toAlternatePort = answer(kAlternatePort, 1);
+  for (const ReportObservations& seen : answeredElsewhere) {
+    const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, seen);
+    EXPECT_EQ(verdict.outcome, RunOutcome::NoServerReachable);
+    EXPECT_NE(verdict.reason.find("UDP is not blocked"), std::string::npos) << verdict.reason;
+  }
 }
 
-TEST(ReportDecision, GradesFollowTheVerdict) {
-  EXPECT_STREQ(natNumberName(RunOutcome::FullCone), "NAT 1");
-  EXPECT_STREQ(natNumberName(RunOutcome::Symmetric), "NAT 4");
-  EXPECT_EQ(natNumberName(RunOutcome::OpenInternet), nullptr);
-  EXPECT_STREQ(consoleGradeName(RunOutcome::FullCone, Behaviour::EndpointIndependent), "open");
-  EXPECT_STREQ(consoleGradeName(RunOutcome::OpenInternet, Behaviour::AddressAndPortDependent),
-               "moderate");
-  EXPECT_STREQ(consoleGradeName(RunOutcome::RestrictedCone, Behaviour::AddressDependent),
-               "moderate");
-  EXPECT_STREQ(consoleGradeName(RunOutcome::Symmetric, Behaviour::Unknown), "strict");
-  EXPECT_EQ(consoleGradeName(RunOutcome::UdpBlocked, Behaviour::Unknown), nullptr);
+// A cone verdict whose filtering was not measured is a lower bound, and says so.
+TEST(ReportDecision, UntoldBehaviourBoundsTheVerdict) {
+  using B = Behaviour;
+  EXPECT_EQ(verdictBound(RunOutcome::PortRestrictedCone, B::EndpointIndependent,
+                         B::AddressAndPortDependent),
+            VerdictBound::Measured);
+  EXPECT_EQ(verdictBound(RunOutcome::PortRestrictedCone, B::EndpointIndependent, B::Unknown),
+            VerdictBound::AtLeast);
+  EXPECT_EQ(verdictBound(RunOutcome::PortRestrictedCone, B::Unknown, B::Unknown),
+            VerdictBound::AtLeastUnlessSymmetric);
+  EXPECT_EQ(verdictBound(RunOutcome::OpenInternet, B::EndpointIndependent, B::Unknown),
+            VerdictBound::AtLeast);
+  EXPECT_EQ(verdictBound(RunOutcome::Symmetric, B::Unknown, B::Unknown), VerdictBound::Measured);
+  EXPECT_EQ(verdictBound(RunOutcome::FullCone, B::Unknown, B::EndpointIndependent),
+            VerdictBound::Measured);
+}
+
+// Every verdict's NAT number, console grade and advice, against fixed text.
+TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
+  using B = Behaviour;
+  const char* const kUpnpOrForward =
+      "可在路由器中开启 UPnP 或为游戏/软件设置端口转发 (Port Forwarding)，以获得更开放的 NAT。";
+  struct Case {
+    RunOutcome outcome;
+    B filtering;
+    const char* verdict;
+    const char* nat;
+    const char* grade;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {RunOutcome::OpenInternet, B::EndpointIndependent, "open-internet", nullptr, "open",
+       "无需处理: 本机直接位于公网，任何人都能连接你。"},
+      {RunOutcome::OpenInternet, B::AddressAndPortDependent, "open-internet", nullptr, "moderate",
+       "本机位于公网但有状态防火墙: 如需被动连入，请在防火墙中放行所用的 UDP 端口。"},
+      {RunOutcome::OpenInternet, B::Unknown, "open-internet", nullptr, "moderate",
+       "本机直接位于公网, 但未能测定是否有状态防火墙: 如需被动连入, 请确认防火墙放行所用的 UDP "
+       "端口。"},
+      {RunOutcome::FullCone, B::EndpointIndependent, "full-cone", "NAT 1", "open",
+       "无需处理: 这是对 P2P 最友好的 NAT。"},
+      {RunOutcome::RestrictedCone, B::AddressDependent, "restricted-cone", "NAT 2", "moderate",
+       kUpnpOrForward},
+      {RunOutcome::PortRestrictedCone, B::AddressAndPortDependent, "port-restricted-cone", "NAT 3",
+       "moderate", kUpnpOrForward},
+      {RunOutcome::Symmetric, B::Unknown, "symmetric", "NAT 4", "strict",
+       "P2P 常需中继: 请在路由器中开启 UPnP、设置端口转发或 DMZ；若运营商使用 CGNAT，可向其申请"
+       "公网 IP。"},
+      {RunOutcome::UdpBlocked, B::Unknown, "udp-blocked", nullptr, nullptr,
+       "请检查防火墙或路由器是否拦截了 UDP。"},
+      {RunOutcome::NoServerReachable, B::Unknown, "no-server", nullptr, nullptr,
+       "请检查网络连接，或用 --server 指定可用的 STUN 服务器。"},
+      {RunOutcome::LocalAddressFailed, B::Unknown, "socket-failed", nullptr, nullptr,
+       "请检查本机是否允许程序打开 UDP 端口。"},
+      {RunOutcome::SocketFailed, B::Unknown, "socket-failed", nullptr, nullptr,
+       "请检查本机是否允许程序打开 UDP 端口。"},
+  };
+  const auto text = [](const char* s) { return s != nullptr ? std::string(s) : "(null)"; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verdict);
+    EXPECT_EQ(text(verdictName(c.outcome)), text(c.verdict));
+    EXPECT_EQ(text(natNumberName(c.outcome)), text(c.nat));
+    EXPECT_EQ(text(consoleGradeName(c.outcome, c.filtering)), text(c.grade));
+    EXPECT_EQ(adviceFor(c.outcome, std::nullopt, c.filtering), c.advice);
+  }
+  // Hairpinning that fails adds a line for NATs only.
+  const std::string noHairpin =
+      " 局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
+  EXPECT_EQ(adviceFor(RunOutcome::FullCone, false, B::EndpointIndependent),
+            "无需处理: 这是对 P2P 最友好的 NAT。" + noHairpin);
+  EXPECT_EQ(adviceFor(RunOutcome::FullCone, true, B::EndpointIndependent),
+            "无需处理: 这是对 P2P 最友好的 NAT。");
+  EXPECT_EQ(adviceFor(RunOutcome::OpenInternet, false, B::EndpointIndependent),
+            "无需处理: 本机直接位于公网，任何人都能连接你。");
+}
+
+// What the router part found changes the advice: never "enable UPnP" where it is on, never
+// "forward ports" behind the provider's NAT, never "apps open ports" where the test failed.
+TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
+  const std::string cgnat =
+      "你在运营商级 NAT (CGNAT) 之后, 路由器上的端口转发和 UPnP 都无济于事: 可向运营商申请公网 "
+      "IP。";
+  const std::string upnpOn =
+      "路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中设置端口转发 "
+      "(Port Forwarding)。";
+  const std::string upnpFails =
+      "路由器已开启 UPnP, 但端口映射测试失败: 请检查路由器的 UPnP 设置, 或为游戏/软件设置端口"
+      "转发 (Port Forwarding)。";
+  struct Case {
+    const char* what;
+    RouterFacts router;
+    std::string cone, symmetric;
+  };
+  const Case cases[] = {
+      {"CGNAT", {true, true, true}, cgnat, "P2P 常需中继: " + cgnat},
+      {"UPnP works", {true, true, false}, upnpOn, "P2P 常需中继: " + upnpOn},
+      {"UPnP on, not tested", {true, std::nullopt, false}, upnpOn, "P2P 常需中继: " + upnpOn},
+      {"UPnP on, test failed", {true, false, false}, upnpFails, "P2P 常需中继: " + upnpFails},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (RunOutcome cone : {RunOutcome::RestrictedCone, RunOutcome::PortRestrictedCone}) {
+      EXPECT_EQ(adviceFor(cone, std::nullopt, Behaviour::AddressDependent, c.router), c.cone);
+    }
+    const std::string symmetric =
+        adviceFor(RunOutcome::Symmetric, std::nullopt, Behaviour::Unknown, c.router);
+    EXPECT_EQ(symmetric, c.symmetric);
+    for (const std::string& advice : {c.cone, c.symmetric}) {
+      EXPECT_EQ(advice.find("中开启 UPnP"), std::string::npos);  // "enable UPnP in the router"
+      if (c.router.cgnat) {
+        EXPECT_EQ(advice.find("设置端口转发"), std::string::npos);
+      }
+      if (c.router.upnpMappingWorks == false) {
+        EXPECT_EQ(advice.find("自行打开端口"), std::string::npos);
+      }
+    }
+  }
 }
 
 // The eleventh new transaction to one server in a second waits; another server does not.

@@ -49,6 +49,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
   report.portPreservation = true;
   report.portSequence = {40000, 40000};
   report.portPredictable = true;
+  report.portSamples = 1;
   RouterPart router;
   router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
   router.findings.upnp.found = true;
@@ -73,14 +74,15 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
       R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
       R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
       R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-      R"("port_predictable":true,"router":{"gateway":"192.168.1.1","upnp":{"found":true,)"
+      R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
+      R"("upnp":{"found":true,)"
       R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
       R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
       R"("double_nat":true,"cgnat":null,"nat_type":"NAT 3","console_grade_approx":"moderate",)"
-      R"("advice":")" +
-          adviceFor(RunOutcome::PortRestrictedCone, false, Behaviour::AddressAndPortDependent) +
-          R"(","reasons":["a \"reason\"","double NAT / CGNAT: the router\\\"s\nword"],)"
-          R"("duration_ms":2512})");
+      R"("advice":"路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中)"
+      R"(设置端口转发 (Port Forwarding)。 局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
+      R"(回环 Hairpinning)。","reasons":["a \"reason\"","double NAT / CGNAT: the router\\\"s\nword"],)"
+      R"("duration_ms":2512})");
 }
 
 TEST(JsonOutput, NullsWhereNothingWasSeen) {
@@ -91,10 +93,10 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server","local":null,)"
             R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
             R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-            R"("port_predictable":null,"router":null,"double_nat":null,"cgnat":null,)"
-            R"("nat_type":null,"console_grade_approx":null,"advice":")" +
-                adviceFor(RunOutcome::NoServerReachable, std::nullopt, Behaviour::Unknown) +
-                R"(","reasons":["no STUN server answered"],"duration_ms":0})");
+            R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
+            R"("cgnat":null,"nat_type":null,"console_grade_approx":null,)"
+            R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
+            R"("reasons":["no STUN server answered"],"duration_ms":0})");
 
   RunRecord classic;
   classic.outcome = RunOutcome::FullCone;
@@ -174,10 +176,73 @@ TEST(ReportText, RouterSectionAdvice) {
     EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
   }
 
+  // A UPnP IGD whose mapping test failed opens nothing: apps cannot open ports themselves.
+  Report failed;
+  failed.nat = true;
+  RouterPart router;
+  router.findings.upnp.found = true;
+  router.findings.upnp.mappingWorks = false;
+  router.findings.upnp.mappingDetail = "AddPortMapping: error 718";
+  failed.router = router;
+  const std::vector<std::string> failedLines = reportText(failed);
+  EXPECT_NE(std::find(failedLines.begin(), failedLines.end(),
+                      "  路由器建议: 路由器有 UPnP IGD, 但端口映射测试失败 (AddPortMapping: error "
+                      "718): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP 设置, 或手动设置端口"
+                      "转发 (Port Forwarding)。"),
+            failedLines.end());
+
   Report off;
   const std::vector<std::string> lines = reportText(off);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "路由器 (Router): 未检测 (not probed, 原因见下)"),
             lines.end());
+}
+
+// The verdict and grade lines say what was not measured: an untold filtering makes the cautious
+// verdict a lower bound, an untold mapping leaves Symmetric open too.
+TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
+  using B = Behaviour;
+  const std::string grade = "游戏主机 NAT 等级 (console grade, approximate / 近似): ";
+  struct Case {
+    const char* what;
+    RunOutcome outcome;
+    B mapping, filtering;
+    std::string verdict, grade;
+  };
+  const Case cases[] = {
+      {"measured", RunOutcome::PortRestrictedCone, B::EndpointIndependent,
+       B::AddressAndPortDependent, "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
+       grade + "moderate"},
+      {"filtering untold", RunOutcome::PortRestrictedCone, B::EndpointIndependent, B::Unknown,
+       "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
+       "测定, 原因见下)",
+       grade + "至少 moderate (at least)"},
+      {"nothing told", RunOutcome::PortRestrictedCone, B::Unknown, B::Unknown,
+       "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
+       "测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)",
+       grade + "至少 moderate (at least), 也可能是 strict"},
+      {"open, filtering untold", RunOutcome::OpenInternet, B::EndpointIndependent, B::Unknown,
+       "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, 原因见下)",
+       grade + "至少 moderate (at least)"},
+      {"symmetric, kind untold", RunOutcome::Symmetric, B::Unknown, B::Unknown,
+       "检测结果: Symmetric NAT (对称型 NAT / NAT 4)", grade + "strict"},
+      {"no verdict, though the primary answered", RunOutcome::NoServerReachable, B::Unknown,
+       B::Unknown,
+       "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report report;
+    report.outcome = c.outcome;
+    report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
+    report.mapping.behaviour = c.mapping;
+    report.filtering.behaviour = c.filtering;
+    const std::vector<std::string> lines = reportText(report);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.verdict), lines.end()) << c.verdict;
+    const auto gradeLine = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(grade, 0) == 0;
+    });
+    EXPECT_EQ(gradeLine == lines.end() ? std::string() : *gradeLine, c.grade);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // fresh sockets, the filtering socket's one contact, and the wrong-source rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "detect/report/report_run.h"
@@ -98,8 +100,13 @@ TEST(ReportRun, DependentMappingGivesThePortSequence) {
   // In the order the mapping group's requests left: A1:P1, A2:P1, A2:P2, A1:P2.
   EXPECT_EQ(report.portSequence, (std::vector<std::uint16_t>{1000, 1001, 1002, 1003}));
   EXPECT_EQ(report.portPredictable, std::optional<bool>(true));
+  EXPECT_EQ(report.portSamples, 4u);
   EXPECT_EQ(report.portPreservation, std::optional<bool>(false));
-  EXPECT_EQ(report.hairpinning, std::optional<bool>(false));
+  // The NAT's port filter alone would drop the other socket's probe: silence proves nothing.
+  EXPECT_EQ(report.hairpinning, std::nullopt);
+  EXPECT_NE(std::find_if(report.reasons.begin(), report.reasons.end(),
+                         [](const std::string& r) { return r.rfind("hairpinning: ", 0) == 0; }),
+            report.reasons.end());
 }
 
 // Every group has a socket of its own, and the filtering one has sent to the primary only: a
@@ -158,6 +165,46 @@ TEST(ReportRun, ResponseOriginThatDisagreesMakesFilteringUnknown) {
   EXPECT_NE(report.filtering.reason.find("RESPONSE-ORIGIN"), std::string::npos);
 }
 
+// A refusal of the change requests came back through the NAT, from where the request went: the
+// server said no, which is no sign of a filtering NAT.
+TEST(ReportRun, ChangeRequestsRefusedLeaveFilteringUnknown) {
+  const Responder honest = rfc3489(Behaviour().mapsTo(kPublic));
+  FakeStunServer server([honest](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (!r.changeIP && !r.changePort)
+      return honest(r);
+    const test::Bytes code = {0, 0, 4, 20, 'U', 'n', 'k', 'n', 'o', 'w', 'n', '!'};
+    return {{r.at, test::message(0x0111, r.id, {test::attribute(0x0009, code)})}};
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_NE(report.filtering.reason.find("refused the change-IP-and-port request (error response "
+                                         "420 from " +
+                                         server.primary().text()),
+            std::string::npos)
+      << report.filtering.reason;
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::EndpointIndependent);
+}
+
+// One server that names no other address: neither mapping nor filtering can be tested, and the
+// reasons say why, so the cautious verdict does not stand alone.
+TEST(ReportRun, ServerWithoutOtherAddressSaysWhatItCouldNotTest) {
+  FakeStunServer server(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(test::Alternate::None)));
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::PortRestrictedCone);
+  EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
+  EXPECT_EQ(verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour),
+            VerdictBound::AtLeastUnlessSymmetric);
+  const std::vector<std::string> reasons = stunReasons(report);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("filtering: the primary server names no other address")) << reasons.size();
+  EXPECT_TRUE(has("mapping: the primary server names no other address"));
+  EXPECT_TRUE(has("there is no second server"));
+}
+
 // Everything read from the network is hostile: junk, an oversize datagram, a stranger's response
 // and an error response with another ID come first, on every socket, and change nothing.
 TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
@@ -186,6 +233,30 @@ TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
   EXPECT_EQ(report.reasons, std::vector<std::string>{"router: the router part was turned off"});
 }
 
+// The mapping socket's request to the primary goes unanswered, every other is answered: UDP is
+// not blocked, but no verdict rests on anything.
+TEST(ReportRun, PrimarySilentToTheMappingSocketAloneIsNotBlockedUdp) {
+  const Responder honest = rfc3489(Behaviour().mapsTo(kPublic));
+  // The second transaction at the primary is the mapping socket's (after discovery's): the groups
+  // leave in order, and the mapping group's request to the primary is the first of them.
+  auto ids = std::make_shared<std::vector<TransactionId>>();
+  FakeStunServer server([honest, ids](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.at == Source::Primary && !r.changeIP && !r.changePort &&
+        std::find(ids->begin(), ids->end(), r.id) == ids->end()) {
+      ids->push_back(r.id);
+    }
+    if (ids->size() >= 2 && r.id == (*ids)[1])
+      return {};
+    return honest(r);
+  });
+  const Report report = reportFrom(server);
+  EXPECT_EQ(report.outcome, RunOutcome::NoServerReachable);
+  const std::vector<std::string> reasons = stunReasons(report);
+  EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& r) {
+    return r.find("UDP is not blocked") != std::string::npos;
+  }));
+}
+
 TEST(ReportRun, NoServerAndBlockedUdp) {
   FakeStunServer silent(test::never());
   ReportOptions options;
@@ -199,6 +270,25 @@ TEST(ReportRun, NoServerAndBlockedUdp) {
   EXPECT_EQ(blocked.outcome, RunOutcome::UdpBlocked);
   EXPECT_FALSE(blocked.nat);
   EXPECT_FALSE(stunReasons(blocked).empty());
+}
+
+// The first copy of every request is lost: the round trip counts from the copy that was answered,
+// not from the first (250 ms earlier).
+TEST(CheckServers, RoundTripCountsFromTheAnsweredCopy) {
+  const Responder honest = rfc3489(Behaviour());
+  auto seen = std::make_shared<std::set<TransactionId>>();
+  FakeStunServer server([honest, seen](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (seen->insert(r.id).second)
+      return {};
+    return honest(r);
+  });
+  ReportOptions options;
+  options.servers = {server.name()};
+  options.window = std::chrono::milliseconds(600);
+  const ServerChecks checks = checkServers(options);
+  ASSERT_EQ(checks.servers.size(), 1u);
+  ASSERT_TRUE(checks.servers[0].roundTrip);
+  EXPECT_LT(*checks.servers[0].roundTrip, std::chrono::milliseconds(200));
 }
 
 TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {

@@ -2,6 +2,8 @@
 // when it cannot be drawn. No sockets here: every rule is tested from a table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,37 +27,72 @@ struct JudgedFlag {
 };
 
 // Mapping: one public endpoint for every destination, or one per address, or per address and port.
+// Every answer of the mapping socket counts: another mapping toward any destination rules out
+// endpoint independence, and another one toward another port of the same address proves the port
+// matters.
 Judged decideMapping(const MappingObservations& seen);
 
 // Filtering: a reply counts only from exactly where it was asked to come from; a server caught
-// answering from anywhere else makes the result unknown, never a guess.
+// answering from anywhere else, or refusing the change request, makes the result unknown, never a
+// guess.
 Judged decideFiltering(const FilteringObservations& seen);
 
 // Whether anything translates: the mapped address and port equal to the local ones.
 JudgedFlag decideNat(const MappingObservations& seen);
 
-JudgedFlag decideHairpinning(const HairpinObservations& seen);
+// Silence counts as "no" only where the NAT's own filter would have let the other socket's probe
+// in, which the mapping and filtering found tell.
+JudgedFlag decideHairpinning(const HairpinObservations& seen, Behaviour mapping,
+                             Behaviour filtering);
 
 // The mapped port equal to the socket's own.
 JudgedFlag decidePortPreservation(const MappingObservations& seen);
 
+struct PortPrediction {
+  std::optional<bool> value;
+  std::string reason;       // why there is no value; empty otherwise
+  std::size_t samples = 0;  // the new mappings it rests on
+};
+
 // Whether the next mapping's port can be told in advance: always for an endpoint-independent
-// mapping (it is the same port); for a dependent one, when at least three ports in a row differ by
-// one and the same step.
-JudgedFlag decidePortPredictable(Behaviour mapping, const std::vector<std::uint16_t>& ports);
+// mapping (it is the same port); for a dependent one, when at least three new mappings step by one
+// and the same amount. A port seen before is a reused mapping, not a new sample; a request left
+// unanswered between two new mappings may have taken a step of its own, or none.
+PortPrediction decidePortPredictable(Behaviour mapping,
+                                     const std::vector<std::optional<std::uint16_t>>& ports);
+
+struct Verdict {
+  RunOutcome outcome = RunOutcome::NoServerReachable;
+  std::string reason;  // why there is no verdict of a NAT, when there is none
+};
 
 // The classic verdict the measured behaviour amounts to, as the classic run would name it.
-RunOutcome verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering,
-                      const MappingObservations& seen);
+Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering,
+                   const ReportObservations& seen);
+
+// How far a cone verdict was measured. The cautious Port-Restricted stands for filtering that
+// could not be told, so it is a lower bound; with the mapping untold as well, Symmetric is not
+// ruled out either.
+enum class VerdictBound { Measured, AtLeast, AtLeastUnlessSymmetric };
+VerdictBound verdictBound(RunOutcome outcome, Behaviour mapping, Behaviour filtering);
 
 // Names for people and scripts.
 const char* behaviourName(Behaviour behaviour);  // "endpoint-independent", ...
 const char* verdictName(RunOutcome outcome);     // "full-cone", ...
 const char* natNumberName(RunOutcome outcome);   // "NAT 1" .. "NAT 4", or null
-// The game consoles' grade, approximately: they test with their own servers and rules.
+// The game consoles' grade, approximately: they test with their own servers and rules. Filtering
+// that could not be told counts as the cautious grade, as it does for the verdict.
 const char* consoleGradeName(RunOutcome outcome, Behaviour filtering);  // "open", ... or null
+
+// What the router part found that changes what a user can do about the verdict.
+struct RouterFacts {
+  bool upnpFound = false;                // UPnP IGD is on: telling the user to enable it is wrong
+  std::optional<bool> upnpMappingWorks;  // the mapping test, if it ran
+  bool cgnat = false;                    // the provider's NAT: forwarding at home cannot help
+};
+
 // One line (Chinese) on what the user can do.
 std::string adviceFor(RunOutcome outcome, const std::optional<bool>& hairpinning,
-                      Behaviour filtering);
+                      Behaviour filtering, const RouterFacts& router = {});
 
 }  // namespace zelvo

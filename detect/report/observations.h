@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "detect/base/endpoint.h"
@@ -21,6 +22,12 @@ struct Answer {
 // No value: no answer within the window.
 using Seen = std::optional<Answer>;
 
+// An error response: the server refused the request, and its refusal came back through the NAT.
+struct Refusal {
+  Endpoint from;
+  int code = 0;  // ERROR-CODE as class * 100 + number; 0 when it named none
+};
+
 // RFC 5780 section 4.3, on one fresh socket: the same request to the primary (A1:P1), to its
 // other address on the primary port (A2:P1), to both others (A2:P2), to the other port (A1:P2),
 // and to the second server, all at once.
@@ -32,10 +39,11 @@ struct MappingObservations {
   Seen toAlternateAddress;
   Seen toAlternateBoth;
   Seen toAlternatePort;
-  Seen toSecondServer;  // no value also when there is no second server
-  bool secondServer = false;
-  // The mapped ports in the order the requests left, answered ones only.
-  std::vector<std::uint16_t> portsInSendOrder;
+  Seen toSecondServer;             // no value also when there is no second server
+  std::optional<Endpoint> second;  // the second server, if there is one
+  // The mapped port of every request that left, in the order they left; no value where no answer
+  // came (that request may still have taken a port of the NAT).
+  std::vector<std::optional<std::uint16_t>> portsInSendOrder;
 };
 
 // RFC 5780 section 4.4, on a fresh socket that has sent to the primary's address and port only.
@@ -45,6 +53,7 @@ struct FilteringObservations {
   Seen binding;     // Test I
   Seen changeBoth;  // Test II: change IP and port, must come from A2:P2
   Seen changePort;  // Test III: change port, must come from A1:P2
+  std::optional<Refusal> changeBothRefused, changePortRefused;
   // The server's other address or port was seen answering at all (in the mapping group), so that
   // silence here is the NAT's doing and not the server's.
   bool alternateAddressAnswers = false;
@@ -56,6 +65,7 @@ struct FilteringObservations {
 struct HairpinObservations {
   std::optional<Endpoint> firstMapped;
   std::optional<Endpoint> secondMapped;
+  std::string notSent;   // why the probes did not both leave; empty when they did
   bool arrived = false;  // either socket received the other's request
 };
 

@@ -243,7 +243,8 @@ Report runReport(const ReportOptions& options) {
   ReportObservations& seen = report.observations;
   seen.mapping.primary = seen.filtering.primary = p;
   seen.mapping.alternate = seen.filtering.alternate = other;
-  seen.mapping.secondServer = report.servers.size() > 1;
+  if (report.servers.size() > 1)
+    seen.mapping.second = report.servers[1].endpoint;
   if (auto own = localAddressToward(p)) {
     if (auto bound = engine.socket(mappingSocket).localEndpoint())
       seen.mapping.local = Endpoint{*own, bound->port};
@@ -251,12 +252,15 @@ Report runReport(const ReportOptions& options) {
 
   // Hairpinning starts once both sockets know their mapping: each sends to the other's.
   HairpinObservations& hairpin = seen.hairpin;
+  std::vector<Id> hairpinProbes;
   const auto startHairpin = [&] {
     if (!hairpin.firstMapped || !hairpin.secondMapped)
       return;
     const auto arrived = [&](Id, const Arrival&) { hairpin.arrived = true; };
-    engine.probeArrival(partnerSocket, *hairpin.firstMapped, mappingSocket, arrived);
-    engine.probeArrival(mappingSocket, *hairpin.secondMapped, partnerSocket, arrived);
+    hairpinProbes.push_back(
+        engine.probeArrival(partnerSocket, *hairpin.firstMapped, mappingSocket, arrived));
+    hairpinProbes.push_back(
+        engine.probeArrival(mappingSocket, *hairpin.secondMapped, partnerSocket, arrived));
   };
 
   // The mapping group, in the order the port sequence is read.
@@ -314,13 +318,30 @@ Report runReport(const ReportOptions& options) {
   m.toAlternatePort = seenOfId(toAlternatePort);
   m.toSecondServer = seenOfId(toSecond);
   for (Id id : mappingIds) {
-    if (Seen s = seenOfId(id))
-      m.portsInSendOrder.push_back(s->mapped.port);
+    if (engine.copiesSent(id) == 0)
+      continue;  // never left, so it took no port
+    const Seen s = seenOfId(id);
+    m.portsInSendOrder.push_back(s ? std::optional<std::uint16_t>(s->mapped.port) : std::nullopt);
+    if (s)
+      report.portSequence.push_back(s->mapped.port);
+  }
+  for (Id id : hairpinProbes) {
+    if (engine.copiesSent(id) == 0 && hairpin.notSent.empty()) {
+      const std::string& problem = engine.state(id).problem;
+      hairpin.notSent = problem.empty() ? "not sent before the deadline" : problem;
+    }
   }
   FilteringObservations& f = seen.filtering;
   f.binding = seenOfId(filterBinding);
   f.changeBoth = seenOfId(changeBoth);
   f.changePort = seenOfId(changePort);
+  const auto refusalOf = [&](const std::optional<Id>& id) -> std::optional<Refusal> {
+    if (!id || !engine.state(*id).refusedWith || !engine.state(*id).refusedFrom)
+      return std::nullopt;
+    return Refusal{*engine.state(*id).refusedFrom, *engine.state(*id).refusedWith};
+  };
+  f.changeBothRefused = refusalOf(changeBoth);
+  f.changePortRefused = refusalOf(changePort);
   f.alternateAddressAnswers = m.toAlternateAddress || m.toAlternateBoth;
   f.alternatePortAnswers = m.toAlternatePort || m.toAlternateBoth;
 
@@ -334,20 +355,23 @@ Report runReport(const ReportOptions& options) {
   addReason(report, report.mapping.reason.empty() ? "" : "mapping: " + report.mapping.reason);
   report.filtering = decideFiltering(f);
   addReason(report, report.filtering.reason.empty() ? "" : "filtering: " + report.filtering.reason);
-  const JudgedFlag hairpinning = decideHairpinning(hairpin);
+  const JudgedFlag hairpinning =
+      decideHairpinning(hairpin, report.mapping.behaviour, report.filtering.behaviour);
   report.hairpinning = hairpinning.value;
   addReason(report, hairpinning.reason);
   const JudgedFlag preservation = decidePortPreservation(m);
   report.portPreservation = preservation.value;
   addReason(report, preservation.reason);
-  report.portSequence = m.portsInSendOrder;
-  const JudgedFlag predictable =
+  const PortPrediction predictable =
       decidePortPredictable(report.mapping.behaviour, m.portsInSendOrder);
   report.portPredictable = predictable.value;
+  report.portSamples = predictable.samples;
   addReason(report, predictable.reason);
   if (routerTask)
     addRouterPart(report, routerTask->result(), options.trace);
-  return finish(verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, m));
+  const Verdict verdict =
+      verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, seen);
+  return finish(verdict.outcome, verdict.reason);
 }
 
 ServerChecks checkServers(const ReportOptions& options) {

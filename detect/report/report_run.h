@@ -45,6 +45,7 @@ struct Report {
   std::optional<bool> portPreservation;
   std::vector<std::uint16_t> portSequence;
   std::optional<bool> portPredictable;
+  std::size_t portSamples = 0;       // the new mappings portPredictable rests on
   std::optional<RouterPart> router;  // none: turned off, or the report ended before its tests
   std::vector<std::string> reasons;  // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};

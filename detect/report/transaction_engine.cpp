@@ -13,6 +13,20 @@ namespace {
 constexpr std::uint16_t kStunBindingSuccess = 0x0101;
 constexpr std::uint16_t kStunBindingError = 0x0111;
 constexpr std::chrono::seconds kPacingPeriod{1};
+constexpr std::uint16_t kAttrErrorCode = 0x0009;
+
+// ERROR-CODE (RFC 5389 section 15.6): two zero bytes, the class in the low three bits, then the
+// number below 100. 0 when absent or malformed: the refusal counts all the same.
+int errorCodeOf(const StunMessage& message) {
+  const StunAttribute* attribute = message.find(kAttrErrorCode);
+  if (attribute == nullptr || attribute->value.size() < 4)
+    return 0;
+  const int errorClass = attribute->value[2] & 0x07;
+  const int number = attribute->value[3];
+  if (errorClass < 3 || errorClass > 6 || number > 99)
+    return 0;
+  return errorClass * 100 + number;
+}
 
 long long millisecondsOf(Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -89,6 +103,7 @@ void TransactionEngine::sendDue(Deadline now) {
       continue;
     UdpSocket& socket = sockets_[t.socket];
     socket.setDeadline(end_);
+    const Deadline leaving = Clock::now();
     Error e = socket.sendTo(t.to, t.request.raw());
     socket.setDeadline(std::nullopt);
     if (e) {
@@ -101,6 +116,7 @@ void TransactionEngine::sendDue(Deadline now) {
             " ms, request sent again (copy " + std::to_string(t.copiesSent + 1) + ")");
     }
     ++t.copiesSent;
+    t.lastCopy = leaving;
   }
 }
 
@@ -139,19 +155,25 @@ void TransactionEngine::receive(std::size_t socketIndex) {
         t.request.transactionId() != message->transactionId) {
       continue;
     }
-    Arrival arrival{datagram->from,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    static_cast<int>(t.copiesSent),
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.start)};
+    Arrival arrival{
+        datagram->from,
+        std::nullopt,
+        std::nullopt,
+        std::nullopt,
+        static_cast<int>(t.copiesSent),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.lastCopy)};
     if (t.expectRequest) {
       // Our own request, come back to us through the NAT: only its ID and source matter.
       if (message->type != kStunBindingRequest)
         return;
     } else {
       if (message->type == kStunBindingError) {
-        t.state.problem = from + " answered with an error response";
+        t.state.refusedWith = errorCodeOf(*message);
+        t.state.refusedFrom = datagram->from;
+        t.state.problem =
+            from + " answered with an error response" +
+            (*t.state.refusedWith != 0 ? " (" + std::to_string(*t.state.refusedWith) + ")"
+                                       : std::string());
         trace(t.state.problem);
         return;
       }

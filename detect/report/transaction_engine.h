@@ -43,12 +43,18 @@ struct Arrival {
   std::optional<Endpoint> alternate;  // OTHER-ADDRESS / CHANGED-ADDRESS
   std::optional<Endpoint> origin;     // RESPONSE-ORIGIN / SOURCE-ADDRESS
   int copiesSent = 1;
+  // From the last copy sent before the answer came: all copies carry one transaction ID, and an
+  // earlier one had gone unanswered for a whole retransmission interval, far longer than a round
+  // trip, when the next left.
   std::chrono::nanoseconds roundTrip{};
 };
 
 struct TransactionState {
   std::optional<Arrival> arrival;  // none: silence, or see `problem`
   std::string problem;             // why nothing usable came (never sent, malformed reply, ...)
+  // An error response came: its ERROR-CODE (class * 100 + number), 0 when it named none.
+  std::optional<int> refusedWith;
+  std::optional<Endpoint> refusedFrom;
   bool done() const { return arrival.has_value() || !problem.empty(); }
 };
 
@@ -85,6 +91,8 @@ class TransactionEngine {
   Error run();
 
   const TransactionState& state(Id id) const { return transactions_[id].state; }
+  // How many copies of the request left: none means the network never saw it.
+  std::size_t copiesSent(Id id) const { return transactions_[id].copiesSent; }
 
  private:
   struct Transaction {
@@ -95,6 +103,7 @@ class TransactionEngine {
     StunRequest request;
     Deadline start{};  // of the first copy, after pacing
     std::size_t copiesSent = 0;
+    Deadline lastCopy{};
     OnArrival onArrival;
     TransactionState state;
   };

@@ -37,6 +37,9 @@ declare -A base_class=(
 EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
 # What the report must say: verdict, nat, mapping, filtering, hairpinning, port_predictable (a
 # random symmetric NAT's ports cannot be told in advance; one port for all destinations can).
+# Behind a symmetric NAT with a port filter the other socket's hairpin probe is dropped by the
+# filter anyway, so hairpinning is unknown there; with the primary's other address silent, the
+# second server's same mapping still shows the mapping endpoint-independent.
 declare -A expected=(
   [open]="open-internet false $EI $EI true true"
   [open-firewall]="open-internet false $EI $APD true true"
@@ -44,9 +47,9 @@ declare -A expected=(
   [hairpin]="full-cone true $EI $EI true true"
   [restricted-cone]="restricted-cone true $EI $AD false true"
   [port-restricted]="port-restricted-cone true $EI $APD false true"
-  [symmetric]="symmetric true $APD $APD false false"
+  [symmetric]="symmetric true $APD $APD null false"
   [wrong-source]="port-restricted-cone true $EI unknown false true"
-  [silent-alternate]="port-restricted-cone true unknown unknown false true"
+  [silent-alternate]="port-restricted-cone true $EI unknown false true"
 )
 
 server_kinds=(stund coturn)
