@@ -171,10 +171,13 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
 
 void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
   traceRouter(trace, findings);
-  std::optional<IpAddress> stunMapped;
+  StunSideSeen stun;
   if (report.mapped)
-    stunMapped = report.mapped->address;
-  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunMapped));
+    stun.mapped = report.mapped->address;
+  stun.nat = report.nat;
+  if (report.local)
+    stun.local = report.local->address;
+  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stun));
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, "double NAT / CGNAT: " + layers.reason);
   report.router = RouterPart{std::move(findings), std::move(layers)};

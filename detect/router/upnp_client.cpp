@@ -219,6 +219,7 @@ UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>
     finding = UpnpFinding{};
     finding.found = true;
     finding.location = c.locationText;
+    finding.device = c.location.host;
     finding.server = c.server;
     finding.serviceType = service->serviceType;
 

@@ -384,7 +384,8 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   EXPECT_TRUE(f.natPmp.found) << f.natPmp.detail;
   EXPECT_TRUE(f.pcp.found) << f.pcp.detail;
   EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
-  const NatLayerVerdict v = assessNatLayers(observationsFrom(f, IpAddress::v4({11, 1, 1, 2})));
+  const NatLayerVerdict v = assessNatLayers(
+      observationsFrom(f, StunSideSeen{IpAddress::v4({11, 1, 1, 2}), true, kLoopback}));
   EXPECT_EQ(v.doubleNat, false) << v.reason;
   EXPECT_EQ(v.cgnat, false) << v.reason;
 }
