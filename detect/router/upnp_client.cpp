@@ -105,6 +105,11 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     // leave the search going until its end.
     if (!got)
       continue;
+    // What is left of a cut answer can still parse, naming a LOCATION the device never sent.
+    if (got->truncated) {
+      detail = "ssdp: a truncated answer from " + got->from.address.text() + " was dropped";
+      continue;
+    }
     auto answer = parseSsdpResponse(
         std::string_view(reinterpret_cast<const char*>(buffer.data()), got->size));
     if (!answer) {

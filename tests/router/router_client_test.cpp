@@ -361,6 +361,25 @@ TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
   EXPECT_TRUE(otherHttp.requests().empty());
 }
 
+TEST(UpnpClient, ATruncatedSearchAnswerIsDropped) {
+  FakeHttpServer http(Igd{}.script());
+  // Longer than the receive buffer, cut just after ".../rootDesc.xml": what is left looks like a
+  // whole answer naming a description the device never announced.
+  FakeUdpServer ssdp([&](const Payload& request, int) -> std::optional<Payload> {
+    if (std::string(request.begin(), request.end()).rfind("M-SEARCH", 0) != 0)
+      return std::nullopt;
+    std::string answer = "HTTP/1.1 200 OK\r\nST: " + std::string(kIgdV1) + "\r\nX-PAD: ";
+    const std::string location = "\r\nLOCATION: " + http.url("/rootDesc.xml");
+    answer += std::string(2048 - answer.size() - location.size(), 'x') + location;
+    answer += ".old\r\n\r\n";
+    return Payload(answer.begin(), answer.end());
+  });
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 2s);
+  EXPECT_FALSE(f.found);
+  EXPECT_TRUE(http.requests().empty());
+  EXPECT_NE(f.detail.find("truncated"), std::string::npos) << f.detail;
+}
+
 TEST(UpnpClient, NoDeviceAnswers) {
   FakeUdpServer ssdp([](const Payload&, int) -> std::optional<Payload> { return {}; });
   const Deadline deadline = Clock::now() + 2s;

@@ -157,7 +157,15 @@ TEST(PcpCodec, Answers) {
       {"unsupported version from a PCP version 1 router", pcpAnswer(1, 0x81, 1), true, 1, 1},
       {"NAT-PMP only: unsupported version", {0, 128, 0, 1, 0, 0, 0, 9}, true, 0, 1},
       {"NAT-PMP answer too short", {0, 128, 0, 1}, false, 0, 0},
-      {"NAT-PMP answer without the response bit", {0, 0, 0, 1, 0, 0, 0, 9}, false, 0, 0},
+      // RFC 6886 drew this answer with OP 0; erratum 3618 sets the response bit, but routers
+      // built from the first text still send it without.
+      {"NAT-PMP only: unsupported version with OP 0", {0, 0, 0, 1, 0, 0, 0, 9}, true, 0, 1},
+      {"NAT-PMP OP 0 with another result", {0, 0, 0, 0, 0, 0, 0, 9}, false, 0, 0},
+      {"NAT-PMP answer to another opcode without the response bit",
+       {0, 1, 0, 1, 0, 0, 0, 9},
+       false,
+       0,
+       0},
       {"NAT-PMP result code beyond a byte", {0, 128, 1, 1, 0, 0, 0, 9}, false, 0, 0},
       {"a request, not an answer", pcpAnswer(2, 0x00, 0), false, 0, 0},
       {"answer to MAP", pcpAnswer(2, 0x81, 0), false, 0, 0},
