@@ -397,7 +397,7 @@ const char* const kMiniupnpdDescription = R"(<?xml version="1.0"?>
 <eventSubURL>/evt/IPConn</eventSubURL><SCPDURL>/WANIPCn.xml</SCPDURL></service></serviceList>
 </device></deviceList></device></deviceList></device></root>)";
 
-TEST(IgdDescription, FindsTheWanConnectionService) {
+TEST(IgdDescription, FindsTheWanConnectionServices) {
   const HttpUrl at = *parseHttpUrl("http://192.168.1.1:5000/rootDesc.xml");
   auto wrap = [](const std::string& services, const std::string& urlBase = "") {
     return "<root>" + urlBase + "<device><serviceList>" + services +
@@ -416,7 +416,8 @@ TEST(IgdDescription, FindsTheWanConnectionService) {
        "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/ctl/IPConn"},
       {"IP connection 2 before 1",
        wrap(service("WANIPConnection:1", "/one") + service("WANIPConnection:2", "/two")),
-       "urn:schemas-upnp-org:service:WANIPConnection:2 192.168.1.1:5000/two"},
+       "urn:schemas-upnp-org:service:WANIPConnection:2 192.168.1.1:5000/two; "
+       "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/one"},
       {"PPP when there is no IP connection", wrap(service("WANPPPConnection:1", "ppp")),
        "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/ppp"},
       {"URLBase for relative control URLs",
@@ -428,12 +429,22 @@ TEST(IgdDescription, FindsTheWanConnectionService) {
       {"URLBase on another host",
        wrap(service("WANIPConnection:1", "ctl"), "<URLBase>http://198.51.100.1/</URLBase>"), ""},
       {"no WAN connection", wrap(service("Layer3Forwarding:1", "/l3f")), ""},
+      {"a DSL router's unused IP connection beside the PPP one: both, to ask which is up",
+       wrap(service("WANIPConnection:1", "/ip") + service("WANPPPConnection:1", "/ppp")),
+       "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/ip; "
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/ppp"},
+      {"two connections of one type, in the description's order",
+       wrap(service("WANPPPConnection:1", "/a") + service("WANPPPConnection:1", "/b")),
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/a; "
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/b"},
       {"not XML", "<root><device>", ""},
   };
   for (const Case& c : cases) {
-    auto got = findWanConnectionService(c.description, at);
-    const std::string text =
-        got ? got->serviceType + " " + got->control.endpoint().text() + got->control.path : "";
+    auto got = findWanConnectionServices(c.description, at);
+    std::string text;
+    for (const WanConnectionService& s : got ? *got : std::vector<WanConnectionService>{})
+      text += (text.empty() ? "" : "; ") + s.serviceType + " " + s.control.endpoint().text() +
+              s.control.path;
     EXPECT_EQ(text, c.expected) << c.name << ": " << got.error().message();
   }
 }
