@@ -3,6 +3,8 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <vector>
+
 #include "detect/base/system_error.h"
 #include "detect/net/default_gateway.h"
 
@@ -19,20 +21,27 @@ Result<IpAddress> defaultGatewayV4() {
     ~Release() { FreeMibTable(t); }
   } release{table};
 
-  const MIB_IPFORWARD_ROW2* best = nullptr;
+  // Windows sends by the lowest route metric plus interface metric, so a route's own metric
+  // alone can name the wrong gateway (a Wi-Fi route of metric 0 beside a faster Ethernet).
+  std::vector<DefaultRouteCandidate> routes;
   for (ULONG i = 0; i < table->NumEntries; ++i) {
     const MIB_IPFORWARD_ROW2& row = table->Table[i];
     if (row.DestinationPrefix.PrefixLength != 0 || row.NextHop.si_family != AF_INET ||
         row.NextHop.Ipv4.sin_addr.s_addr == 0) {
       continue;
     }
-    if (!best || row.Metric < best->Metric)
-      best = &row;
+    MIB_IPINTERFACE_ROW link{};
+    InitializeIpInterfaceEntry(&link);
+    link.Family = AF_INET;
+    link.InterfaceLuid = row.InterfaceLuid;
+    // An interface that is gone or down carries no traffic, whatever its routes say.
+    if (GetIpInterfaceEntry(&link) != NO_ERROR || !link.Connected)
+      continue;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&row.NextHop.Ipv4.sin_addr.s_addr);
+    routes.push_back(
+        {IpAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]}), row.Metric, link.Metric});
   }
-  if (!best)
-    return Error("no IPv4 default route");
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&best->NextHop.Ipv4.sin_addr.s_addr);
-  return IpAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]});
+  return lowestEffectiveMetric(routes);
 }
 
 }  // namespace zelvo

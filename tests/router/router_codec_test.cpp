@@ -79,6 +79,13 @@ TEST(DefaultGateway, RouteTableReading) {
        header + "eth0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", ""},
       {"only subnet routes",
        header + "eth0\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", ""},
+      // A VPN's split routes are no default routes: the gateway named is the LAN's, which is why
+      // the double NAT decision checks the path to the server.
+      {"a VPN's 0/1 and 128/1 beside the LAN's default",
+       header + "tun0\t00000000\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n" +
+           "tun0\t00000080\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n" +
+           "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+       "192.168.1.1"},
       {"garbage in the numbers", header + "eth0\t0000000Z\t0101A8C0\t0003\t0\t0\t1\t00000000\n",
        ""},
       {"short lines", header + "eth0\t00000000\t0101A8C0\n", ""},
@@ -91,6 +98,19 @@ TEST(DefaultGateway, RouteTableReading) {
     else
       EXPECT_TRUE(got && got->text() == c.expected) << c.name;
   }
+}
+
+TEST(DefaultGateway, WindowsTakesTheLowestRoutePlusInterfaceMetric) {
+  const std::vector<DefaultRouteCandidate> routes = {
+      {v4(192, 168, 1, 1), 0, 50},  // Wi-Fi: the lower route metric, a high interface metric
+      {v4(10, 0, 0, 1), 25, 5},     // Ethernet: what Windows sends by
+      {v4(172, 16, 0, 1), 20, 10},  // as good as the Ethernet, but listed after it
+      {v4(10, 9, 9, 1), 0xffffffff, 0xffffffff},
+  };
+  auto got = lowestEffectiveMetric(routes);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->text(), "10.0.0.1");
+  EXPECT_FALSE(lowestEffectiveMetric({}).ok());
 }
 
 TEST(NatPmpCodec, RequestAndAnswers) {
