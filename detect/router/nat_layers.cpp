@@ -59,19 +59,16 @@ std::optional<NatLayerVerdict> compared(const NatLayerObservations& seen, const 
 }
 
 // Why the router's public address could not be set beside the server's.
-std::string whyNotCompared(const NatLayerObservations& seen, Path path) {
+std::string whyNotCompared(const NatLayerObservations& seen) {
   if (!seen.stunMapped)
     return "no STUN server answered to confirm it";
   if (!sameFamily(*seen.stunMapped, *seen.routerExternal))
     return "the STUN server saw an address of the other family, " + seen.stunMapped->text();
-  if (path == Path::Unknown)
-    return "whether the path to the STUN server goes through the router is not known";
-  return "it was not compared";
+  return "whether the path to the STUN server goes through the router is not known";
 }
 
 // The router's own address, when it cannot be compared with the server's.
-NatLayerVerdict fromRouterAddress(const NatLayerObservations& seen, const IpAddress& external,
-                                  Path path) {
+NatLayerVerdict fromRouterAddress(const NatLayerObservations& seen, const IpAddress& external) {
   const std::string router = "the router's external address " + external.text();
   const AddressClass c = classifyAddress(external);
   const std::optional<IpAddress>& hop = seen.hopBehindRouter;
@@ -85,8 +82,8 @@ NatLayerVerdict fromRouterAddress(const NatLayerObservations& seen, const IpAddr
       return verdict(true, true, reason + "; " + hopText(*hop) + "is in " + kSharedRange);
     return verdict(true, std::nullopt, reason + "; whether it is the provider's cannot be told");
   }
-  const std::string reason = "the router reports the public address " + external.text() + ", but " +
-                             whyNotCompared(seen, path);
+  const std::string reason =
+      "the router reports the public address " + external.text() + ", but " + whyNotCompared(seen);
   if (isClass(hop, AddressClass::Public)) {
     return verdict(std::nullopt, false,
                    reason + "; " + hopText(*hop) + "is public, so no carrier-grade NAT");
@@ -151,7 +148,7 @@ NatLayerVerdict assessNatLayers(const NatLayerObservations& seen) {
     return fromHop(seen);
   if (auto proof = compared(seen, *external, path))
     return *proof;
-  return fromRouterAddress(seen, *external, path);
+  return fromRouterAddress(seen, *external);
 }
 
 }  // namespace zelvo

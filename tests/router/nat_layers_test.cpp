@@ -94,9 +94,17 @@ TEST(NatLayers, DecisionTable) {
            kPublic),
        no, no, "11.1.1.2"},
       {"the router's address of the other family is not compared",
-       Seen().router(kPublic).mapped(kLanV6).nat(true), unknown, unknown, "11.1.1.2"},
+       Seen().router(kPublic).mapped(kLanV6).nat(true), unknown, unknown, "other family"},
+      {"nor when the local addresses look alike", Seen().router(kPublic).mapped(kLanV6).onPath(),
+       unknown, unknown, "other family"},
       {"where the path goes is not known: no comparison",
-       Seen().router(kPublic).mapped(kOtherPublic).nat(true), unknown, unknown, "11.1.1.2"},
+       Seen().router(kPublic).mapped(kOtherPublic).nat(true), unknown, unknown, "path"},
+      {"the address toward the gateway not known: no comparison",
+       Seen().router(kPublic).mapped(kOtherPublic).nat(true).towardServer(kLan), unknown, unknown,
+       "path"},
+      {"an unknown NAT flag is no proof of none",
+       Seen().router(kPublic).mapped(kOtherPublic).towardServer(kLan).towardGateway(kLan), yes,
+       unknown, "11.9.9.9"},
       // The router's own address, which needs no STUN answer.
       {"router's address private", Seen().router(kPrivate).mapped(kPublic).onPath(), yes, unknown,
        "192.168.0.2"},
@@ -111,6 +119,8 @@ TEST(NatLayers, DecisionTable) {
       {"router's address private, the hop behind it shared: the router decides double NAT, the hop "
        "CGNAT",
        Seen().router(kPrivate).mapped(kPublic).hop(kShared).onPath(), yes, yes, "192.168.0.2"},
+      {"router's address private, no STUN answer, the hop behind it shared",
+       Seen().router(kPrivate).hop(kShared), yes, yes, "100.64.0.2"},
       {"router's address private (10.x), the hop behind it private",
        Seen().router(kTenNet).mapped(kPublic).hop(kPrivate).onPath(), yes, unknown, "10.20.0.1"},
       // A router that names no address: no evidence either way.
