@@ -513,6 +513,7 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   options.upnpOptions = loopbackUpnp(ssdp);
   const RouterFindings f = probeRouter(options, Clock::now() + 2500ms);
   EXPECT_EQ(f.gateway, kLoopback);
+  EXPECT_EQ(f.localTowardGateway, kLoopback) << "the path check needs it";
   EXPECT_TRUE(f.natPmp.found) << f.natPmp.detail;
   EXPECT_TRUE(f.pcp.found) << f.pcp.detail;
   EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
