@@ -100,4 +100,20 @@ Result<IpAddress> defaultGatewayFromRouteTable(std::string_view text) {
   return *best;
 }
 
+Result<IpAddress> lowestEffectiveMetric(std::span<const DefaultRouteCandidate> routes) {
+  const DefaultRouteCandidate* best = nullptr;
+  std::uint64_t bestMetric = 0;
+  for (const DefaultRouteCandidate& r : routes) {
+    // Summed wide: each metric may be as large as its type allows.
+    const std::uint64_t metric = std::uint64_t{r.routeMetric} + r.interfaceMetric;
+    if (!best || metric < bestMetric) {
+      best = &r;
+      bestMetric = metric;
+    }
+  }
+  if (!best)
+    return Error("no IPv4 default route");
+  return best->nextHop;
+}
+
 }  // namespace zelvo

@@ -4,6 +4,8 @@
 // that its rules can be tested everywhere.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "detect/base/endpoint.h"
@@ -13,6 +15,17 @@ namespace zelvo {
 
 // The next hop of this host's IPv4 default route with the lowest metric.
 Result<IpAddress> defaultGatewayV4();
+
+// One IPv4 default route as Windows lists it: the next hop, the route's own metric and the metric
+// of the interface it leaves by.
+struct DefaultRouteCandidate {
+  IpAddress nextHop;
+  std::uint32_t routeMetric = 0;
+  std::uint32_t interfaceMetric = 0;
+};
+
+// The route Windows takes: the lowest sum of route and interface metric, the first of equals.
+Result<IpAddress> lowestEffectiveMetric(std::span<const DefaultRouteCandidate> routes);
 
 // Reads the text of Linux's /proc/net/route: the gateway of the default route (destination and
 // mask 0, flags RTF_UP and RTF_GATEWAY) with the lowest metric.

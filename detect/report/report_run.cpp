@@ -157,6 +157,10 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   };
   line("default gateway", f.gatewayError);
   line("UPnP IGD", f.upnp.detail);
+  if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway)) {
+    trace("router: UPnP IGD: the device at " + f.upnp.device->text() + " is not the gateway " +
+          f.gateway->text() + ": the double NAT decision does not take its address");
+  }
   line("UPnP mapping", f.upnp.mappingDetail);
   line("NAT-PMP", f.natPmp.detail);
   line("PCP", f.pcp.detail);
@@ -171,12 +175,17 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
 
 void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
   traceRouter(trace, findings);
-  std::optional<IpAddress> stunMapped;
+  StunSideSeen stun;
   if (report.mapped)
-    stunMapped = report.mapped->address;
-  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunMapped));
+    stun.mapped = report.mapped->address;
+  stun.nat = report.nat;
+  if (report.local)
+    stun.local = report.local->address;
+  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stun));
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, "double NAT / CGNAT: " + layers.reason);
+  else if (trace)
+    trace("router: double NAT / CGNAT: " + layers.reason);  // a known answer names its ground too
   report.router = RouterPart{std::move(findings), std::move(layers)};
 }
 

@@ -54,8 +54,8 @@ std::optional<int> smallNumber(std::string_view text) {
 
 }  // namespace
 
-Result<WanConnectionService> findWanConnectionService(std::string_view description,
-                                                      const HttpUrl& descriptionUrl) {
+Result<std::vector<WanConnectionService>> findWanConnectionServices(std::string_view description,
+                                                                    const HttpUrl& descriptionUrl) {
   auto elements = scanXml(description);
   if (!elements)
     return elements.error().within("device description");
@@ -69,8 +69,9 @@ Result<WanConnectionService> findWanConnectionService(std::string_view descripti
       return parsed.error().within("URLBase");
     base = *parsed;
   }
+  std::vector<WanConnectionService> found;
   for (std::string_view wanted : kPreferredServices) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t i = 0; i < all.size() && found.size() < kMaxWanServices; ++i) {
       if (all[i].name != "service")
         continue;
       const int type = findChild(all, static_cast<int>(i), "serviceType");
@@ -83,10 +84,12 @@ Result<WanConnectionService> findWanConnectionService(std::string_view descripti
       if (!(url->host == descriptionUrl.host))
         return Error("controlURL points to " + url->host.text() + ", not to the device at " +
                      descriptionUrl.host.text());
-      return WanConnectionService{std::string(wanted), *url};
+      found.push_back(WanConnectionService{std::string(wanted), *url});
     }
   }
-  return Error("no WANIPConnection or WANPPPConnection service in the device description");
+  if (found.empty())
+    return Error("no WANIPConnection or WANPPPConnection service in the device description");
+  return found;
 }
 
 std::string soapActionField(std::string_view serviceType, std::string_view action) {

@@ -18,11 +18,14 @@ struct WanConnectionService {
   HttpUrl control;          // absolute, resolved against URLBase or the description's own URL
 };
 
-// The service to talk to: WANIPConnection:2, else :1, else WANPPPConnection:1; the first of each.
-// A control URL on another host than the description's is refused: a device on the LAN must not
+// The WAN connection services, WANIPConnection:2 first, then :1, then WANPPPConnection:1, each
+// type in the description's order; at most kMaxWanServices. Which of them is up only the device
+// can say (a DSL router lists an unused WANIPConnection beside its live WANPPPConnection). A
+// control URL on another host than the description's is refused: a device on the LAN must not
 // send the run elsewhere.
-Result<WanConnectionService> findWanConnectionService(std::string_view description,
-                                                      const HttpUrl& descriptionUrl);
+constexpr std::size_t kMaxWanServices = 4;
+Result<std::vector<WanConnectionService>> findWanConnectionServices(std::string_view description,
+                                                                    const HttpUrl& descriptionUrl);
 
 using SoapArguments = std::vector<std::pair<std::string, std::string>>;
 

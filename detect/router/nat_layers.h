@@ -10,22 +10,30 @@
 namespace zelvo {
 
 struct NatLayerObservations {
-  // The external address the router itself reports (UPnP or NAT-PMP).
+  // The external address the gateway itself reports (NAT-PMP, or UPnP from the gateway's own
+  // device while its WAN connection is up).
   std::optional<IpAddress> routerExternal;
-  // The router answered but says it has no public address: UPnP "Connected" with an empty
-  // external address, or NAT-PMP result 3 ("network failure"). miniupnpd does that when its WAN
-  // side holds a reserved address.
+  // The router answered but named no address: UPnP with an empty one, or NAT-PMP result 3
+  // ("network failure"). A WAN side that is down looks the same as one holding a reserved address
+  // (miniupnpd hides those), so this is no evidence either way; it only explains the reason.
   bool routerWithoutPublicAddress = false;
   // The address a STUN server saw.
   std::optional<IpAddress> stunMapped;
-  // The router one hop behind the default gateway (TTL-limited probe).
+  // The router one hop behind the default gateway (TTL-limited probe toward the STUN server).
   std::optional<IpAddress> hopBehindRouter;
+  // The report's NAT flag: false when the STUN server saw this host's own address.
+  std::optional<bool> nat;
+  // This host's own address toward the STUN server and toward the gateway. The router's findings
+  // describe the path to the server only when the two are the same: a VPN's split default routes,
+  // or a server of the other address family, take another way out.
+  std::optional<IpAddress> localTowardServer;
+  std::optional<IpAddress> localTowardGateway;
 };
 
 struct NatLayerVerdict {
   std::optional<bool> doubleNat;  // nothing: unknown
   std::optional<bool> cgnat;
-  std::string reason;  // one sentence, for the report
+  std::string reason;  // one sentence naming the observation the answers rest on
 };
 
 NatLayerVerdict assessNatLayers(const NatLayerObservations& seen);

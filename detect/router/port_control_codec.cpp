@@ -101,9 +101,12 @@ Result<PcpAnswer> parsePcpResponse(std::span<const std::uint8_t> d) {
     // version 0, opcode 128 + the request's opcode, a 16-bit result code, the epoch.
     if (d.size() < 8)
       return Error("pcp: nat-pmp answer of " + std::to_string(d.size()) + " bytes is too short");
-    if ((d[1] & kResponseBit) == 0)
-      return Error("pcp: nat-pmp answer without its response bit");
     const std::uint16_t result = be16(d, 2);
+    // RFC 6886 drew the "unsupported version" answer with OP 0 (erratum 3618 adds the response
+    // bit); routers built from the first text send it so. Any other answer needs the bit.
+    const bool unsupportedWithoutBit = d[1] == 0 && result == kNatPmpUnsupportedVersion;
+    if ((d[1] & kResponseBit) == 0 && !unsupportedWithoutBit)
+      return Error("pcp: nat-pmp answer without its response bit");
     if (result > 0xff)
       return Error("pcp: nat-pmp result code " + std::to_string(result) + " out of range");
     answer.opcode = static_cast<std::uint8_t>(d[1] & ~kResponseBit);

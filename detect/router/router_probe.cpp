@@ -19,6 +19,10 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
   } else {
     findings.gatewayError = found.error().message();
   }
+  if (findings.gateway) {
+    if (auto local = localAddressToward(Endpoint{*findings.gateway, options.portControlPort}))
+      findings.localTowardGateway = local->unmapped();
+  }
 
   // Each task writes only its own member; joining them all orders those writes before return.
   std::vector<std::thread> running;
@@ -56,17 +60,20 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
   return findings;
 }
 
-NatLayerObservations observationsFrom(const RouterFindings& f,
-                                      const std::optional<IpAddress>& stunMapped) {
+NatLayerObservations observationsFrom(const RouterFindings& f, const StunSideSeen& stun) {
   NatLayerObservations seen;
-  if (f.upnp.external)
-    seen.routerExternal = f.upnp.external;
-  else if (f.natPmp.external)
+  const bool upnpIsGateway = f.gateway && f.upnp.device && *f.upnp.device == *f.gateway;
+  if (f.natPmp.external)
     seen.routerExternal = f.natPmp.external;
+  else if (upnpIsGateway && f.upnp.external && f.upnp.connected != false)
+    seen.routerExternal = f.upnp.external;
   seen.routerWithoutPublicAddress =
-      (f.upnp.found && f.upnp.externalEmpty && f.upnp.connected.value_or(false)) ||
+      (upnpIsGateway && f.upnp.found && f.upnp.externalEmpty && f.upnp.connected.value_or(false)) ||
       (f.natPmp.found && f.natPmp.result == kNatPmpNetworkFailure);
-  seen.stunMapped = stunMapped;
+  seen.stunMapped = stun.mapped;
+  seen.nat = stun.nat;
+  seen.localTowardServer = stun.local;
+  seen.localTowardGateway = f.localTowardGateway;
   if (f.hop && f.hop->kind == HopReport::Kind::TimeExceeded)
     seen.hopBehindRouter = f.hop->from;
   return seen;

@@ -31,6 +31,8 @@ struct RouterProbeOptions {
 struct RouterFindings {
   std::optional<IpAddress> gateway;
   std::string gatewayError;  // why there is none
+  // This host's own address toward the gateway (the kernel's choice; nothing is sent).
+  std::optional<IpAddress> localTowardGateway;
   NatPmpFinding natPmp;
   PcpFinding pcp;
   UpnpFinding upnp;
@@ -41,9 +43,16 @@ struct RouterFindings {
 // Returns by `deadline` (plus the time to join the threads), whatever the network does.
 RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline);
 
-// The observations the double NAT / carrier-grade NAT decision works from. `stunMapped` is the
-// address a STUN server saw, if one answered.
-NatLayerObservations observationsFrom(const RouterFindings& findings,
-                                      const std::optional<IpAddress>& stunMapped);
+// What the STUN side of a run saw that the double NAT decision needs.
+struct StunSideSeen {
+  std::optional<IpAddress> mapped;  // the address the primary server saw, if it answered
+  std::optional<bool> nat;          // the run's NAT flag
+  std::optional<IpAddress> local;   // this host's own address toward the primary server
+};
+
+// The observations the double NAT / carrier-grade NAT decision works from. The router's address
+// is taken from the gateway only: NAT-PMP's answer (which comes from the gateway's address), else
+// UPnP's when its device is the gateway and its WAN connection is up.
+NatLayerObservations observationsFrom(const RouterFindings& findings, const StunSideSeen& stun);
 
 }  // namespace zelvo

@@ -105,6 +105,11 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     // leave the search going until its end.
     if (!got)
       continue;
+    // What is left of a cut answer can still parse, naming a LOCATION the device never sent.
+    if (got->truncated) {
+      detail = "ssdp: a truncated answer from " + got->from.address.text() + " was dropped";
+      continue;
+    }
     auto answer = parseSsdpResponse(
         std::string_view(reinterpret_cast<const char*>(buffer.data()), got->size));
     if (!answer) {
@@ -141,6 +146,44 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
   return found;
 }
 
+// The add may not use this share of the time: a router that answers it late may have added the
+// mapping all the same, and the delete must still reach it.
+constexpr std::chrono::milliseconds kDeleteReserve{800};
+
+Result<SoapResult> addMapping(const WanConnectionService& service, const std::string& port,
+                              const IpAddress& local, std::string_view lease,
+                              const HttpLimits& limits, Deadline deadline) {
+  return soapCall(service, "AddPortMapping",
+                  {{"NewRemoteHost", ""},
+                   {"NewExternalPort", port},
+                   {"NewProtocol", "UDP"},
+                   {"NewInternalPort", port},
+                   {"NewInternalClient", local.unmapped().text()},
+                   {"NewEnabled", "1"},
+                   {"NewPortMappingDescription", "zelvo-nat test"},
+                   {"NewLeaseDuration", std::string(lease)}},
+                  limits, deadline);
+}
+
+// Sent after every add the router did not refuse, also one that went unanswered.
+void deleteMapping(UpnpFinding& finding, const WanConnectionService& service,
+                   const std::string& port, bool permanent, const HttpLimits& limits,
+                   Deadline deadline) {
+  auto deleted = soapCall(
+      service, "DeletePortMapping",
+      {{"NewRemoteHost", ""}, {"NewExternalPort", port}, {"NewProtocol", "UDP"}}, limits, deadline);
+  if (deleted && !deleted->fault) {
+    finding.mappingDetail += ", then deleted";
+    return;
+  }
+  finding.mappingDetail +=
+      deleted ? ", DeletePortMapping failed with UPnP error " + std::to_string(deleted->errorCode)
+              : ", " + deleted.error().message();
+  // A lease of 60 s ends the mapping anyway; a permanent one does not.
+  if (permanent)
+    finding.mappingDetail += ": the router may keep UDP port " + port + " mapped";
+}
+
 void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const HttpLimits& limits,
                 Deadline deadline) {
   auto local = localAddressToward(service.control.endpoint());
@@ -150,45 +193,87 @@ void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const
     return;
   }
   // A high port chosen at random, so two runs on one network do not take each other's mapping.
-  std::uint16_t port = 0;
   std::array<std::uint8_t, 2> random{};
   (void)fillSecureRandom(random);  // on failure the zeros still give a valid port
-  port = static_cast<std::uint16_t>(49152 + (random[0] << 8 | random[1]) % 16000);
+  const auto port = static_cast<std::uint16_t>(49152 + (random[0] << 8 | random[1]) % 16000);
   const std::string portText = std::to_string(port);
-  auto added = soapCall(service, "AddPortMapping",
-                        {{"NewRemoteHost", ""},
-                         {"NewExternalPort", portText},
-                         {"NewProtocol", "UDP"},
-                         {"NewInternalPort", portText},
-                         {"NewInternalClient", local->unmapped().text()},
-                         {"NewEnabled", "1"},
-                         {"NewPortMappingDescription", "zelvo-nat test"},
-                         {"NewLeaseDuration", "60"}},
-                        limits, deadline);
-  if (!added) {
-    finding.mappingWorks = false;
-    finding.mappingDetail = added.error().message();
-    return;
-  }
-  if (added->fault) {
+  const Deadline addBy =
+      deadline - std::min<Clock::duration>(kDeleteReserve, (deadline - Clock::now()) / 2);
+  auto added = addMapping(service, portText, *local, "60", limits, addBy);
+  // 725 OnlyPermanentLeasesSupported: the router takes lease 0 only.
+  const bool permanent = added && added->fault && added->errorCode == 725;
+  if (permanent)
+    added = addMapping(service, portText, *local, "0", limits, addBy);
+  if (added && added->fault) {
     finding.mappingWorks = false;
     finding.mappingDetail =
         "AddPortMapping: UPnP error " + std::to_string(added->errorCode) + " " + added->description;
     return;
   }
-  finding.mappingWorks = true;
-  finding.mappingDetail = "UDP port " + portText + " mapped";
-  auto deleted =
-      soapCall(service, "DeletePortMapping",
-               {{"NewRemoteHost", ""}, {"NewExternalPort", portText}, {"NewProtocol", "UDP"}},
-               limits, deadline);
-  if (!deleted || deleted->fault) {
-    // The lease of 60 s ends the mapping anyway.
-    finding.mappingDetail +=
-        deleted ? ", DeletePortMapping failed with UPnP error " + std::to_string(deleted->errorCode)
-                : ", " + deleted.error().message();
-  } else {
-    finding.mappingDetail += " and deleted";
+  finding.mappingWorks = added.ok();
+  finding.mappingDetail =
+      added ? "UDP port " + portText + " mapped" + (permanent ? " (permanent lease only)" : "")
+            : added.error().message() + " (the router may have added it all the same)";
+  deleteMapping(finding, service, portText, permanent, limits, deadline);
+}
+
+}  // namespace
+
+namespace {
+
+struct ServiceStatus {
+  std::optional<bool> connected;
+  std::string status;
+  std::string problem;
+};
+
+ServiceStatus statusOf(const WanConnectionService& service, const HttpLimits& limits,
+                       Deadline deadline) {
+  ServiceStatus out;
+  auto status = soapCall(service, "GetStatusInfo", {}, limits, deadline);
+  if (!status) {
+    out.problem = status.error().message();
+  } else if (status->fault) {
+    out.problem = "GetStatusInfo: UPnP error " + std::to_string(status->errorCode);
+  } else if (const auto value = soapValue(*status, "NewConnectionStatus")) {
+    out.status = std::string(*value);
+    out.connected = *value == "Connected";
+  }
+  return out;
+}
+
+// The service that is connected, else the first: a DSL router's unused WANIPConnection answers
+// "Disconnected" and an empty address while its WANPPPConnection carries the traffic.
+std::size_t chooseService(UpnpFinding& finding, const std::vector<WanConnectionService>& services,
+                          const HttpLimits& limits, Deadline deadline) {
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < services.size() && Clock::now() < deadline; ++i) {
+    ServiceStatus s = statusOf(services[i], limits, deadline);
+    if (i == 0 || s.connected == true) {
+      chosen = i;
+      finding.connected = s.connected;
+      finding.connectionStatus = s.status;
+      finding.detail = s.problem;
+    }
+    if (s.connected == true)
+      break;
+  }
+  finding.serviceType = services[chosen].serviceType;
+  return chosen;
+}
+
+void askExternalAddress(UpnpFinding& finding, const WanConnectionService& service,
+                        const HttpLimits& limits, Deadline deadline) {
+  auto ip = soapCall(service, "GetExternalIPAddress", {}, limits, deadline);
+  if (!ip) {
+    finding.detail = ip.error().message();
+  } else if (ip->fault) {
+    finding.detail = "GetExternalIPAddress: UPnP error " + std::to_string(ip->errorCode);
+  } else if (const auto value = soapValue(*ip, "NewExternalIPAddress")) {
+    finding.external = parseIpv4Literal(*value);
+    finding.externalEmpty = value->empty();
+    if (!finding.external && !value->empty())
+      finding.detail = "GetExternalIPAddress: not an IPv4 address";
   }
 }
 
@@ -211,37 +296,21 @@ UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>
       finding.detail = "description: http status " + std::to_string(description->status);
       continue;
     }
-    auto service = findWanConnectionService(description->body, c.location);
-    if (!service) {
-      finding.detail = service.error().message();
+    auto services = findWanConnectionServices(description->body, c.location);
+    if (!services) {
+      finding.detail = services.error().message();
       continue;
     }
     finding = UpnpFinding{};
     finding.found = true;
     finding.location = c.locationText;
+    finding.device = c.location.host;
     finding.server = c.server;
-    finding.serviceType = service->serviceType;
-
-    if (auto status = soapCall(*service, "GetStatusInfo", {}, options.limits, deadline); !status) {
-      finding.detail = status.error().message();
-    } else if (status->fault) {
-      finding.detail = "GetStatusInfo: UPnP error " + std::to_string(status->errorCode);
-    } else if (const auto value = soapValue(*status, "NewConnectionStatus")) {
-      finding.connectionStatus = std::string(*value);
-      finding.connected = *value == "Connected";
-    }
-    if (auto ip = soapCall(*service, "GetExternalIPAddress", {}, options.limits, deadline); !ip) {
-      finding.detail = ip.error().message();
-    } else if (ip->fault) {
-      finding.detail = "GetExternalIPAddress: UPnP error " + std::to_string(ip->errorCode);
-    } else if (const auto value = soapValue(*ip, "NewExternalIPAddress")) {
-      finding.external = parseIpv4Literal(*value);
-      finding.externalEmpty = value->empty();
-      if (!finding.external && !value->empty())
-        finding.detail = "GetExternalIPAddress: not an IPv4 address";
-    }
+    const WanConnectionService& service =
+        (*services)[chooseService(finding, *services, options.limits, deadline)];
+    askExternalAddress(finding, service, options.limits, deadline);
     if (options.tryMapping)
-      tryMapping(finding, *service, options.limits, deadline);
+      tryMapping(finding, service, options.limits, deadline);
     break;
   }
   return finding;

@@ -26,10 +26,11 @@ struct UpnpOptions {
 struct UpnpFinding {
   bool found = false;  // an IGD answered and its WAN connection service was found
   std::optional<IpAddress> external;
-  bool externalEmpty = false;     // GetExternalIPAddress answered with an empty address
-  std::optional<bool> connected;  // GetStatusInfo's NewConnectionStatus == "Connected"
-  std::string connectionStatus;   // as the device said it
-  std::string location;           // the description's URL
+  bool externalEmpty = false;       // GetExternalIPAddress answered with an empty address
+  std::optional<bool> connected;    // GetStatusInfo's NewConnectionStatus == "Connected"
+  std::string connectionStatus;     // as the device said it
+  std::string location;             // the description's URL
+  std::optional<IpAddress> device;  // the host that served it (and answered the search)
   std::string serviceType;
   std::string server;                // the SSDP SERVER field
   std::optional<bool> mappingWorks;  // only with tryMapping

@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const zelvo::HttpUrl at = *zelvo::parseHttpUrl("http://192.168.1.1:5000/rootDesc.xml");
-  if (auto service = zelvo::findWanConnectionService(text, at))
-    CHECK(service->control.host == at.host);
+  if (auto services = zelvo::findWanConnectionServices(text, at)) {
+    CHECK(!services->empty() && services->size() <= zelvo::kMaxWanServices);
+    for (const auto& service : *services)
+      CHECK(service.control.host == at.host);
+  }
 
   if (auto soap = zelvo::parseSoapResponse(text, "GetExternalIPAddress"))
     CHECK(soap->fault || soap->errorCode == 0);

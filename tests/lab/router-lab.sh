@@ -14,6 +14,13 @@
 #   cgnat topology:       wan 100.64.0.2/24 ------- lan 100.64.0.1/24
 #                                                   wan 11.1.1.2/24 ------ wan 11.1.1.1/24
 #
+#   ipv6-server:  the single topology, plus IPv6 routed without NAT (client 2001:db8:1::2, home
+#                 2001:db8:1::1 / 2001:db8:2::2, internet 2001:db8:2::1) and coturn on
+#                 [2001:db8:3::10]:3478 as the one server
+#   vpn-split:    the single topology, plus a VPN link from the client (tun0 10.8.0.2 ---- vpn ns
+#                 10.8.0.1, NAT out as 11.3.3.2) carrying the split routes 0/1 and 128/1, while
+#                 the main table's default still names 192.168.1.1
+#
 # miniupnpd refuses a WAN address in any reserved range, so the "public" side uses addresses
 # outside them (11.0.0.0/8). They exist only on the lab's own interfaces, which have no route out
 # of the lab: nothing reaches or leaves this machine's own network.
@@ -39,15 +46,29 @@ stun_primary=11.2.2.10
 stun_alternate=11.2.2.11
 stun_port=3478
 stun_alternate_port=3479
-public_mapped=11.1.1.2  # what stund sees in every topology
+public_mapped=11.1.1.2  # what stund sees in every topology but vpn-split
+client_v6=2001:db8:1::2
+home_lan_v6=2001:db8:1::1
+home_wan_v6=2001:db8:2::2
+internet_wan_v6=2001:db8:2::1
+stun_v6=2001:db8:3::10
+vpn_client=10.8.0.2
+vpn_inside=10.8.0.1
+vpn_wan=11.3.3.2
+internet_vpn=11.3.3.1
 
-topologies=(single no-upnp-daemon cgnat natpmp-only)
+topologies=(single no-upnp-daemon cgnat natpmp-only ipv6-server vpn-split)
 declare -A topology_title=(
   [single]="one router, miniupnpd"
   [no-upnp-daemon]="one router, no miniupnpd"
   [cgnat]="home router behind CGNAT"
   [natpmp-only]="NAT-PMP on, UPnP off"
+  [ipv6-server]="IPv6 server, IPv4 router"
+  [vpn-split]="VPN split routes 0/1+128/1"
 )
+# The cases where the router is not on the path to the STUN server: one Linux run each, which
+# must not claim double NAT from the router's IPv4 address.
+path_topologies=" ipv6-server vpn-split "
 
 # The report's router members, as jq prints them compactly (mapping_works apart: only the single
 # router's mapping is checked, below), then double_nat and cgnat.
@@ -198,6 +219,7 @@ lab_up() {
   lab_count=$((lab_count + 1))
   local base="$run_tag-$lab_count"
   client_ns=$base-client home_ns=$base-home provider_ns=$base-provider internet_ns=$base-internet
+  vpn_ns=$base-vpn
   make_namespace "$client_ns"
   make_namespace "$home_ns"
   make_namespace "$internet_ns"
@@ -232,14 +254,59 @@ lab_up() {
 
   start_stund
   case $topology in
-    single | cgnat) start_miniupnpd yes ;;
+    single | cgnat | ipv6-server | vpn-split) start_miniupnpd yes ;;
     natpmp-only) start_miniupnpd no ;;
   esac
+  case $topology in
+    ipv6-server) ipv6_up ;;
+    vpn-split) vpn_up ;;
+  esac
+}
+
+# IPv6 routed end to end without NAT, and coturn on the internet's IPv6 address only.
+ipv6_up() {
+  local -a v6=(-6 addr add)
+  ip -n "$client_ns" "${v6[@]}" "$client_v6/64" dev eth0 nodad
+  ip -n "$client_ns" -6 route add default via "$home_lan_v6"
+  ip -n "$home_ns" "${v6[@]}" "$home_lan_v6/64" dev lan nodad
+  ip -n "$home_ns" "${v6[@]}" "$home_wan_v6/64" dev wan nodad
+  ip -n "$home_ns" -6 route add default via "$internet_wan_v6"
+  in_ns "$home_ns" sysctl -qw net.ipv6.conf.all.forwarding=1
+  ip -n "$internet_ns" "${v6[@]}" "$internet_wan_v6/64" dev wan nodad
+  ip -n "$internet_ns" "${v6[@]}" "$stun_v6/128" dev wan nodad
+  ip -n "$internet_ns" -6 route add "${client_v6%::*}::/64" via "$home_wan_v6"
+  in_ns "$internet_ns" turnserver -n --stun-only --no-auth --no-cli --no-tls --no-dtls \
+    -L "$stun_v6" --listening-port "$stun_port" --log-file stdout --simple-log \
+    >"$workdir/coturn-$lab_count.log" 2>&1 &
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    in_ns "$internet_ns" ss -Hlun | grep -q "\[$stun_v6\]:$stun_port " && return 0
+    sleep 0.05
+  done
+  die "coturn did not bind $stun_v6 in time"
+}
+
+# A VPN as OpenVPN sets it up: 0/1 and 128/1 through the tunnel, the LAN's default left alone.
+vpn_up() {
+  make_namespace "$vpn_ns"
+  link "$client_ns" tun0 "$vpn_ns" inside
+  ip -n "$client_ns" addr add "$vpn_client/24" dev tun0
+  ip -n "$client_ns" route add 0.0.0.0/1 via "$vpn_inside"
+  ip -n "$client_ns" route add 128.0.0.0/1 via "$vpn_inside"
+  ip -n "$vpn_ns" addr add "$vpn_inside/24" dev inside
+  link "$vpn_ns" wan "$internet_ns" vpn
+  ip -n "$vpn_ns" addr add "$vpn_wan/24" dev wan
+  ip -n "$vpn_ns" route add default via "$internet_vpn"
+  in_ns "$vpn_ns" sysctl -qw net.ipv4.ip_forward=1
+  in_ns "$vpn_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+  ip -n "$internet_ns" addr add "$internet_vpn/24" dev vpn
 }
 
 lab_down() {
   local ns
-  for ns in "$client_ns" "$home_ns" "$provider_ns" "$internet_ns"; do remove_namespace "$ns"; done
+  for ns in "$client_ns" "$home_ns" "$provider_ns" "$internet_ns" "$vpn_ns"; do
+    remove_namespace "$ns"
+  done
   wait 2>/dev/null || true
 }
 
@@ -427,6 +494,43 @@ check_topology() {
   lab_down
 }
 
+# The router is off the path to the server: its IPv4 address must not make a double NAT. The
+# NAT-PMP answer shows the router did report 11.1.1.2; the decision must say why it was not used.
+check_path_case() {
+  local topology=$1 out=$workdir/$1-linux.json status=0 server want_mapped want_layers got
+  lab_up "$topology"
+  if [[ $topology == ipv6-server ]]; then
+    server="[$stun_v6]:$stun_port" want_mapped="[$client_v6]:" want_layers="false false"
+  else
+    server="$stun_primary:$stun_port" want_mapped="$vpn_wan:" want_layers="null null"
+  fi
+  timeout 30 ip netns exec "$client_ns" "$program_linux" --report --json --server "$server" \
+    >"$out" 2>"$workdir/$topology-linux.err" || status=$?
+  got=$(jq -r '"\(.router.nat_pmp.external) \(.mapped) \(.double_nat) \(.cgnat)"' "$out" 2>/dev/null ||
+    true)
+  local label="${topology_title[$topology]} / linux"
+  if ((status != 0)); then
+    fail "$label: zelvo-nat exited with $status:"
+    cat "$out" "$workdir/$topology-linux.err"
+    table[$topology,linux]="FAIL"
+  elif [[ $got != "$public_mapped $want_mapped"*" $want_layers" ]] ||
+    { [[ $want_layers == "null null" ]] &&
+      ! jq -e '.reasons | any(startswith("double NAT / CGNAT: ") and
+        contains("not on that path"))' "$out" >/dev/null; }; then
+    fail "$label: nat_pmp.external mapped double_nat cgnat: '$got', expected" \
+      "'$public_mapped $want_mapped* $want_layers' and the reason"
+    cat "$out"
+    table[$topology,linux]="FAIL"
+  else
+    printf 'ok   %-40s %s | mapped %s | %s ms\n' "$label" "$(summary "$out")" \
+      "$(jq -r .mapped "$out")" "$(jq -r .duration_ms "$out")"
+    jq -r '.reasons[] | select(startswith("double NAT"))' "$out" | sed 's/^/     reason: /'
+    table[$topology,linux]="$(summary "$out") | $(jq -r .duration_ms "$out") ms"
+  fi
+  table[$topology,windows]="not built"
+  lab_down
+}
+
 print_table() {
   local topology
   echo
@@ -445,7 +549,7 @@ print_table() {
 main() {
   [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
   local tool
-  for tool in ip iptables iptables-legacy stund miniupnpd upnpc natpmpc ss timeout jq; do
+  for tool in ip iptables iptables-legacy stund turnserver miniupnpd upnpc natpmpc ss timeout jq; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab router"
   done
   [[ -x $program_linux ]] || die "$program_linux is missing: build it first (cmake --build --preset linux)"
@@ -463,7 +567,13 @@ main() {
   trap 'exit 129' HUP
   [[ -e $program_windows ]] || echo "not built: $program_windows, the Windows rows are skipped"
 
-  for topology in "${selected[@]}"; do check_topology "$topology"; done
+  for topology in "${selected[@]}"; do
+    if [[ $path_topologies == *" $topology "* ]]; then
+      check_path_case "$topology"
+    else
+      check_topology "$topology"
+    fi
+  done
 
   print_table
   if ((failures)); then

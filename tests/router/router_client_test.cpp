@@ -248,6 +248,119 @@ TEST(UpnpClient, AnHonestIgd) {
       << "the same port is deleted";
 }
 
+std::string soapFault(int code, const std::string& description) {
+  return test::httpOk(
+      "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
+      "<detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" +
+          std::to_string(code) + "</errorCode><errorDescription>" + description +
+          "</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>",
+      500);
+}
+
+bool isAction(const std::string& request, const char* name) {
+  return request.find(std::string("#") + name + "\"") != std::string::npos;
+}
+
+std::vector<std::string> actionsOf(const std::vector<std::string>& requests) {
+  std::vector<std::string> out;
+  for (const std::string& r : requests) {
+    const std::size_t hash = r.find("#"), quote = r.find('"', hash);
+    out.push_back(hash == std::string::npos ? "GET" : r.substr(hash + 1, quote - hash - 1));
+  }
+  return out;
+}
+
+// A router that keeps only permanent mappings answers a lease with error 725: the mapping is
+// tried again with lease 0, and deleted after.
+TEST(UpnpClient, TryMappingRetriesWithAPermanentLeaseOn725) {
+  const auto base = Igd{}.script();
+  FakeHttpServer http([&](const std::string& request) -> HttpBehaviour {
+    if (isAction(request, "AddPortMapping") &&
+        request.find("<NewLeaseDuration>0</NewLeaseDuration>") == std::string::npos)
+      return {soapFault(725, "OnlyPermanentLeasesSupported")};
+    return base(request);
+  });
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  UpnpOptions options = loopbackUpnp(ssdp);
+  options.tryMapping = true;
+  const UpnpFinding f = queryUpnp(options, kLoopback, Clock::now() + 3s);
+  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
+  EXPECT_NE(f.mappingDetail.find("permanent"), std::string::npos) << f.mappingDetail;
+  const auto requests = http.requests();
+  EXPECT_EQ(actionsOf(requests),
+            (std::vector<std::string>{"GET", "GetStatusInfo", "GetExternalIPAddress",
+                                      "AddPortMapping", "AddPortMapping", "DeletePortMapping"}));
+}
+
+// A router slow to answer AddPortMapping may still add the mapping: DeletePortMapping has time
+// of its own before the deadline, and goes out whatever became of the add.
+TEST(UpnpClient, TryMappingKeepsTimeToDeleteWhenTheAddIsSlow) {
+  const auto base = Igd{}.script();
+  FakeHttpServer http([&](const std::string& request) -> HttpBehaviour {
+    if (isAction(request, "AddPortMapping")) {
+      HttpBehaviour silent;
+      silent.silent = true;
+      return silent;
+    }
+    return base(request);
+  });
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  UpnpOptions options = loopbackUpnp(ssdp);
+  options.tryMapping = true;
+  const Deadline deadline = Clock::now() + 2500ms;
+  const UpnpFinding f = queryUpnp(options, kLoopback, deadline);
+  EXPECT_LT(Clock::now(), deadline + kHang);
+  EXPECT_EQ(f.mappingWorks, false) << f.mappingDetail;
+  const auto actions = actionsOf(http.requests());
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.back(), "DeletePortMapping") << f.mappingDetail;
+}
+
+// A DSL router lists an unused WANIPConnection beside the live WANPPPConnection: the connected
+// one is asked for the address.
+TEST(UpnpClient, TheConnectedWanServiceIsChosen) {
+  const std::string ppp = "urn:schemas-upnp-org:service:WANPPPConnection:1";
+  const std::string body =
+      "<?xml version=\"1.0\"?><root><device><deviceList><device><deviceList><device>"
+      "<serviceList><service><serviceType>" +
+      kWanIp +
+      "</serviceType><controlURL>/ctl/IPConn</controlURL></service><service><serviceType>" + ppp +
+      "</serviceType><controlURL>/ctl/PPPConn</controlURL></service></serviceList></device>"
+      "</deviceList></device></deviceList></device></root>";
+  const auto answer = [](const std::string& type, const std::string& action,
+                         const std::string& values) {
+    return test::httpOk(
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+        "envelope/\"><s:Body><u:" +
+        action + "Response xmlns:u=\"" + type + "\">" + values + "</u:" + action +
+        "Response></s:Body></s:Envelope>");
+  };
+  FakeHttpServer http([&](const std::string& request) -> HttpBehaviour {
+    if (request.rfind("GET /rootDesc.xml ", 0) == 0)
+      return {test::httpOk(body)};
+    const bool toPpp = request.rfind("POST /ctl/PPPConn ", 0) == 0;
+    const std::string type = toPpp ? ppp : kWanIp;
+    if (isAction(request, "GetStatusInfo")) {
+      return {answer(type, "GetStatusInfo",
+                     std::string("<NewConnectionStatus>") + (toPpp ? "Connected" : "Disconnected") +
+                         "</NewConnectionStatus>")};
+    }
+    if (isAction(request, "GetExternalIPAddress")) {
+      return {answer(type, "GetExternalIPAddress",
+                     std::string("<NewExternalIPAddress>") + (toPpp ? "11.1.1.2" : "") +
+                         "</NewExternalIPAddress>")};
+    }
+    return {test::httpOk("", 404)};
+  });
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 3s);
+  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_EQ(f.serviceType, ppp);
+  EXPECT_EQ(f.connected, true);
+  EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
+}
+
 TEST(UpnpClient, WhatTheIgdSays) {
   struct Case {
     const char* name;
@@ -361,6 +474,25 @@ TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
   EXPECT_TRUE(otherHttp.requests().empty());
 }
 
+TEST(UpnpClient, ATruncatedSearchAnswerIsDropped) {
+  FakeHttpServer http(Igd{}.script());
+  // Longer than the receive buffer, cut just after ".../rootDesc.xml": what is left looks like a
+  // whole answer naming a description the device never announced.
+  FakeUdpServer ssdp([&](const Payload& request, int) -> std::optional<Payload> {
+    if (std::string(request.begin(), request.end()).rfind("M-SEARCH", 0) != 0)
+      return std::nullopt;
+    std::string answer = "HTTP/1.1 200 OK\r\nST: " + std::string(kIgdV1) + "\r\nX-PAD: ";
+    const std::string location = "\r\nLOCATION: " + http.url("/rootDesc.xml");
+    answer += std::string(2048 - answer.size() - location.size(), 'x') + location;
+    answer += ".old\r\n\r\n";
+    return Payload(answer.begin(), answer.end());
+  });
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 2s);
+  EXPECT_FALSE(f.found);
+  EXPECT_TRUE(http.requests().empty());
+  EXPECT_NE(f.detail.find("truncated"), std::string::npos) << f.detail;
+}
+
 TEST(UpnpClient, NoDeviceAnswers) {
   FakeUdpServer ssdp([](const Payload&, int) -> std::optional<Payload> { return {}; });
   const Deadline deadline = Clock::now() + 2s;
@@ -381,10 +513,12 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   options.upnpOptions = loopbackUpnp(ssdp);
   const RouterFindings f = probeRouter(options, Clock::now() + 2500ms);
   EXPECT_EQ(f.gateway, kLoopback);
+  EXPECT_EQ(f.localTowardGateway, kLoopback) << "the path check needs it";
   EXPECT_TRUE(f.natPmp.found) << f.natPmp.detail;
   EXPECT_TRUE(f.pcp.found) << f.pcp.detail;
   EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
-  const NatLayerVerdict v = assessNatLayers(observationsFrom(f, IpAddress::v4({11, 1, 1, 2})));
+  const NatLayerVerdict v = assessNatLayers(
+      observationsFrom(f, StunSideSeen{IpAddress::v4({11, 1, 1, 2}), true, kLoopback}));
   EXPECT_EQ(v.doubleNat, false) << v.reason;
   EXPECT_EQ(v.cgnat, false) << v.reason;
 }

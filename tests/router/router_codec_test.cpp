@@ -79,6 +79,13 @@ TEST(DefaultGateway, RouteTableReading) {
        header + "eth0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", ""},
       {"only subnet routes",
        header + "eth0\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", ""},
+      // A VPN's split routes are no default routes: the gateway named is the LAN's, which is why
+      // the double NAT decision checks the path to the server.
+      {"a VPN's 0/1 and 128/1 beside the LAN's default",
+       header + "tun0\t00000000\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n" +
+           "tun0\t00000080\t0100080A\t0003\t0\t0\t0\t00000080\t0\t0\t0\n" +
+           "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+       "192.168.1.1"},
       {"garbage in the numbers", header + "eth0\t0000000Z\t0101A8C0\t0003\t0\t0\t1\t00000000\n",
        ""},
       {"short lines", header + "eth0\t00000000\t0101A8C0\n", ""},
@@ -91,6 +98,19 @@ TEST(DefaultGateway, RouteTableReading) {
     else
       EXPECT_TRUE(got && got->text() == c.expected) << c.name;
   }
+}
+
+TEST(DefaultGateway, WindowsTakesTheLowestRoutePlusInterfaceMetric) {
+  const std::vector<DefaultRouteCandidate> routes = {
+      {v4(192, 168, 1, 1), 0, 50},  // Wi-Fi: the lower route metric, a high interface metric
+      {v4(10, 0, 0, 1), 25, 5},     // Ethernet: what Windows sends by
+      {v4(172, 16, 0, 1), 20, 10},  // as good as the Ethernet, but listed after it
+      {v4(10, 9, 9, 1), 0xffffffff, 0xffffffff},
+  };
+  auto got = lowestEffectiveMetric(routes);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->text(), "10.0.0.1");
+  EXPECT_FALSE(lowestEffectiveMetric({}).ok());
 }
 
 TEST(NatPmpCodec, RequestAndAnswers) {
@@ -157,7 +177,15 @@ TEST(PcpCodec, Answers) {
       {"unsupported version from a PCP version 1 router", pcpAnswer(1, 0x81, 1), true, 1, 1},
       {"NAT-PMP only: unsupported version", {0, 128, 0, 1, 0, 0, 0, 9}, true, 0, 1},
       {"NAT-PMP answer too short", {0, 128, 0, 1}, false, 0, 0},
-      {"NAT-PMP answer without the response bit", {0, 0, 0, 1, 0, 0, 0, 9}, false, 0, 0},
+      // RFC 6886 drew this answer with OP 0; erratum 3618 sets the response bit, but routers
+      // built from the first text still send it without.
+      {"NAT-PMP only: unsupported version with OP 0", {0, 0, 0, 1, 0, 0, 0, 9}, true, 0, 1},
+      {"NAT-PMP OP 0 with another result", {0, 0, 0, 0, 0, 0, 0, 9}, false, 0, 0},
+      {"NAT-PMP answer to another opcode without the response bit",
+       {0, 1, 0, 1, 0, 0, 0, 9},
+       false,
+       0,
+       0},
       {"NAT-PMP result code beyond a byte", {0, 128, 1, 1, 0, 0, 0, 9}, false, 0, 0},
       {"a request, not an answer", pcpAnswer(2, 0x00, 0), false, 0, 0},
       {"answer to MAP", pcpAnswer(2, 0x81, 0), false, 0, 0},
@@ -389,7 +417,7 @@ const char* const kMiniupnpdDescription = R"(<?xml version="1.0"?>
 <eventSubURL>/evt/IPConn</eventSubURL><SCPDURL>/WANIPCn.xml</SCPDURL></service></serviceList>
 </device></deviceList></device></deviceList></device></root>)";
 
-TEST(IgdDescription, FindsTheWanConnectionService) {
+TEST(IgdDescription, FindsTheWanConnectionServices) {
   const HttpUrl at = *parseHttpUrl("http://192.168.1.1:5000/rootDesc.xml");
   auto wrap = [](const std::string& services, const std::string& urlBase = "") {
     return "<root>" + urlBase + "<device><serviceList>" + services +
@@ -408,7 +436,8 @@ TEST(IgdDescription, FindsTheWanConnectionService) {
        "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/ctl/IPConn"},
       {"IP connection 2 before 1",
        wrap(service("WANIPConnection:1", "/one") + service("WANIPConnection:2", "/two")),
-       "urn:schemas-upnp-org:service:WANIPConnection:2 192.168.1.1:5000/two"},
+       "urn:schemas-upnp-org:service:WANIPConnection:2 192.168.1.1:5000/two; "
+       "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/one"},
       {"PPP when there is no IP connection", wrap(service("WANPPPConnection:1", "ppp")),
        "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/ppp"},
       {"URLBase for relative control URLs",
@@ -420,12 +449,22 @@ TEST(IgdDescription, FindsTheWanConnectionService) {
       {"URLBase on another host",
        wrap(service("WANIPConnection:1", "ctl"), "<URLBase>http://198.51.100.1/</URLBase>"), ""},
       {"no WAN connection", wrap(service("Layer3Forwarding:1", "/l3f")), ""},
+      {"a DSL router's unused IP connection beside the PPP one: both, to ask which is up",
+       wrap(service("WANIPConnection:1", "/ip") + service("WANPPPConnection:1", "/ppp")),
+       "urn:schemas-upnp-org:service:WANIPConnection:1 192.168.1.1:5000/ip; "
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/ppp"},
+      {"two connections of one type, in the description's order",
+       wrap(service("WANPPPConnection:1", "/a") + service("WANPPPConnection:1", "/b")),
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/a; "
+       "urn:schemas-upnp-org:service:WANPPPConnection:1 192.168.1.1:5000/b"},
       {"not XML", "<root><device>", ""},
   };
   for (const Case& c : cases) {
-    auto got = findWanConnectionService(c.description, at);
-    const std::string text =
-        got ? got->serviceType + " " + got->control.endpoint().text() + got->control.path : "";
+    auto got = findWanConnectionServices(c.description, at);
+    std::string text;
+    for (const WanConnectionService& s : got ? *got : std::vector<WanConnectionService>{})
+      text += (text.empty() ? "" : "; ") + s.serviceType + " " + s.control.endpoint().text() +
+              s.control.path;
     EXPECT_EQ(text, c.expected) << c.name << ": " << got.error().message();
   }
 }
