@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/language.h"
 #include "console/usage_text.h"
 #include "detect/base/host_port.h"
 
@@ -128,6 +129,20 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       parsed.run.window = *timeout;
       continue;
     }
+    if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
+      std::string name;
+      if (arg == "--lang") {
+        if (i + 1 == args.size())
+          return invalid("--lang needs a value, zh or en");
+        name = args[++i];
+      } else {
+        name = arg.substr(7);
+      }
+      parsed.language = parseLanguage(name);
+      if (!parsed.language)
+        return invalid("invalid language '" + name + "': expected zh or en");
+      continue;
+    }
     std::string value;
     if (arg == "--server") {
       if (i + 1 == args.size())
@@ -155,6 +170,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return kUsageText;
+}
+
+Language outputLanguage(const Arguments& args) {
+  return args.language ? *args.language : systemLanguage();
 }
 
 int exitCodeFor(RunOutcome outcome) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 
 namespace zelvo {
@@ -23,6 +25,7 @@ struct Arguments {
   // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
   bool router = true;
   bool tryMapping = false;
+  std::optional<Language> language;  // --lang; none: the user's own setting
 };
 
 constexpr double kMaxTimeoutSeconds = 30;
@@ -30,6 +33,9 @@ constexpr double kMaxTimeoutSeconds = 30;
 Arguments parseArguments(const std::vector<std::string>& args);
 
 std::string usageText();
+
+// The language the run speaks: --lang, or else the user's own setting.
+Language outputLanguage(const Arguments& args);
 
 // The exit status that scripts can branch on.
 int exitCodeFor(RunOutcome outcome);

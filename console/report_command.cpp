@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/report_output.h"
 #include "detect/report/report_run.h"
+#include "detect/text/wording.h"
 
 namespace zelvo {
 
@@ -37,7 +38,7 @@ void printLines(const std::vector<std::string>& lines) {
 
 int runReportCommand(const Arguments& args) {
   if (!args.json)
-    writeOutputLine("🔬 开始进行完整的 NAT 诊断 (RFC 5780 映射/过滤, 回环, 端口)...");
+    writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
   const Report report = runReport(reportOptions(args));
   if (args.json)
     writeOutputLine(reportJson(report));
@@ -48,7 +49,7 @@ int runReportCommand(const Arguments& args) {
 
 int runCheckServers(const Arguments& args) {
   if (!args.json)
-    writeOutputLine("🔎 正在检查 STUN 服务器 (check servers)...");
+    writeOutputLine(say(Message(MessageId::ConsoleCheckServersStart), outputLanguage(args)));
   const ServerChecks checks = checkServers(reportOptions(args));
   if (args.json)
     writeOutputLine(checkServersJson(checks));

@@ -1,0 +1,11 @@
+#include <cstdlib>
+
+#include "console/language.h"
+
+namespace zelvo {
+
+Language systemLanguage() {
+  return languageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+}  // namespace zelvo

@@ -1,0 +1,70 @@
+// What the program has to say to a person, as data: which message and the values it names. The
+// words come later, from the table of the run's language, so no logic ever holds a sentence and
+// the two languages can never say different things.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+enum class Language { English, Chinese };
+
+// Every message the console can show. Each table of words has one case per value (the compiler
+// holds it to that), with {0}, {1}... where the arguments go. Grouped by the part that says it, so
+// each part adds its own without touching the others'.
+enum class MessageId : std::uint16_t {
+  // The console program.
+  ConsoleReportStart,
+  ConsoleCheckServersStart,
+  ConsoleTryHelp,  // {0}: the program's name
+
+  // The classic run.
+
+  // Name resolution and sockets.
+
+  // The router part.
+
+  // The report and the server check.
+
+  End,  // not a message: one past the last
+};
+
+class Message;
+
+// One value a message names: plain text (an address, a number, a system's error text) that reads
+// the same in every language, or a message of its own that is worded in the run's language too.
+class MessageArg {
+ public:
+  MessageArg(std::string text) : text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  MessageArg(const char* text) : text_(text) {}             // NOLINT(google-explicit-constructor)
+  MessageArg(Message message);                              // NOLINT(google-explicit-constructor)
+
+  const std::string& text() const { return text_; }
+  const Message* message() const { return message_.get(); }
+
+ private:
+  std::string text_;
+  std::shared_ptr<const Message> message_;
+};
+
+class Message {
+ public:
+  Message(MessageId id, std::initializer_list<MessageArg> args = {}) : id_(id), args_(args) {}
+  Message(MessageId id, std::vector<MessageArg> args) : id_(id), args_(std::move(args)) {}
+
+  MessageId id() const { return id_; }
+  const std::vector<MessageArg>& args() const { return args_; }
+
+ private:
+  MessageId id_;
+  std::vector<MessageArg> args_;
+};
+
+inline MessageArg::MessageArg(Message message)
+    : message_(std::make_shared<const Message>(std::move(message))) {}
+
+}  // namespace zelvo

@@ -1,0 +1,23 @@
+// The words for every message, one table per language (wording_en.cpp, wording_zh.cpp). Chinese
+// keeps the English technical names (STUN, NAT, UPnP...) as people who use them read them.
+#pragma once
+
+#include <string>
+
+#include "detect/base/message.h"
+
+namespace zelvo {
+
+// The message's words in `language`, its arguments put in place of {0}, {1}...; an argument that
+// is a message is worded in the same language.
+std::string say(const Message& message, Language language);
+
+// The table entry itself, placeholders and all.
+const char* wordingOf(MessageId id, Language language);
+
+namespace wording {
+const char* english(MessageId id);
+const char* chinese(MessageId id);
+}  // namespace wording
+
+}  // namespace zelvo
