@@ -65,5 +65,10 @@ int main(int argc, char** argv) {
                    "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
                    "(use another --server)\n");
   }
+  // The log blames a firewall for every run without a server; one line says so when it is not.
+  if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
+      record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
+    writeErrorText(name + ": " + record.noServer->text + "\n");
+  }
   return exitCodeFor(outcome);
 }
