@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
                    "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
                    "(use another --server)\n");
   }
-  // The log blames a firewall for every run without a server; one line says so when it is not.
+  // The log line blames a firewall; when the resolver never answered or there is no network at
+  // all, one line says which. --verbose has traced it already.
   if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
       record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
     writeErrorText(name + ": " + record.noServer->text + "\n");
