@@ -65,5 +65,11 @@ int main(int argc, char** argv) {
                    "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
                    "(use another --server)\n");
   }
+  // The log line blames a firewall; when the resolver never answered or there is no network at
+  // all, one line says which. --verbose has traced it already.
+  if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
+      record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
+    writeErrorText(name + ": " + record.noServer->text + "\n");
+  }
   return exitCodeFor(outcome);
 }

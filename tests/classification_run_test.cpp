@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detect/classic/classification_run.h"
+#include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {
@@ -177,9 +178,61 @@ TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
 TEST(ClassificationRun, NoServerReachable) {
   // One entry that cannot be resolved, one that never answers.
   FakeStunServer silent(test::never());
-  const Recorded r = run({"no-port-given", silent.name()});
+  RunRecord record;
+  const Recorded r = run({"no-port-given", silent.name()}, "0.0.0.0:0", &record);
   EXPECT_EQ(r.lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
   EXPECT_EQ(r.outcome, RunOutcome::NoServerReachable);
+  // A server that resolved and was routed to, yet silent: the firewall's case, said as such.
+  ASSERT_TRUE(record.noServer.has_value());
+  EXPECT_EQ(record.noServer->cause, NoServerCause::Silent);
+}
+
+TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
+  test::FakeResolver resolver;
+  const std::vector<std::string> names = {"stun.a.example:3478", "stun.b.example:3478"};
+  for (const std::string& name : names)
+    resolver.set(name, kPublic, /*released=*/false);
+  RunOptions options;
+  options.servers = names;
+  options.window = std::chrono::milliseconds(300);
+  options.lookup = resolver.lookup();
+  Lines trace, lines;
+  options.trace = [&](const std::string& line) { trace.push_back(line); };
+  RunRecord record;
+  const auto began = std::chrono::steady_clock::now();
+  const RunOutcome outcome =
+      classificationRun([&](const std::string& line) { lines.push_back(line); }, options, &record);
+  // One window and the time to say so; a resolver's own give-up is 10 s a name.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(outcome, RunOutcome::NoServerReachable);
+  EXPECT_EQ(lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
+  ASSERT_TRUE(record.noServer.has_value());
+  EXPECT_EQ(record.noServer->cause, NoServerCause::ResolutionTimedOut);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), record.noServer->text);
+  EXPECT_EQ(trace.front(),
+            "stun.a.example:3478: cannot resolve (lookup stun.a.example: name "
+            "resolution timed out)");
+  for (const std::string& name : names)
+    resolver.release(name);
+  options.lookup = nullptr;  // the test's own hold on the resolver
+  EXPECT_TRUE(resolver.waitUntilUnused(std::chrono::seconds(20)));
+}
+
+TEST(ClassificationRun, DiscoveryKeepsListOrderWhenLaterNamesResolveFirst) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  test::FakeResolver resolver;
+  resolver.set("first.example:3478", a.primary());
+  resolver.set("second.example:3478", b.primary());
+  resolver.answerInOrder({"second.example:3478", "first.example:3478"});
+  RunOptions options;
+  options.servers = {"first.example:3478", "second.example:3478"};
+  options.lookup = resolver.lookup();
+  Lines lines;
+  classificationRun([&](const std::string& line) { lines.push_back(line); }, options);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "✓ 已成功连接主服务器: first.example:3478");
 }
 
 TEST(ClassificationRun, DiscoverySkipsDeadEntriesAndStopsAtTheSecondReachable) {

@@ -62,8 +62,9 @@ class Run {
   std::vector<ServerInUse> discoverServers() {
     std::vector<ServerInUse> preferred, heldBack;
     std::vector<Endpoint> tried;
-    for (const std::string& name : options_.servers) {
-      auto endpoint = resolveUdpEndpoint(name);
+    const auto window = std::chrono::duration_cast<Clock::duration>(options_.window);
+    names_ = resolveNames(options_.servers, Clock::now() + window, options_.lookup);
+    for (const auto& [name, endpoint, timedOut] : names_) {
       if (!endpoint) {
         trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
         continue;
@@ -101,9 +102,15 @@ class Run {
     return preferred;
   }
 
+  // Why discovery found no server, from what it saw.
+  NoServerReason whyNoServer() const {
+    return explainNoServer(names_, routesOut(names_), options_.window);
+  }
+
  private:
   UdpSocket& socket_;
   const RunOptions& options_;
+  std::vector<NameResolution> names_;
 };
 
 }  // namespace
@@ -133,6 +140,8 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
   seen.servers = reachable;
   if (reachable.empty()) {
     log("❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。");
+    seen.noServer = run.whyNoServer();
+    run.trace(seen.noServer->text);
     return finish(RunOutcome::NoServerReachable);
   }
   const ServerInUse& primary = reachable.front();

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/transaction_engine.h"
 
@@ -32,11 +33,15 @@ struct Resolved {
   Endpoint endpoint;
 };
 
-// The list's names, resolved, each address once.
-std::vector<Resolved> resolveServers(const ReportOptions& options) {
+// The list's names, resolved all at once within one window, each address once. `names`, if
+// given, receives how each name fared.
+std::vector<Resolved> resolveServers(const ReportOptions& options,
+                                     std::vector<NameResolution>* names = nullptr) {
   std::vector<Resolved> resolved;
-  for (const std::string& name : options.servers) {
-    auto endpoint = resolveUdpEndpoint(name);
+  std::vector<NameResolution> scratch;
+  std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
+  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
+  for (const auto& [name, endpoint, timedOut] : looked) {
     if (!endpoint) {
       if (options.trace)
         options.trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
@@ -63,8 +68,8 @@ Result<UdpSocket> freshSocket(const Endpoint& local) {
 // Every server asked at once; the two chosen as the classic run would choose in order, preferring
 // those that can test filtering. Stops as soon as two such have answered.
 Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const Endpoint& local,
-                                          Pacer& pacer) {
-  const std::vector<Resolved> resolved = resolveServers(options);
+                                          Pacer& pacer, std::vector<NameResolution>& names) {
+  const std::vector<Resolved> resolved = resolveServers(options, &names);
   auto socket = UdpSocket::bind(local);
   if (!socket)
     return socket.error().within("listen udp " + options.localAddress);
@@ -209,7 +214,8 @@ Report runReport(const ReportOptions& options) {
   if (!local)
     return finish(RunOutcome::LocalAddressFailed, "local address: " + local.error().message());
   Pacer pacer;
-  auto servers = discover(options, *local, pacer);
+  std::vector<NameResolution> names;
+  auto servers = discover(options, *local, pacer, names);
   if (!servers)
     return finish(RunOutcome::SocketFailed, servers.error().message());
   report.servers = servers.value();
@@ -221,7 +227,8 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
-    return finish(RunOutcome::NoServerReachable, "no STUN server answered");
+    return finish(RunOutcome::NoServerReachable,
+                  explainNoServer(names, routesOut(names), options.window).text);
   }
 
   const ServerInUse& primary = report.servers.front();

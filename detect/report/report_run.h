@@ -21,6 +21,7 @@ struct ReportOptions {
   std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
+  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
   // The router part (UPnP IGD, NAT-PMP, PCP, the hop probe). Off unless asked for: it sends to
   // the default gateway and to multicast, which a test on this machine's own network must not.
   // The hop probe's target is always the primary STUN server, whatever this says.
