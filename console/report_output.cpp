@@ -220,7 +220,43 @@ std::string portsText(const std::vector<std::uint16_t>& ports) {
 
 }  // namespace
 
+namespace {
+
+bool isCone(RunOutcome outcome) {
+  return outcome == RunOutcome::FullCone || outcome == RunOutcome::RestrictedCone ||
+         outcome == RunOutcome::PortRestrictedCone;
+}
+
+// Why a cone verdict's filtering is a bound rather than a measurement, if it is. Full Cone was
+// seen: an answer came from somewhere the run had not sent to.
+std::optional<std::string> filteringNotMeasured(const RunRecord& record) {
+  if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
+    return std::nullopt;
+  if (record.changeIgnored)
+    return *record.changeIgnored + "; it ignores CHANGE-REQUEST";
+  return record.filteringUntested;
+}
+
+}  // namespace
+
+std::optional<std::string> classicWarning(const RunRecord& record) {
+  if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
+    return std::nullopt;
+  if (record.changeIgnored) {
+    return "warning: " + *record.changeIgnored +
+           "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
+           "(use another --server)";
+  }
+  if (record.filteringUntested) {
+    return "warning: filtering could not be tested: " + *record.filteringUntested +
+           "; the NAT may let in more than the verdict says (use a --server that names another "
+           "address and port)";
+  }
+  return std::nullopt;
+}
+
 std::string classicJson(const RunRecord& record) {
+  const auto untested = filteringNotMeasured(record);
   return JsonObject()
       .add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("classic"))
@@ -230,6 +266,8 @@ std::string classicJson(const RunRecord& record) {
       .add("servers", serversJson(record.servers))
       .add("nat_type", nullableName(natNumberName(record.outcome)))
       .add("change_ignored", jsonStringOrNull(record.changeIgnored))
+      .add("filtering_tested", isCone(record.outcome) ? (untested ? "false" : "true") : "null")
+      .add("filtering_reason", jsonStringOrNull(untested))
       .text();
 }
 

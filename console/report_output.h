@@ -3,6 +3,7 @@
 // English technical names, in the manner of the classic log's verdict lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace zelvo {
 constexpr const char* kJsonSchema = "zelvo-nat/1";
 
 std::string classicJson(const RunRecord& record);
+// The classic console's one stderr line when its cone verdict's filtering is not a measurement.
+std::optional<std::string> classicWarning(const RunRecord& record);
 std::string reportJson(const Report& report);
 std::string checkServersJson(const ServerChecks& checks);
 

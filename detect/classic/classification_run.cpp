@@ -207,6 +207,8 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
   }
 
   seen.filteringUntested = whyFilteringUntested(primary, test1->alternate);
+  if (seen.filteringUntested)
+    run.trace("filtering cannot be tested: " + *seen.filteringUntested);
 
   // A second view of our mapping from another address: the second server, or with only one,
   // the other address the primary named (RFC 3489's Test I to CHANGED-ADDRESS). That one is
