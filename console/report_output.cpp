@@ -374,7 +374,7 @@ std::vector<std::string> checkServersText(const ServerChecks& checks) {
   const auto change = [](const std::optional<bool>& v) {
     return !v   ? "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)"
            : *v ? "正确 (true: 来自备用地址)"
-                : "错误来源 (false: 忽略 CHANGE-REQUEST)";
+                : "不可用 (false: 原因见下 / see the note below)";
   };
   for (const ServerCheck& c : checks.servers) {
     if (!c.reachable) {

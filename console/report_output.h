@@ -9,6 +9,7 @@
 
 #include "detect/classic/classification_run.h"
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
 
 namespace zelvo {
 

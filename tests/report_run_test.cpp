@@ -6,6 +6,7 @@
 #include <set>
 
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "detect/stun/change_request.h"
+#include "detect/stun/error_code.h"
 #include "detect/stun/mapped_address.h"
 
 namespace zelvo {
@@ -152,6 +153,7 @@ void TransactionEngine::receive(std::size_t socketIndex) {
     } else {
       if (message->type == kStunBindingError) {
         t.state.problem = from + " answered with an error response";
+        t.state.errorCode = readErrorCode(*message).value_or(0);
         trace(t.state.problem);
         return;
       }

@@ -49,6 +49,8 @@ struct Arrival {
 struct TransactionState {
   std::optional<Arrival> arrival;  // none: silence, or see `problem`
   std::string problem;             // why nothing usable came (never sent, malformed reply, ...)
+  // An error response came: its ERROR-CODE, or 0 when it names none that can be read.
+  std::optional<int> errorCode;
   bool done() const { return arrival.has_value() || !problem.empty(); }
 };
 
