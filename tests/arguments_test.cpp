@@ -42,6 +42,8 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
       {{"--server", "host:-1"}, "invalid port"},
       {{"--server", "[::1:3478"}, "missing ']'"},
       {{"--server", "::1:3478"}, "too many colons"},
+      {{"--server", "[fe80::1%lo]:3478"},
+       "invalid server '[fe80::1%lo]:3478': zone IDs ('%') are not supported"},
       {{"--server"}, "--server needs a value"},
       {{"--verbos"}, "unknown option '--verbos'"},
       {{"stun.example.net:3478"}, "unexpected argument 'stun.example.net:3478'"},
