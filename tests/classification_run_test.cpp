@@ -239,6 +239,13 @@ TEST(ClassificationRun, ServersThatCannotTestFilteringAreHeldBack) {
   ASSERT_EQ(record.servers.size(), 2u);
   EXPECT_EQ(record.servers[0].name, a.name());
   EXPECT_EQ(record.servers[1].name, none.name());
+
+  // A held-back server whose other address has its own IP puts no server on that IP aside.
+  const Recorded sameIp = run({portOnly.name(), a.name(), b.name()}, "0.0.0.0:0", &record);
+  EXPECT_EQ(sameIp.outcome, RunOutcome::RestrictedCone);
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[0].name, a.name());
+  EXPECT_EQ(record.servers[1].name, b.name());
 }
 
 TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress) {
@@ -280,15 +287,19 @@ TEST(ClassificationRun, ADiscoveredServerOnThePrimarysOtherAddressDoesNotOpenThe
       return passed;
     };
   };
+  // A server held back ahead of the primary does not hide whose other address counts.
+  FakeStunServer heldBack(
+      restricted(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::None))));
   FakeStunServer a(restricted(rfc3489(Behaviour().mapsTo(kPublic))));
   FakeStunServer alias(restricted(rfc3489(Behaviour().mapsTo(kPublic))));
   RunRecord record;
-  const Recorded r =
-      run({a.name(), alias.address(Source::OtherAddress).text()}, "0.0.0.0:0", &record);
+  const Recorded r = run({heldBack.name(), a.name(), alias.address(Source::OtherAddress).text()},
+                         "0.0.0.0:0", &record);
   EXPECT_EQ(r.lines,
             concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
   EXPECT_TRUE(alias.requests().empty());
-  EXPECT_EQ(record.servers.size(), 1u);
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[1].name, heldBack.name());
 
   // Listed first, the alias is asked before anyone knows the primary's other address (it names
   // none, so it is held back): then Test 2's answer from there is no stranger's.
