@@ -60,6 +60,9 @@ struct RunRecord {
   // what the run says about filtering rests on silence it could not get: why, in one line.
   std::optional<std::string> changeIgnored;
   std::optional<NoServerReason> noServer;  // why discovery found none, when it found none
+  // Why a cone verdict's filtering is a bound rather than a measurement, if it is: the primary
+  // could answer a change request only from somewhere the run had sent to, or from nowhere.
+  std::optional<std::string> filteringUntested;
 };
 
 // Runs the whole test sequence and reports every step through `log`. The socket is closed before

@@ -28,15 +28,10 @@ Seen seenOf(const TransactionState& state) {
   return Answer{state.arrival->from, state.arrival->origin, *state.arrival->mapped};
 }
 
-struct Resolved {
-  std::string name;
-  Endpoint endpoint;
-};
+}  // namespace
 
-// The list's names, resolved all at once within one window, each address once. `names`, if
-// given, receives how each name fared.
 std::vector<Resolved> resolveServers(const ReportOptions& options,
-                                     std::vector<NameResolution>* names = nullptr) {
+                                     std::vector<NameResolution>* names) {
   std::vector<Resolved> resolved;
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
@@ -60,6 +55,8 @@ std::vector<Resolved> resolveServers(const ReportOptions& options,
   }
   return resolved;
 }
+
+namespace {
 
 Result<UdpSocket> freshSocket(const Endpoint& local) {
   return UdpSocket::bind(Endpoint{local.address, 0});
@@ -388,107 +385,6 @@ Report runReport(const ReportOptions& options) {
   const Verdict verdict =
       verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, seen);
   return finish(verdict.outcome, verdict.reason);
-}
-
-ServerChecks checkServers(const ReportOptions& options) {
-  ServerChecks checks;
-  auto local = resolveUdpEndpoint(options.localAddress);
-  if (!local) {
-    checks.failed = RunOutcome::LocalAddressFailed;
-    checks.problem = local.error().message();
-    return checks;
-  }
-  const std::vector<Resolved> resolved = resolveServers(options);
-  Pacer pacer;
-  // A binding request first; its two change requests only once it names the other address, so
-  // the whole check takes two windows at most.
-  const Deadline start = Clock::now();
-  TransactionEngine engine(windowFrom(windowFrom(start, options.window), options.window), pacer,
-                           &options.trace);
-  struct Pending {
-    std::size_t socket = 0;
-    Id binding = 0;
-    std::optional<Id> changeIp, changePort;
-  };
-  std::vector<Pending> pending(resolved.size());
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = freshSocket(*local);
-    if (!socket) {
-      checks.failed = RunOutcome::SocketFailed;
-      checks.problem = socket.error().within("listen udp " + options.localAddress).message();
-      return checks;
-    }
-    pending[i].socket = engine.addSocket(std::move(socket).value());
-  }
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const Resolved& r = resolved[i];
-    pending[i].binding = engine.request(
-        pending[i].socket, r.endpoint, false, false, r.name, [&, i](Id, const Arrival& arrival) {
-          if (!arrival.alternate)
-            return;
-          pending[i].changeIp = engine.request(pending[i].socket, resolved[i].endpoint, true, false,
-                                               resolved[i].name);
-          pending[i].changePort = engine.request(pending[i].socket, resolved[i].endpoint, false,
-                                                 true, resolved[i].name);
-        });
-  }
-  if (Error e = engine.run()) {
-    checks.failed = RunOutcome::SocketFailed;
-    checks.problem = e.message();
-    return checks;
-  }
-
-  std::size_t next = 0;
-  for (const std::string& name : options.servers) {
-    ServerCheck check;
-    check.name = name;
-    if (next < resolved.size() && resolved[next].name == name) {
-      const Resolved& r = resolved[next];
-      const Pending& p = pending[next++];
-      check.endpoint = r.endpoint;
-      const TransactionState& binding = engine.state(p.binding);
-      if (binding.arrival) {
-        check.reachable = true;
-        check.roundTrip =
-            std::chrono::duration_cast<std::chrono::milliseconds>(binding.arrival->roundTrip);
-        check.alternate = binding.arrival->alternate;
-      } else {
-        check.notes.push_back(binding.problem.empty() ? "no answer within the window"
-                                                      : binding.problem);
-      }
-      const auto judge = [&](const std::optional<Id>& id, const Endpoint& expected,
-                             const char* what) -> std::optional<bool> {
-        if (!id)
-          return std::nullopt;
-        const TransactionState& state = engine.state(*id);
-        if (!state.arrival) {
-          check.notes.push_back(std::string(what) +
-                                ": no answer; a filtering NAT may have dropped it, so this "
-                                "cannot be told from here");
-          return std::nullopt;
-        }
-        const Arrival& a = *state.arrival;
-        if (!(a.from == expected) || (a.origin && !(*a.origin == expected))) {
-          check.notes.push_back(std::string(what) + ": answered from " + a.from.text() +
-                                ", not from " + expected.text() + ": it ignores CHANGE-REQUEST");
-          return false;
-        }
-        return true;
-      };
-      if (check.alternate) {
-        check.changeIp =
-            judge(p.changeIp, Endpoint{check.alternate->address, r.endpoint.port}, "change IP");
-        check.changePort =
-            judge(p.changePort, Endpoint{r.endpoint.address, check.alternate->port}, "change port");
-      } else if (check.reachable) {
-        check.notes.push_back("names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)");
-      }
-    } else {
-      check.notes.push_back("cannot resolve, or the same address as a server above");
-    }
-    checks.servers.push_back(std::move(check));
-  }
-  return checks;
 }
 
 }  // namespace zelvo

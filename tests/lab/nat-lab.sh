@@ -796,6 +796,28 @@ check_offline() {
   fi
 }
 
+# A restricted cone NAT with a second server on the primary's other address (one operator's two
+# names): discovery must not send there before Test 2, or the NAT would let Test 2's answer in
+# and the verdict read Full Cone.
+check_restricted_second_on_other_address() {
+  local label="Restricted Cone, 2nd server on A's other IP / ${frontend_title[linux-console]}"
+  local out=$workdir/restricted-alias.out err=$workdir/restricted-alias.err status=0 mapping
+  lab_up restricted-cone
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" >"$out" 2>"$err" ||
+    status=$?
+  mapping=$(router_mapping "$a_primary") || mapping="?"
+  lab_down
+  expected_log restricted-cone "${mapping%% *}" >"$workdir/expected"
+  if diff -u --label expected --label linux-console "$workdir/expected" "$out" >"$workdir/d" &&
+    [[ $status == 0 && ! -s $err ]]; then
+    printf 'ok   %-44s %-22s status %s\n' "$label" "$(verdict_of_log "$out")" "$status"
+  else
+    fail "$label: status $status:"
+    cat "$workdir/d" "$err"
+  fi
+}
+
 # ---------------------------------------------------------------------------------------------
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
@@ -939,6 +961,7 @@ main() {
       check_silent_resolver
       check_offline
     fi
+    if [[ $class == restricted-cone ]]; then check_restricted_second_on_other_address; fi
   done
 
   print_table
