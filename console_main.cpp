@@ -6,6 +6,7 @@
 #include "console/command_line.h"
 #include "console/console_output.h"
 #include "console/report_command.h"
+#include "console/report_output.h"
 #include "console/usage_text.h"
 #include "detect/classic/classification_run.h"
 
@@ -58,12 +59,13 @@ int main(int argc, char** argv) {
   const RunOutcome outcome = classificationRun(printLines, args.run, &record);
   // Only a cone verdict rests on what the change requests showed. Verbose output has said it
   // already, at the probe.
-  const bool restsOnFiltering =
-      outcome == RunOutcome::RestrictedCone || outcome == RunOutcome::PortRestrictedCone;
-  if (record.changeIgnored && restsOnFiltering && !args.verbose) {
-    writeErrorText(name + ": warning: " + *record.changeIgnored +
-                   "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
-                   "(use another --server)\n");
+  if (const auto warning = classicWarning(record); warning && !args.verbose)
+    writeErrorText(name + ": " + *warning + "\n");
+  // The log line blames a firewall; when the resolver never answered or there is no network at
+  // all, one line says which. --verbose has traced it already.
+  if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
+      record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
+    writeErrorText(name + ": " + record.noServer->text + "\n");
   }
   return exitCodeFor(outcome);
 }

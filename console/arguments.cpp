@@ -38,29 +38,34 @@ Error checkServer(const std::string& value) {
 }
 
 // A plain decimal number of seconds, so that "1e3", "inf" or "0x10" never pass for a timeout.
+// Exact to the nanosecond: a digit past the ninth decimal that is not 0 cannot be honoured.
 std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text) {
   constexpr long long kMaxNanoseconds = static_cast<long long>(kMaxTimeoutSeconds) * 1'000'000'000;
   if (text.empty() || text.size() > 12)
     return std::nullopt;
   long long units = 0;  // nanoseconds, built digit by digit
-  long long scale = 0;  // 0 before the point, then the weight of the next digit
+  bool fraction = false;
+  long long weight = 1'000'000'000;  // of the next digit after the point; 0 past the ninth
   bool digits = false;
   for (char c : text) {
-    if (c == '.' && scale == 0) {
-      scale = 100'000'000;
+    if (c == '.' && !fraction) {
+      fraction = true;
       continue;
     }
     if (c < '0' || c > '9')
       return std::nullopt;
     digits = true;
-    if (scale == 0) {
-      units = units * 10 + (c - '0') * 1'000'000'000LL;
+    const int digit = c - '0';
+    if (!fraction) {
+      units = units * 10 + digit * 1'000'000'000LL;
       if (units > kMaxNanoseconds)
         return std::nullopt;
-    } else {
-      units += (c - '0') * scale;
-      scale /= 10;
+      continue;
     }
+    weight /= 10;
+    if (weight == 0 && digit != 0)
+      return std::nullopt;
+    units += digit * weight;
   }
   if (!digits || units <= 0 || units > kMaxNanoseconds)
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "console/report_output.h"
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
 #include "detect/text/wording.h"
 
 namespace zelvo {

@@ -274,7 +274,43 @@ std::string portsText(const std::vector<std::uint16_t>& ports) {
 
 }  // namespace
 
+namespace {
+
+bool isCone(RunOutcome outcome) {
+  return outcome == RunOutcome::FullCone || outcome == RunOutcome::RestrictedCone ||
+         outcome == RunOutcome::PortRestrictedCone;
+}
+
+// Why a cone verdict's filtering is a bound rather than a measurement, if it is. Full Cone was
+// seen: an answer came from somewhere the run had not sent to.
+std::optional<std::string> filteringNotMeasured(const RunRecord& record) {
+  if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
+    return std::nullopt;
+  if (record.changeIgnored)
+    return *record.changeIgnored + "; it ignores CHANGE-REQUEST";
+  return record.filteringUntested;
+}
+
+}  // namespace
+
+std::optional<std::string> classicWarning(const RunRecord& record) {
+  if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
+    return std::nullopt;
+  if (record.changeIgnored) {
+    return "warning: " + *record.changeIgnored +
+           "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
+           "(use another --server)";
+  }
+  if (record.filteringUntested) {
+    return "warning: filtering could not be tested: " + *record.filteringUntested +
+           "; the NAT may let in more than the verdict says (use a --server that names another "
+           "address and port)";
+  }
+  return std::nullopt;
+}
+
 std::string classicJson(const RunRecord& record) {
+  const auto untested = filteringNotMeasured(record);
   return JsonObject()
       .add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("classic"))
@@ -284,6 +320,8 @@ std::string classicJson(const RunRecord& record) {
       .add("servers", serversJson(record.servers))
       .add("nat_type", nullableName(natNumberName(record.outcome)))
       .add("change_ignored", jsonStringOrNull(record.changeIgnored))
+      .add("filtering_tested", isCone(record.outcome) ? (untested ? "false" : "true") : "null")
+      .add("filtering_reason", jsonStringOrNull(untested))
       .text();
 }
 
@@ -392,7 +430,7 @@ std::vector<std::string> checkServersText(const ServerChecks& checks) {
   const auto change = [](const std::optional<bool>& v) {
     return !v   ? "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)"
            : *v ? "正确 (true: 来自备用地址)"
-                : "错误来源 (false: 忽略 CHANGE-REQUEST)";
+                : "不可用 (false: 原因见下 / see the note below)";
   };
   for (const ServerCheck& c : checks.servers) {
     if (!c.reachable) {

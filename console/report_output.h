@@ -3,17 +3,21 @@
 // English technical names, in the manner of the classic log's verdict lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "detect/classic/classification_run.h"
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
 
 namespace zelvo {
 
 constexpr const char* kJsonSchema = "zelvo-nat/1";
 
 std::string classicJson(const RunRecord& record);
+// The classic console's one stderr line when its cone verdict's filtering is not a measurement.
+std::optional<std::string> classicWarning(const RunRecord& record);
 std::string reportJson(const Report& report);
 std::string checkServersJson(const ServerChecks& checks);
 

@@ -42,6 +42,8 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
       {{"--server", "host:-1"}, "invalid port"},
       {{"--server", "[::1:3478"}, "missing ']'"},
       {{"--server", "::1:3478"}, "too many colons"},
+      {{"--server", "[fe80::1%lo]:3478"},
+       "invalid server '[fe80::1%lo]:3478': zone IDs ('%') are not supported"},
       {{"--server"}, "--server needs a value"},
       {{"--verbos"}, "unknown option '--verbos'"},
       {{"stun.example.net:3478"}, "unexpected argument 'stun.example.net:3478'"},
@@ -87,9 +89,16 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   EXPECT_EQ(parseArguments({"--timeout=30"}).timeout, std::chrono::seconds(30));
   EXPECT_EQ(parseArguments({"--timeout=.5"}).timeout, std::chrono::milliseconds(500));
   EXPECT_EQ(parseArguments({"--timeout", "3"}).timeout, std::chrono::seconds(3));
+  // Nine decimals reach the nanosecond; zeros past them change nothing, other digits cannot be
+  // honoured. A tenth digit once counted as whole seconds: 2.5000000000 waited 25 s.
+  EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).timeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).timeout, std::chrono::nanoseconds(1));
+  EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).timeout,
+            std::chrono::nanoseconds(1'999'999'999));
 
   for (const char* bad : {"0", "0.0", "-1", "30.01", "31", "1e3", "inf", "nan", "", ".", "1.2.3",
-                          "0x10", " 2", "99999999999999"}) {
+                          "0x10", " 2", "99999999999999", "2.0000000001", "0.0000000001",
+                          "30.0000000001", "1.123456789.5", "1.5."}) {
     SCOPED_TRACE(bad);
     const Arguments parsed = parseArguments({"--timeout", bad});
     EXPECT_EQ(parsed.action, Action::Invalid);

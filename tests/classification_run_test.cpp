@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "detect/classic/classification_run.h"
+#include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {
@@ -177,9 +179,61 @@ TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
 TEST(ClassificationRun, NoServerReachable) {
   // One entry that cannot be resolved, one that never answers.
   FakeStunServer silent(test::never());
-  const Recorded r = run({"no-port-given", silent.name()});
+  RunRecord record;
+  const Recorded r = run({"no-port-given", silent.name()}, "0.0.0.0:0", &record);
   EXPECT_EQ(r.lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
   EXPECT_EQ(r.outcome, RunOutcome::NoServerReachable);
+  // A server that resolved and was routed to, yet silent: the firewall's case, said as such.
+  ASSERT_TRUE(record.noServer.has_value());
+  EXPECT_EQ(record.noServer->cause, NoServerCause::Silent);
+}
+
+TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
+  test::FakeResolver resolver;
+  const std::vector<std::string> names = {"stun.a.example:3478", "stun.b.example:3478"};
+  for (const std::string& name : names)
+    resolver.set(name, kPublic, /*released=*/false);
+  RunOptions options;
+  options.servers = names;
+  options.window = std::chrono::milliseconds(300);
+  options.lookup = resolver.lookup();
+  Lines trace, lines;
+  options.trace = [&](const std::string& line) { trace.push_back(line); };
+  RunRecord record;
+  const auto began = std::chrono::steady_clock::now();
+  const RunOutcome outcome =
+      classificationRun([&](const std::string& line) { lines.push_back(line); }, options, &record);
+  // One window and the time to say so; a resolver's own give-up is 10 s a name.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(outcome, RunOutcome::NoServerReachable);
+  EXPECT_EQ(lines, (Lines{kConnecting, "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"}));
+  ASSERT_TRUE(record.noServer.has_value());
+  EXPECT_EQ(record.noServer->cause, NoServerCause::ResolutionTimedOut);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), record.noServer->text);
+  EXPECT_EQ(trace.front(),
+            "stun.a.example:3478: cannot resolve (lookup stun.a.example: name "
+            "resolution timed out)");
+  for (const std::string& name : names)
+    resolver.release(name);
+  options.lookup = nullptr;  // the test's own hold on the resolver
+  EXPECT_TRUE(resolver.waitUntilUnused(std::chrono::seconds(20)));
+}
+
+TEST(ClassificationRun, DiscoveryKeepsListOrderWhenLaterNamesResolveFirst) {
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  test::FakeResolver resolver;
+  resolver.set("first.example:3478", a.primary());
+  resolver.set("second.example:3478", b.primary());
+  resolver.answerInOrder({"second.example:3478", "first.example:3478"});
+  RunOptions options;
+  options.servers = {"first.example:3478", "second.example:3478"};
+  options.lookup = resolver.lookup();
+  Lines lines;
+  classificationRun([&](const std::string& line) { lines.push_back(line); }, options);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "✓ 已成功连接主服务器: first.example:3478");
 }
 
 TEST(ClassificationRun, DiscoverySkipsDeadEntriesAndStopsAtTheSecondReachable) {
@@ -214,17 +268,23 @@ TEST(ClassificationRun, ServersThatCannotTestFilteringAreHeldBack) {
     return {{Source::Primary,
              test::successFor(r, kPublic, r.server[static_cast<int>(Source::OtherPort)])}};
   });
+  FakeStunServer addressOnly([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    return {{Source::Primary,
+             test::successFor(r, kPublic, r.server[static_cast<int>(Source::OtherAddress)])}};
+  });
   FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromOtherAddress)));
   FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::OtherAddress)));
 
   RunRecord record;
-  const Recorded r = run({none.name(), portOnly.name(), a.name(), b.name()}, "0.0.0.0:0", &record);
+  const Recorded r = run({none.name(), portOnly.name(), addressOnly.name(), a.name(), b.name()},
+                         "0.0.0.0:0", &record);
   EXPECT_EQ(r.lines,
             concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
   ASSERT_EQ(record.servers.size(), 2u);
   EXPECT_EQ(record.servers[1].name, b.name());
   EXPECT_EQ(record.servers[1].alternate, b.address(Source::OtherBoth));
   EXPECT_EQ(test::transactionsIn(none.requests()), 1u) << "discovery only";
+  EXPECT_EQ(test::transactionsIn(addressOnly.requests()), 1u) << "discovery only";
 
   // With one good server, the first held-back one is the second.
   const Recorded fallback = run({none.name(), portOnly.name(), a.name()}, "0.0.0.0:0", &record);
@@ -232,6 +292,13 @@ TEST(ClassificationRun, ServersThatCannotTestFilteringAreHeldBack) {
   ASSERT_EQ(record.servers.size(), 2u);
   EXPECT_EQ(record.servers[0].name, a.name());
   EXPECT_EQ(record.servers[1].name, none.name());
+
+  // A held-back server whose other address has its own IP puts no server on that IP aside.
+  const Recorded sameIp = run({portOnly.name(), a.name(), b.name()}, "0.0.0.0:0", &record);
+  EXPECT_EQ(sameIp.outcome, RunOutcome::RestrictedCone);
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[0].name, a.name());
+  EXPECT_EQ(record.servers[1].name, b.name());
 }
 
 TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress) {
@@ -254,6 +321,125 @@ TEST(ClassificationRun, OneServerDetectsASymmetricMappingThroughItsOtherAddress)
   const Recorded r = run({lone.name(), lone.name()});
   EXPECT_EQ(r.outcome, RunOutcome::PortRestrictedCone);
   EXPECT_EQ(test::transactionsIn(lone.requests()), 4u);  // discovery, Tests 1, 2 and 3
+}
+
+TEST(ClassificationRun, ADiscoveredServerOnThePrimarysOtherAddressDoesNotOpenTheWayForTest2) {
+  // A restricted cone NAT: what comes from 127.0.0.2 gets in only once the client has sent to
+  // 127.0.0.2. The second listed server sits there (one operator's two names); had discovery
+  // asked it, Test 2's answer from the primary's other address would get in and read as Full Cone.
+  auto contacted = std::make_shared<std::atomic<bool>>(false);
+  const IpAddress second = IpAddress::v4({127, 0, 0, 2});
+  const auto restricted = [contacted, second](test::Responder inner) -> test::Responder {
+    return [inner, contacted, second](const ReceivedRequest& r) {
+      if (r.server[static_cast<int>(r.at)].address == second)
+        *contacted = true;
+      std::vector<ScriptedReply> passed;
+      for (ScriptedReply& reply : inner(r))
+        if (!(r.server[static_cast<int>(reply.from)].address == second) || *contacted)
+          passed.push_back(std::move(reply));
+      return passed;
+    };
+  };
+  // A server held back ahead of the primary does not hide whose other address counts.
+  FakeStunServer heldBack(
+      restricted(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::None))));
+  FakeStunServer a(restricted(rfc3489(Behaviour().mapsTo(kPublic))));
+  FakeStunServer alias(restricted(rfc3489(Behaviour().mapsTo(kPublic))));
+  RunRecord record;
+  const Recorded r = run({heldBack.name(), a.name(), alias.address(Source::OtherAddress).text()},
+                         "0.0.0.0:0", &record);
+  EXPECT_EQ(r.lines,
+            concat({upToTest1(a.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
+  EXPECT_TRUE(alias.requests().empty());
+  ASSERT_EQ(record.servers.size(), 2u);
+  EXPECT_EQ(record.servers[1].name, heldBack.name());
+
+  // Listed first, the alias is asked before anyone knows the primary's other address (it names
+  // none, so it is held back): then Test 2's answer from there is no stranger's.
+  *contacted = false;
+  FakeStunServer b(restricted(rfc3489(Behaviour().mapsTo(kPublic))));
+  FakeStunServer early(
+      restricted(rfc3489(Behaviour().mapsTo(kPublic).namesAlternate(Alternate::None))));
+  const Recorded held =
+      run({early.address(Source::OtherAddress).text(), b.name()}, "0.0.0.0:0", &record);
+  EXPECT_EQ(held.lines,
+            concat({upToTest1(b.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
+  ASSERT_TRUE(record.filteringUntested.has_value());
+  EXPECT_NE(record.filteringUntested->find("discovery had already sent to"), std::string::npos);
+}
+
+TEST(ClassificationRun, OneIpTwoPortServerShowsTheMappingThroughItsOtherPort) {
+  // The server has one address and two ports: it names A:Q as its other address, answers a
+  // change of address and port from A:Q, the only change it can make. The NAT lets in only what
+  // comes from where the client has sent to.
+  struct Case {
+    const char* name;
+    Endpoint atOtherPort;  // the mapping the server sees at A:Q
+    RunOutcome outcome;
+    Lines tail;
+  };
+  const Case cases[] = {
+      {"symmetric", test::endpointOf({203, 0, 113, 9}, 40777), RunOutcome::Symmetric,
+       concat({{kTest2}, kSymmetric})},
+      {"cone", kPublic, RunOutcome::PortRestrictedCone,
+       concat({{kTest2, kTest3}, kPortRestricted})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    FakeStunServer a([&c, opened](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+      const bool atOtherPort = r.at == Source::OtherPort;
+      if (atOtherPort)
+        *opened = true;
+      const Source from = atOtherPort || r.changePort ? Source::OtherPort : Source::Primary;
+      if (from != r.at && !*opened)
+        return {};
+      return {{from, test::successFor(r, atOtherPort ? c.atOtherPort : kPublic,
+                                      r.server[static_cast<int>(Source::OtherPort)])}};
+    });
+    RunRecord record;
+    const Recorded r = run({a.name()}, "0.0.0.0:0", &record);
+    EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "203.0.113.9:40001"), c.tail}));
+    EXPECT_EQ(r.outcome, c.outcome);
+    // An answer from the port the run itself opened says nothing of the NAT's filter.
+    EXPECT_TRUE(record.filteringUntested.has_value());
+  }
+}
+
+TEST(ClassificationRun, FilteringUntestedSaysWhyWithAServerThatCannotTestIt) {
+  FakeStunServer none(rfc3489(
+      Behaviour().mapsTo(kPublic).namesAlternate(Alternate::None).filters(kFromAnywhereElse)));
+  FakeStunServer a(rfc3489(Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse)));
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(kPublic)));
+  RunRecord record;
+  EXPECT_EQ(run({none.name()}, "0.0.0.0:0", &record).outcome, RunOutcome::PortRestrictedCone);
+  ASSERT_TRUE(record.filteringUntested.has_value());
+  EXPECT_NE(record.filteringUntested->find(none.name() + " names no other address"),
+            std::string::npos)
+      << *record.filteringUntested;
+  // A server that can test filtering leaves nothing to say.
+  EXPECT_EQ(run({a.name(), b.name()}, "0.0.0.0:0", &record).outcome,
+            RunOutcome::PortRestrictedCone);
+  EXPECT_FALSE(record.filteringUntested.has_value());
+}
+
+TEST(ClassificationRun, AnAliasCountsOnceEvenWithAnotherServerBetween) {
+  // "A, a dead server, A again": the second A is the same server, not a second view.
+  const Endpoint elsewhere = test::endpointOf({203, 0, 113, 9}, 40777);
+  FakeStunServer a(rfc3489(Behaviour()
+                               .mapsTo(kPublic)
+                               .mapsTo(Source::OtherAddress, elsewhere)
+                               .filters(kFromAnywhereElse)
+                               .namesAlternate(Alternate::None)));
+  FakeStunServer silent(test::never());
+  RunOptions options;
+  options.servers = {a.name(), silent.name(), a.name()};
+  options.window = std::chrono::milliseconds(300);
+  RunRecord record;
+  const RunOutcome outcome = classificationRun([](const std::string&) {}, options, &record);
+  EXPECT_EQ(outcome, RunOutcome::PortRestrictedCone);
+  EXPECT_EQ(record.servers.size(), 1u);
+  EXPECT_EQ(test::transactionsIn(a.requests()), 4u);  // discovery, Tests 1, 2 and 3
 }
 
 TEST(ClassificationRun, AChangedPortAloneDoesNotMakeFullCone) {

@@ -77,6 +77,11 @@ TEST(SplitHostPort, AcceptsNamesAndLiteralsAndRejectsTheRest) {
       {"[2001:db8::1:3478", nullptr, 0},
       {"[2001:db8::1]]:3478", nullptr, 0},
       {"", nullptr, 0},
+      // A zone ID would be dropped on the way to the socket, and the datagram leave by whatever
+      // interface the system picks: the form is refused rather than half honoured.
+      {"[fe80::1%lo]:3478", nullptr, 0},
+      {"[fe80::1%251]:3478", nullptr, 0},
+      {"host%eth0:3478", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -107,7 +107,17 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"({"schema":"zelvo-nat/1","mode":"classic","verdict":"full-cone",)"
             R"("local":"10.0.0.2:5","mapped":"203.0.113.2:6","servers":[{"name":"a:1",)"
             R"("endpoint":"198.51.100.10:1","alternate":null}],"nat_type":"NAT 1",)"
-            R"("change_ignored":null})");
+            R"("change_ignored":null,"filtering_tested":true,"filtering_reason":null})");
+  classic.outcome = RunOutcome::PortRestrictedCone;
+  classic.filteringUntested = "a:1 names no other address to answer from";
+  const std::string untested = classicJson(classic);
+  EXPECT_NE(untested.find(R"("filtering_tested":false,"filtering_reason":"a:1 names no other)"),
+            std::string::npos)
+      << untested;
+  classic.outcome = RunOutcome::Symmetric;
+  EXPECT_NE(classicJson(classic).find(R"("filtering_tested":null,"filtering_reason":null})"),
+            std::string::npos)
+      << classicJson(classic);
 
   ServerChecks checks;
   ServerCheck check;
@@ -126,6 +136,38 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
             R"("notes":["x"]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
             R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+}
+
+// The one line the classic console adds on stderr when its cone verdict's filtering is a bound.
+TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
+  struct Case {
+    RunOutcome outcome;
+    std::optional<std::string> changeIgnored, untested;
+    const char* expected;  // a part of the line, or nullptr for none
+  };
+  const Case cases[] = {
+      {RunOutcome::PortRestrictedCone, std::nullopt, "s names no other address",
+       "warning: filtering could not be tested: s names no other address"},
+      {RunOutcome::RestrictedCone, std::nullopt, "why", "filtering could not be tested: why"},
+      {RunOutcome::PortRestrictedCone, "s answered from its own address", "s names none",
+       "s answered from its own address; it ignores CHANGE-REQUEST"},
+      {RunOutcome::PortRestrictedCone, std::nullopt, std::nullopt, nullptr},
+      {RunOutcome::Symmetric, std::nullopt, "why", nullptr},
+      {RunOutcome::FullCone, std::nullopt, "why", nullptr},
+  };
+  for (const Case& c : cases) {
+    RunRecord record;
+    record.outcome = c.outcome;
+    record.changeIgnored = c.changeIgnored;
+    record.filteringUntested = c.untested;
+    const auto line = classicWarning(record);
+    SCOPED_TRACE(line.value_or("(none)"));
+    ASSERT_EQ(line.has_value(), c.expected != nullptr);
+    if (line) {
+      EXPECT_NE(line->find(c.expected), std::string::npos);
+      EXPECT_EQ(line->find('\n'), std::string::npos);
+    }
+  }
 }
 
 // The router section of the text: the advice follows what limits the user first.

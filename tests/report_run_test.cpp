@@ -8,6 +8,8 @@
 #include <set>
 
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
+#include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {
@@ -262,7 +264,9 @@ TEST(ReportRun, NoServerAndBlockedUdp) {
   ReportOptions options;
   options.servers = {silent.name()};
   options.window = std::chrono::milliseconds(300);
-  EXPECT_EQ(runReport(options).outcome, RunOutcome::NoServerReachable);
+  const Report none = runReport(options);
+  EXPECT_EQ(none.outcome, RunOutcome::NoServerReachable);
+  EXPECT_EQ(stunReasons(none), std::vector<std::string>{"no STUN server answered"});
 
   FakeStunServer once(rfc3489(Behaviour().mapsTo(kPublic).answersOnly(1)));
   options.servers = {once.name()};
@@ -289,6 +293,25 @@ TEST(CheckServers, RoundTripCountsFromTheAnsweredCopy) {
   ASSERT_EQ(checks.servers.size(), 1u);
   ASSERT_TRUE(checks.servers[0].roundTrip);
   EXPECT_LT(*checks.servers[0].roundTrip, std::chrono::milliseconds(200));
+}
+
+TEST(ReportRun, ASilentResolverEndsTheReportWithinOneWindowAndIsItsReason) {
+  test::FakeResolver resolver;
+  resolver.set("stun.example:3478", kPublic, /*released=*/false);
+  ReportOptions options;
+  options.servers = {"stun.example:3478"};
+  options.window = std::chrono::milliseconds(300);
+  options.lookup = resolver.lookup();
+  const auto began = Clock::now();
+  const Report report = runReport(options);
+  EXPECT_LT(Clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(report.outcome, RunOutcome::NoServerReachable);
+  EXPECT_EQ(stunReasons(report),
+            std::vector<std::string>{"name resolution timed out: the resolver gave no answer "
+                                     "within 0.3 s for 1 of 1 names"});
+  resolver.release("stun.example:3478");
+  options.lookup = nullptr;  // the test's own hold on the resolver
+  EXPECT_TRUE(resolver.waitUntilUnused(std::chrono::seconds(20)));
 }
 
 TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {

@@ -30,6 +30,11 @@ Result<HostPort> splitHostPort(std::string_view text) {
   if (host.find_first_of("[]") != std::string_view::npos) {
     return invalid(text, "unexpected bracket in address");
   }
+  // An endpoint carries no scope, so a zone would be dropped on the way to the socket and a
+  // link-local datagram leave by whichever interface the system picks (Winsock does just that).
+  if (host.find('%') != std::string_view::npos) {
+    return invalid(text, "zone IDs ('%') are not supported; use a global address or a host name");
+  }
 
   if (port.empty() ||
       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {

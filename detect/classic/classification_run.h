@@ -10,6 +10,7 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/classic/stun_exchange.h"
+#include "detect/net/reachability.h"
 
 namespace zelvo {
 
@@ -39,6 +40,7 @@ struct RunOptions {
   // Diagnostics beside the log (resolution failures, time-outs, copies sent again, servers held
   // back, replies from the wrong source); the log itself never changes.
   TraceSink trace;
+  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
 };
 
 // A server the run used, as discovery found it.
@@ -57,6 +59,10 @@ struct RunRecord {
   // The primary answered a change request from the address or port it was asked to change, so
   // what the run says about filtering rests on silence it could not get: why, in one line.
   std::optional<std::string> changeIgnored;
+  std::optional<NoServerReason> noServer;  // why discovery found none, when it found none
+  // Why a cone verdict's filtering is a bound rather than a measurement, if it is: the primary
+  // could answer a change request only from somewhere the run had sent to, or from nowhere.
+  std::optional<std::string> filteringUntested;
 };
 
 // Runs the whole test sequence and reports every step through `log`. The socket is closed before

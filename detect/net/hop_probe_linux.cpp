@@ -5,39 +5,22 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "detect/base/system_error.h"
 #include "detect/net/hop_probe.h"
 #include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
 
 namespace zelvo {
 
 namespace {
 
-Error systemError(const char* call, int code = errno) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
-}
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::OwnedSocket;
+using platform::systemError;
 
 // One report from the error queue, if it is an ICMP one about our datagram.
 std::optional<HopReport> readReport(int fd) {
@@ -82,7 +65,7 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
   const Endpoint plain{destination.address.unmapped(), destination.port};
   if (!plain.address.isV4())
     return Error("the hop probe is IPv4 only");
-  Descriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  OwnedSocket fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0)
     return systemError("socket");
   const int on = 1;

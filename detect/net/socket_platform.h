@@ -1,8 +1,12 @@
-// What each platform's socket file (udp_socket_posix.cpp, udp_socket_windows.cpp) provides to the
-// socket code that both share (udp_socket.cpp).
+// What each platform's socket file (socket_platform_posix.cpp, socket_platform_windows.cpp)
+// provides to the socket code above it: UDP, TCP and the hop probe alike.
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include "detect/base/result.h"
+#include "detect/net/socket_headers.h"
 
 namespace zelvo::platform {
 
@@ -11,5 +15,31 @@ void startSockets();
 
 // The text for a non-zero result of getaddrinfo.
 std::string resolverErrorText(int status);
+
+// The error of the last failed socket call on this thread: errno, or WSAGetLastError().
+int lastSocketError();
+
+// The failure of `call`, named the way every socket failure is: "bind: " and the system's words.
+Error systemError(const char* call, int code = lastSocketError());
+
+void closeSocket(NativeSocket socket);
+
+// A socket that closes itself unless handed on.
+class OwnedSocket {
+ public:
+  explicit OwnedSocket(NativeSocket socket) : socket_(socket) {}
+  OwnedSocket(const OwnedSocket&) = delete;
+  OwnedSocket& operator=(const OwnedSocket&) = delete;
+  ~OwnedSocket() {
+    if (socket_ != kInvalidSocket)
+      closeSocket(socket_);
+  }
+  NativeSocket get() const { return socket_; }
+  bool valid() const { return socket_ != kInvalidSocket; }
+  NativeSocket release() { return std::exchange(socket_, kInvalidSocket); }
+
+ private:
+  NativeSocket socket_;
+};
 
 }  // namespace zelvo::platform

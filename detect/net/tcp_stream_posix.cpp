@@ -6,17 +6,15 @@
 #include <cerrno>
 #include <utility>
 
-#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
+#include "detect/net/socket_platform.h"
 #include "detect/net/tcp_stream.h"
 
 namespace zelvo {
 
 namespace {
 
-Error systemError(const char* call, int code = errno) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
-}
+using platform::systemError;
 
 Error waitFor(int fd, short events, Deadline deadline) {
   for (;;) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
 #include "detect/net/tcp_stream.h"
@@ -12,9 +11,7 @@ namespace zelvo {
 
 namespace {
 
-Error systemError(const char* call, int code = WSAGetLastError()) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
-}
+using platform::systemError;
 
 SOCKET native(std::intptr_t handle) {
   return static_cast<SOCKET>(handle);

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
 #include "detect/net/udp_socket.h"
@@ -17,29 +16,11 @@ namespace zelvo {
 
 namespace {
 
-Error systemError(const char* call, int code = errno) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
-}
-
-// A socket descriptor that closes itself unless handed on.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using platform::OwnedSocket;
+using platform::systemError;
 
 bool hostSupportsV4MappedAddresses() {
-  Descriptor probe(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  OwnedSocket probe(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (probe.get() >= 0) {
     int off = 0;
     sockaddr_in6 loopback{};
@@ -51,7 +32,7 @@ bool hostSupportsV4MappedAddresses() {
     }
   }
   // A host without IPv4 at all still gets the IPv6 socket; any other failure keeps IPv4.
-  Descriptor v4(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  OwnedSocket v4(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   return v4.get() < 0 && errno == EAFNOSUPPORT;
 }
 
@@ -98,7 +79,7 @@ Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadli
 
 Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   const bool ipv6 = useIpv6Socket() || !local.address.unmapped().isV4();
-  Descriptor fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  OwnedSocket fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0)
     return systemError("socket");
 
@@ -201,7 +182,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
 Result<IpAddress> localAddressToward(const Endpoint& destination) {
   const Endpoint plain{destination.address.unmapped(), destination.port};
   const bool ipv6 = !plain.address.isV4();
-  Descriptor fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  OwnedSocket fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0)
     return systemError("socket");
   // Connecting a UDP socket only picks a route and a source address; nothing is sent.
@@ -215,15 +196,5 @@ Result<IpAddress> localAddressToward(const Endpoint& destination) {
   }
   return fromSocketAddress(local).address;
 }
-
-namespace platform {
-
-void startSockets() {}
-
-std::string resolverErrorText(int status) {
-  return status == EAI_SYSTEM ? systemErrorText(errno) : gai_strerror(status);
-}
-
-}  // namespace platform
 
 }  // namespace zelvo

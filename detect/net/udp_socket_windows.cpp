@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "detect/base/system_error.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
 #include "detect/net/udp_socket.h"
@@ -15,35 +14,8 @@ namespace zelvo {
 
 namespace {
 
-// Winsock must be started once per process before any other call; it stays up until exit.
-void startWinsock() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  (void)started;
-}
-
-Error systemError(const char* call, int code = WSAGetLastError()) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
-}
-
-// A socket that closes itself unless handed on.
-class OwnedSocket {
- public:
-  explicit OwnedSocket(SOCKET s) : s_(s) {}
-  OwnedSocket(const OwnedSocket&) = delete;
-  OwnedSocket& operator=(const OwnedSocket&) = delete;
-  ~OwnedSocket() {
-    if (s_ != INVALID_SOCKET)
-      closesocket(s_);
-  }
-  SOCKET get() const { return s_; }
-  SOCKET release() { return std::exchange(s_, INVALID_SOCKET); }
-
- private:
-  SOCKET s_;
-};
+using platform::OwnedSocket;
+using platform::systemError;
 
 bool setIpv6Only(SOCKET s, bool on) {
   const DWORD value = on ? 1 : 0;
@@ -67,7 +39,7 @@ bool hostSupportsV4MappedAddresses() {
 }
 
 bool useIpv6Socket() {
-  startWinsock();
+  platform::startSockets();
   static const bool decided = hostSupportsV4MappedAddresses();
   return decided;
 }
@@ -221,7 +193,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
 }
 
 Result<IpAddress> localAddressToward(const Endpoint& destination) {
-  startWinsock();
+  platform::startSockets();
   const Endpoint plain{destination.address.unmapped(), destination.port};
   const bool ipv6 = !plain.address.isV4();
   OwnedSocket s(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP));
@@ -239,19 +211,5 @@ Result<IpAddress> localAddressToward(const Endpoint& destination) {
   }
   return fromSocketAddress(local).address;
 }
-
-namespace platform {
-
-void startSockets() {
-  startWinsock();
-}
-
-// Any non-zero result of getaddrinfo is a failure; Wine can hand back codes that are not WSA codes,
-// for which the system's text falls back to the number.
-std::string resolverErrorText(int status) {
-  return systemErrorText(status);
-}
-
-}  // namespace platform
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/transaction_engine.h"
 
@@ -27,16 +28,15 @@ Seen seenOf(const TransactionState& state) {
   return Answer{state.arrival->from, state.arrival->origin, *state.arrival->mapped};
 }
 
-struct Resolved {
-  std::string name;
-  Endpoint endpoint;
-};
+}  // namespace
 
-// The list's names, resolved, each address once.
-std::vector<Resolved> resolveServers(const ReportOptions& options) {
+std::vector<Resolved> resolveServers(const ReportOptions& options,
+                                     std::vector<NameResolution>* names) {
   std::vector<Resolved> resolved;
-  for (const std::string& name : options.servers) {
-    auto endpoint = resolveUdpEndpoint(name);
+  std::vector<NameResolution> scratch;
+  std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
+  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
+  for (const auto& [name, endpoint, timedOut] : looked) {
     if (!endpoint) {
       if (options.trace)
         options.trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
@@ -56,6 +56,8 @@ std::vector<Resolved> resolveServers(const ReportOptions& options) {
   return resolved;
 }
 
+namespace {
+
 Result<UdpSocket> freshSocket(const Endpoint& local) {
   return UdpSocket::bind(Endpoint{local.address, 0});
 }
@@ -63,8 +65,8 @@ Result<UdpSocket> freshSocket(const Endpoint& local) {
 // Every server asked at once; the two chosen as the classic run would choose in order, preferring
 // those that can test filtering. Stops as soon as two such have answered.
 Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const Endpoint& local,
-                                          Pacer& pacer) {
-  const std::vector<Resolved> resolved = resolveServers(options);
+                                          Pacer& pacer, std::vector<NameResolution>& names) {
+  const std::vector<Resolved> resolved = resolveServers(options, &names);
   auto socket = UdpSocket::bind(local);
   if (!socket)
     return socket.error().within("listen udp " + options.localAddress);
@@ -209,7 +211,8 @@ Report runReport(const ReportOptions& options) {
   if (!local)
     return finish(RunOutcome::LocalAddressFailed, "local address: " + local.error().message());
   Pacer pacer;
-  auto servers = discover(options, *local, pacer);
+  std::vector<NameResolution> names;
+  auto servers = discover(options, *local, pacer, names);
   if (!servers)
     return finish(RunOutcome::SocketFailed, servers.error().message());
   report.servers = servers.value();
@@ -221,7 +224,8 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
-    return finish(RunOutcome::NoServerReachable, "no STUN server answered");
+    return finish(RunOutcome::NoServerReachable,
+                  explainNoServer(names, routesOut(names), options.window).text);
   }
 
   const ServerInUse& primary = report.servers.front();
@@ -381,107 +385,6 @@ Report runReport(const ReportOptions& options) {
   const Verdict verdict =
       verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, seen);
   return finish(verdict.outcome, verdict.reason);
-}
-
-ServerChecks checkServers(const ReportOptions& options) {
-  ServerChecks checks;
-  auto local = resolveUdpEndpoint(options.localAddress);
-  if (!local) {
-    checks.failed = RunOutcome::LocalAddressFailed;
-    checks.problem = local.error().message();
-    return checks;
-  }
-  const std::vector<Resolved> resolved = resolveServers(options);
-  Pacer pacer;
-  // A binding request first; its two change requests only once it names the other address, so
-  // the whole check takes two windows at most.
-  const Deadline start = Clock::now();
-  TransactionEngine engine(windowFrom(windowFrom(start, options.window), options.window), pacer,
-                           &options.trace);
-  struct Pending {
-    std::size_t socket = 0;
-    Id binding = 0;
-    std::optional<Id> changeIp, changePort;
-  };
-  std::vector<Pending> pending(resolved.size());
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = freshSocket(*local);
-    if (!socket) {
-      checks.failed = RunOutcome::SocketFailed;
-      checks.problem = socket.error().within("listen udp " + options.localAddress).message();
-      return checks;
-    }
-    pending[i].socket = engine.addSocket(std::move(socket).value());
-  }
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const Resolved& r = resolved[i];
-    pending[i].binding = engine.request(
-        pending[i].socket, r.endpoint, false, false, r.name, [&, i](Id, const Arrival& arrival) {
-          if (!arrival.alternate)
-            return;
-          pending[i].changeIp = engine.request(pending[i].socket, resolved[i].endpoint, true, false,
-                                               resolved[i].name);
-          pending[i].changePort = engine.request(pending[i].socket, resolved[i].endpoint, false,
-                                                 true, resolved[i].name);
-        });
-  }
-  if (Error e = engine.run()) {
-    checks.failed = RunOutcome::SocketFailed;
-    checks.problem = e.message();
-    return checks;
-  }
-
-  std::size_t next = 0;
-  for (const std::string& name : options.servers) {
-    ServerCheck check;
-    check.name = name;
-    if (next < resolved.size() && resolved[next].name == name) {
-      const Resolved& r = resolved[next];
-      const Pending& p = pending[next++];
-      check.endpoint = r.endpoint;
-      const TransactionState& binding = engine.state(p.binding);
-      if (binding.arrival) {
-        check.reachable = true;
-        check.roundTrip =
-            std::chrono::duration_cast<std::chrono::milliseconds>(binding.arrival->roundTrip);
-        check.alternate = binding.arrival->alternate;
-      } else {
-        check.notes.push_back(binding.problem.empty() ? "no answer within the window"
-                                                      : binding.problem);
-      }
-      const auto judge = [&](const std::optional<Id>& id, const Endpoint& expected,
-                             const char* what) -> std::optional<bool> {
-        if (!id)
-          return std::nullopt;
-        const TransactionState& state = engine.state(*id);
-        if (!state.arrival) {
-          check.notes.push_back(std::string(what) +
-                                ": no answer; a filtering NAT may have dropped it, so this "
-                                "cannot be told from here");
-          return std::nullopt;
-        }
-        const Arrival& a = *state.arrival;
-        if (!(a.from == expected) || (a.origin && !(*a.origin == expected))) {
-          check.notes.push_back(std::string(what) + ": answered from " + a.from.text() +
-                                ", not from " + expected.text() + ": it ignores CHANGE-REQUEST");
-          return false;
-        }
-        return true;
-      };
-      if (check.alternate) {
-        check.changeIp =
-            judge(p.changeIp, Endpoint{check.alternate->address, r.endpoint.port}, "change IP");
-        check.changePort =
-            judge(p.changePort, Endpoint{r.endpoint.address, check.alternate->port}, "change port");
-      } else if (check.reachable) {
-        check.notes.push_back("names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)");
-      }
-    } else {
-      check.notes.push_back("cannot resolve, or the same address as a server above");
-    }
-    checks.servers.push_back(std::move(check));
-  }
-  return checks;
 }
 
 }  // namespace zelvo

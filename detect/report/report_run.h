@@ -21,6 +21,7 @@ struct ReportOptions {
   std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
+  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
   // The router part (UPnP IGD, NAT-PMP, PCP, the hop probe). Off unless asked for: it sends to
   // the default gateway and to multicast, which a test on this machine's own network must not.
   // The hop probe's target is always the primary STUN server, whatever this says.
@@ -56,26 +57,15 @@ struct Report {
 // preferred), but every server asked at once; then the test groups, side by side.
 Report runReport(const ReportOptions& options);
 
-// What one server can do for these tests, seen from here.
-struct ServerCheck {
+// A listed server and the address its name resolved to.
+struct Resolved {
   std::string name;
-  std::optional<Endpoint> endpoint;  // none: the name did not resolve
-  bool reachable = false;
-  std::optional<std::chrono::milliseconds> roundTrip;
-  std::optional<Endpoint> alternate;
-  // Answered from exactly the other IP (port): true; from elsewhere: false (it ignores
-  // CHANGE-REQUEST); no answer: none, which a filtering NAT can cause as well as the server.
-  std::optional<bool> changeIp;
-  std::optional<bool> changePort;
-  std::vector<std::string> notes;  // why a value is missing or false
+  Endpoint endpoint;
 };
 
-struct ServerChecks {
-  std::optional<RunOutcome> failed;  // the local address or socket, with `problem`
-  std::string problem;
-  std::vector<ServerCheck> servers;
-};
-
-ServerChecks checkServers(const ReportOptions& options);
+// The list's names, resolved all at once within one window, each address once. `names`, if
+// given, receives how each name fared.
+std::vector<Resolved> resolveServers(const ReportOptions& options,
+                                     std::vector<NameResolution>* names = nullptr);
 
 }  // namespace zelvo

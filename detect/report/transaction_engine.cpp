@@ -4,6 +4,7 @@
 #include <array>
 
 #include "detect/stun/change_request.h"
+#include "detect/stun/error_code.h"
 #include "detect/stun/mapped_address.h"
 
 namespace zelvo {
@@ -13,20 +14,6 @@ namespace {
 constexpr std::uint16_t kStunBindingSuccess = 0x0101;
 constexpr std::uint16_t kStunBindingError = 0x0111;
 constexpr std::chrono::seconds kPacingPeriod{1};
-constexpr std::uint16_t kAttrErrorCode = 0x0009;
-
-// ERROR-CODE (RFC 5389 section 15.6): two zero bytes, the class in the low three bits, then the
-// number below 100. 0 when absent or malformed: the refusal counts all the same.
-int errorCodeOf(const StunMessage& message) {
-  const StunAttribute* attribute = message.find(kAttrErrorCode);
-  if (attribute == nullptr || attribute->value.size() < 4)
-    return 0;
-  const int errorClass = attribute->value[2] & 0x07;
-  const int number = attribute->value[3];
-  if (errorClass < 3 || errorClass > 6 || number > 99)
-    return 0;
-  return errorClass * 100 + number;
-}
 
 long long millisecondsOf(Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -168,7 +155,7 @@ void TransactionEngine::receive(std::size_t socketIndex) {
         return;
     } else {
       if (message->type == kStunBindingError) {
-        t.state.refusedWith = errorCodeOf(*message);
+        t.state.refusedWith = readErrorCode(*message).value_or(0);
         t.state.refusedFrom = datagram->from;
         t.state.problem =
             from + " answered with an error response" +

@@ -27,7 +27,8 @@ std::optional<AddressValue> splitAddressValue(const StunAttribute* attribute) {
                       std::span<const std::uint8_t>(v).subspan(4)};
 }
 
-// Address bytes a short value leaves out are zero; with a key, each present byte is XORed first.
+// Address bytes a short value leaves out are zero (only MAPPED-ADDRESS is read so leniently);
+// with a key, each present byte is XORed first.
 IpAddress assemble(std::uint16_t family, std::span<const std::uint8_t> address,
                    std::span<const std::uint8_t> key) {
   std::array<std::uint8_t, 16> bytes{};
@@ -73,8 +74,9 @@ std::optional<MappedEndpoint> readXorMappedAddress(const StunMessage& message) {
   const auto value = splitAddressValue(message.find(kAttrXorMappedAddress));
   if (!value)
     return std::nullopt;
+  // A short value would leave address bytes to invent; a mapping nobody reported proves nothing.
   const std::size_t size = value->family == kFamilyV4 ? 4 : 16;
-  if (value->address.size() > size)
+  if (value->address.size() != size)
     return std::nullopt;
 
   std::array<std::uint8_t, 16> key{};

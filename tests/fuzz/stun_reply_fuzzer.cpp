@@ -84,8 +84,8 @@ void checkDecoded(Bytes d, const StunMessage& m) {
 
 // What a reader must make of the first attribute of its type, restated from the rules: nothing
 // unless the family word is 1 or 2 and the value is longer than 4 bytes; for the XOR form also
-// nothing when the address part is longer than the family's address. Otherwise each address byte
-// is the value's byte (XORed with the key) or 0 where the value is short.
+// nothing unless the address part is exactly the family's address. Otherwise each address byte
+// is the value's byte (XORed with the key) or, for the plain form only, 0 where the value is short.
 std::optional<MappedEndpoint> expectedEndpoint(const StunMessage& m, std::uint16_t type,
                                                bool xored) {
   const StunAttribute* a = m.find(type);
@@ -97,7 +97,7 @@ std::optional<MappedEndpoint> expectedEndpoint(const StunMessage& m, std::uint16
     return std::nullopt;
   const std::size_t size = family == 1 ? 4 : 16;
   const std::size_t present = v.size() - 4;
-  if (xored && present > size)
+  if (xored && present != size)
     return std::nullopt;
 
   std::uint8_t key[16] = {0x21, 0x12, 0xA4, 0x42};
@@ -196,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint16_t type : types) {
       const StunAttribute* a = decoded->find(type);
       fromSome = fromSome || (a != nullptr && a->value.size() == 4 + read->address.size() &&
-                              std::equal(read->address.bytes().begin(),
-                                         read->address.bytes().end(), a->value.begin() + 4));
+                              std::equal(read->address.bytes().begin(), read->address.bytes().end(),
+                                         a->value.begin() + 4));
     }
     CHECK(fromSome);
   };

@@ -691,6 +691,133 @@ check_one_server_symmetric() {
   fi
 }
 
+# A resolver that never answers: the client's resolv.conf names the router's LAN address, where
+# every DNS query is dropped, and its hosts file lacks the servers' names, so glibc asks DNS
+# (nsswitch must say so). The run must end "no server" within about one window, not after the
+# resolver's own 10 s a name, and say that name resolution timed out; the report says it too.
+check_silent_resolver() {
+  local label="no server, silent resolver / ${frontend_title[linux-console]}"
+  grep -Eq '^hosts:.*\bdns\b' /etc/nsswitch.conf ||
+    die "/etc/nsswitch.conf does not ask DNS for hosts, so a silent resolver cannot be tested"
+  lab_up port-restricted
+  local dir=/etc/netns/$client_ns
+  printf '127.0.0.1 localhost\n::1 localhost\n' >"$dir/hosts"
+  echo "nameserver $router_lan_private" >"$dir/resolv.conf"
+  # Counted as they leave, dropped where they arrive, so the resolver waits rather than failing.
+  local -a client_ipt=(in_ns "$client_ns" iptables -w)
+  "${client_ipt[@]}" -F OUTPUT
+  "${client_ipt[@]}" -A OUTPUT -p udp --dport 53
+  "${client_ipt[@]}" -A OUTPUT -p tcp --dport 53
+  in_ns "$router_ns" iptables -w -A INPUT -p udp --dport 53 -j DROP
+  in_ns "$router_ns" iptables -w -A INPUT -p tcp --dport 53 -j DROP
+
+  local out=$workdir/resolver.out err=$workdir/resolver.err status=0 started took dns ok=1
+  started=$(now_ms)
+  run_linux_console "$client_ns" >"$out" 2>"$err" || status=$?
+  took=$(($(now_ms) - started))
+  local verbose_err=$workdir/resolver-verbose.err report=$workdir/resolver-report.json
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --verbose >/dev/null 2>"$verbose_err" || true
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --report --no-router --json >"$report" 2>/dev/null || true
+  dns=$(dns_queries_sent)
+  lab_down
+
+  expected_log no-server "" >"$workdir/expected"
+  if ! diff -u --label expected --label output "$workdir/expected" "$out"; then
+    fail "$label: the log differs from the expected one"
+    ok=0
+  fi
+  [[ $status == 3 ]] || { fail "$label: exit status $status, expected 3"; ok=0; }
+  # One window of 2.5 s and the time to start; the resolver alone would take 50 s.
+  ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
+  ((dns > 0)) || { fail "$label: no DNS query left the client, so no resolver was asked"; ok=0; }
+  if ! grep -q "name resolution timed out" "$err"; then
+    fail "$label: standard error does not say that name resolution timed out:"
+    cat "$err"
+    ok=0
+  fi
+  if ! grep -q "cannot resolve (lookup .*: name resolution timed out)" "$verbose_err"; then
+    fail "$label: --verbose does not say that name resolution timed out:"
+    cat "$verbose_err"
+    ok=0
+  fi
+  if ! grep -q '"name resolution timed out: ' "$report"; then
+    fail "$label: the report's reasons do not say that name resolution timed out:"
+    cat "$report"
+    ok=0
+  fi
+  if ((ok)); then
+    printf 'ok   %-44s %-22s status %s, %d.%01d s, %s DNS queries dropped\n' "$label" \
+      "no server" "$status" $((took / 1000)) $((took % 1000 / 100)) "$dns"
+  fi
+}
+
+# No network at all: a namespace with its loopback only. The run ends at once, "no server" in
+# its log as always, and says on standard error that there is no network, not a firewall.
+check_offline() {
+  local label="no server, no network / ${frontend_title[linux-console]}"
+  local ns=$run_tag-offline out=$workdir/offline.out err=$workdir/offline.err status=0
+  make_namespace "$ns"
+  local dir=/etc/netns/$ns
+  mkdir "$dir"
+  made_netns_dirs+=("$dir")
+  printf '127.0.0.1 localhost\n::1 localhost\n' >"$dir/hosts"
+  echo "nameserver $router_lan_private" >"$dir/resolv.conf"
+  local started took report=$workdir/offline-report.json ok=1
+  started=$(now_ms)
+  run_linux_console "$ns" >"$out" 2>"$err" || status=$?
+  took=$(($(now_ms) - started))
+  timeout "$run_time_limit" ip netns exec "$ns" "${frontend_binary[linux-console]}" \
+    --report --no-router --json >"$report" 2>/dev/null || true
+  remove_namespace "$ns"
+  rm -rf -- "$dir"
+
+  expected_log no-server "" >"$workdir/expected"
+  if ! diff -u --label expected --label output "$workdir/expected" "$out"; then
+    fail "$label: the log differs from the expected one"
+    ok=0
+  fi
+  [[ $status == 3 ]] || { fail "$label: exit status $status, expected 3"; ok=0; }
+  ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
+  if ! grep -q "^zelvo-nat: no network: " "$err"; then
+    fail "$label: standard error does not say there is no network:"
+    cat "$err"
+    ok=0
+  fi
+  if ! grep -q '"no network: ' "$report"; then
+    fail "$label: the report's reasons do not say there is no network:"
+    cat "$report"
+    ok=0
+  fi
+  if ((ok)); then
+    printf 'ok   %-44s %-22s status %s, %d.%01d s\n' "$label" "no server" "$status" \
+      $((took / 1000)) $((took % 1000 / 100))
+  fi
+}
+
+# A restricted cone NAT with a second server on the primary's other address (one operator's two
+# names): discovery must not send there before Test 2, or the NAT would let Test 2's answer in
+# and the verdict read Full Cone.
+check_restricted_second_on_other_address() {
+  local label="Restricted Cone, 2nd server on A's other IP / ${frontend_title[linux-console]}"
+  local out=$workdir/restricted-alias.out err=$workdir/restricted-alias.err status=0 mapping
+  lab_up restricted-cone
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" >"$out" 2>"$err" ||
+    status=$?
+  mapping=$(router_mapping "$a_primary") || mapping="?"
+  lab_down
+  expected_log restricted-cone "${mapping%% *}" >"$workdir/expected"
+  if diff -u --label expected --label linux-console "$workdir/expected" "$out" >"$workdir/d" &&
+    [[ $status == 0 && ! -s $err ]]; then
+    printf 'ok   %-44s %-22s status %s\n' "$label" "$(verdict_of_log "$out")" "$status"
+  else
+    fail "$label: status $status:"
+    cat "$workdir/d" "$err"
+  fi
+}
+
 # ---------------------------------------------------------------------------------------------
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
@@ -830,6 +957,11 @@ main() {
     for frontend in "${active[@]}"; do check_frontend "$class" "$frontend"; done
     check_with_stun_client "$class"
     if [[ $class == symmetric ]]; then check_one_server_symmetric; fi
+    if [[ $class == no-server ]]; then
+      check_silent_resolver
+      check_offline
+    fi
+    if [[ $class == restricted-cone ]]; then check_restricted_second_on_other_address; fi
   done
 
   print_table

@@ -1,0 +1,76 @@
+#include "detect/net/reachability.h"
+
+#include <algorithm>
+
+namespace zelvo {
+
+namespace {
+
+// Any address off the local networks would do: only the routing table is asked. These two are
+// reserved for documentation, so no one's server is named.
+const Endpoint kPublicV4{IpAddress::v4({192, 0, 2, 1}), 3478};
+const Endpoint kPublicV6{
+    IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 3478};
+
+std::string secondsText(std::chrono::nanoseconds window) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(window).count();
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
+}  // namespace
+
+std::vector<Error> routesOut(const std::vector<NameResolution>& names) {
+  std::vector<Endpoint> targets;
+  for (const NameResolution& n : names) {
+    if (n.endpoint)
+      targets.push_back(*n.endpoint);
+  }
+  if (targets.empty())
+    targets = {kPublicV4, kPublicV6};
+  std::vector<Error> routes;
+  for (const Endpoint& target : targets) {
+    auto local = localAddressToward(target);
+    routes.push_back(local ? Error() : local.error().within("route to " + target.text()));
+  }
+  return routes;
+}
+
+NoServerReason explainNoServer(const std::vector<NameResolution>& names,
+                               const std::vector<Error>& routes, std::chrono::nanoseconds window) {
+  const auto resolved = std::count_if(names.begin(), names.end(),
+                                      [](const NameResolution& n) { return n.endpoint.ok(); });
+  const auto timedOut =
+      std::count_if(names.begin(), names.end(), [](const NameResolution& n) { return n.timedOut; });
+  const bool noRoute = !routes.empty() && std::all_of(routes.begin(), routes.end(),
+                                                      [](const Error& e) { return bool(e); });
+  if (noRoute) {
+    return {NoServerCause::NoNetwork,
+            "no network: this host has no route " +
+                std::string(resolved > 0 ? "to the servers" : "to the internet") + " (" +
+                routes.front().message() + ")"};
+  }
+  if (resolved == 0 && timedOut > 0) {
+    return {NoServerCause::ResolutionTimedOut,
+            "name resolution timed out: the resolver gave no answer within " + secondsText(window) +
+                " for " + std::to_string(timedOut) + " of " + std::to_string(names.size()) +
+                " names"};
+  }
+  if (resolved == 0 && !names.empty()) {
+    return {NoServerCause::Unresolved,
+            "no server name resolved (" + names.front().endpoint.error().message() + ")"};
+  }
+  std::string text = "no STUN server answered";
+  if (timedOut > 0) {
+    text += "; name resolution timed out for " + std::to_string(timedOut) + " of " +
+            std::to_string(names.size()) + " names";
+  }
+  return {NoServerCause::Silent, text};
+}
+
+}  // namespace zelvo

@@ -1,0 +1,31 @@
+// Why discovery ended with no server, told from what it saw, so that a run which never got a
+// server's address, or has nowhere to send, does not blame a firewall: the resolver never
+// answered, this host has no route out at all, no name resolved, or servers were asked and none
+// answered (a firewall, a filter, dead servers: from here these look alike).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "detect/base/result.h"
+#include "detect/net/name_resolution.h"
+
+namespace zelvo {
+
+enum class NoServerCause { Silent, Unresolved, ResolutionTimedOut, NoNetwork };
+
+struct NoServerReason {
+  NoServerCause cause = NoServerCause::Silent;
+  std::string text;  // one line: the report's reason, the trace, the console's stderr
+};
+
+// Looks up the route toward every server that resolved, or, when none did, toward a public
+// address of each family: one entry each, an error where there is no route. Nothing is sent.
+std::vector<Error> routesOut(const std::vector<NameResolution>& names);
+
+// `window` is the deadline the names were resolved under.
+NoServerReason explainNoServer(const std::vector<NameResolution>& names,
+                               const std::vector<Error>& routes, std::chrono::nanoseconds window);
+
+}  // namespace zelvo

@@ -1,0 +1,170 @@
+#include "detect/report/server_check.h"
+
+#include "detect/net/udp_socket.h"
+#include "detect/report/transaction_engine.h"
+
+namespace zelvo {
+
+namespace {
+
+using Id = TransactionEngine::Id;
+
+Deadline windowFrom(Deadline start, std::chrono::nanoseconds window) {
+  return start + std::chrono::duration_cast<Clock::duration>(window);
+}
+
+// What was sent to one server, on its own socket.
+struct Pending {
+  std::size_t socket = 0;
+  Id binding = 0;
+  std::optional<Id> changeIp, changePort;
+};
+
+// One change request: true only for an answer from exactly `expected`, the endpoint the change
+// leads to, whose origin (if it names one) agrees. The wording of a rewritten origin is the
+// report's, so both say the same of one server.
+std::optional<bool> judgeChange(const TransactionState& state, const Endpoint& expected,
+                                const std::string& what, std::vector<std::string>& notes) {
+  if (state.refusedWith) {
+    notes.push_back(what + ": refused with an error response" +
+                    (*state.refusedWith != 0 ? " (error " + std::to_string(*state.refusedWith) + ")"
+                                           : std::string(" naming no error code")) +
+                    ": the server does not honour CHANGE-REQUEST");
+    return false;
+  }
+  if (!state.arrival) {
+    notes.push_back(what + ": " +
+                    (state.problem.empty() ? "no answer; a filtering NAT may have dropped it, so "
+                                             "this cannot be told from here"
+                                           : state.problem));
+    return std::nullopt;
+  }
+  const Arrival& a = *state.arrival;
+  if (!(a.from == expected)) {
+    notes.push_back(what + ": answered from " + a.from.text() + ", not from " + expected.text() +
+                    ": it ignores CHANGE-REQUEST");
+    return false;
+  }
+  if (a.origin && !(*a.origin == expected)) {
+    notes.push_back(what + ": answered from " + expected.text() + " but names " + a.origin->text() +
+                    " as its origin (RESPONSE-ORIGIN): the source was rewritten on the way");
+    return false;
+  }
+  return true;
+}
+
+// A change the other address cannot show: the server has nowhere else to answer from.
+std::optional<std::string> cannotShow(const Endpoint& server, const Endpoint& alternate,
+                                      bool changeIp) {
+  if (changeIp && alternate.address == server.address) {
+    return "change IP: its other address " + alternate.text() +
+           " has the same IP as the server, so no answer can show a change of IP";
+  }
+  if (!changeIp && alternate.port == server.port) {
+    return "change port: its other address " + alternate.text() +
+           " has the same port as the server, so no answer can show a change of port";
+  }
+  return std::nullopt;
+}
+
+ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine& engine) {
+  ServerCheck check;
+  check.name = r.name;
+  check.endpoint = r.endpoint;
+  const TransactionState& binding = engine.state(p.binding);
+  if (!binding.arrival) {
+    check.notes.push_back(binding.problem.empty() ? "no answer within the window"
+                                                  : binding.problem);
+    return check;
+  }
+  check.reachable = true;
+  check.roundTrip =
+      std::chrono::duration_cast<std::chrono::milliseconds>(binding.arrival->roundTrip);
+  check.alternate = binding.arrival->alternate;
+  if (!check.alternate) {
+    check.notes.push_back("names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)");
+    return check;
+  }
+  const Endpoint& other = *check.alternate;
+  const auto judge = [&](const std::optional<Id>& id, bool changeIp) -> std::optional<bool> {
+    if (auto why = cannotShow(r.endpoint, other, changeIp)) {
+      check.notes.push_back(*why);
+      return false;
+    }
+    if (!id)
+      return std::nullopt;
+    const Endpoint expected = changeIp ? Endpoint{other.address, r.endpoint.port}
+                                       : Endpoint{r.endpoint.address, other.port};
+    return judgeChange(engine.state(*id), expected, changeIp ? "change IP" : "change port",
+                       check.notes);
+  };
+  check.changeIp = judge(p.changeIp, true);
+  check.changePort = judge(p.changePort, false);
+  return check;
+}
+
+}  // namespace
+
+ServerChecks checkServers(const ReportOptions& options) {
+  ServerChecks checks;
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local) {
+    checks.failed = RunOutcome::LocalAddressFailed;
+    checks.problem = local.error().message();
+    return checks;
+  }
+  const std::vector<Resolved> resolved = resolveServers(options);
+  Pacer pacer;
+  // A binding request first; its two change requests only once it names the other address, so
+  // the whole check takes two windows at most.
+  const Deadline start = Clock::now();
+  TransactionEngine engine(windowFrom(windowFrom(start, options.window), options.window), pacer,
+                           &options.trace);
+  std::vector<Pending> pending(resolved.size());
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    auto socket = UdpSocket::bind(Endpoint{local->address, 0});
+    if (!socket) {
+      checks.failed = RunOutcome::SocketFailed;
+      checks.problem = socket.error().within("listen udp " + options.localAddress).message();
+      return checks;
+    }
+    pending[i].socket = engine.addSocket(std::move(socket).value());
+  }
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const Resolved& r = resolved[i];
+    pending[i].binding = engine.request(
+        pending[i].socket, r.endpoint, false, false, r.name, [&, i](Id, const Arrival& arrival) {
+          if (!arrival.alternate)
+            return;
+          // A change the other address cannot show is not asked for.
+          const Resolved& server = resolved[i];
+          if (!cannotShow(server.endpoint, *arrival.alternate, true))
+            pending[i].changeIp =
+                engine.request(pending[i].socket, server.endpoint, true, false, server.name);
+          if (!cannotShow(server.endpoint, *arrival.alternate, false))
+            pending[i].changePort =
+                engine.request(pending[i].socket, server.endpoint, false, true, server.name);
+        });
+  }
+  if (Error e = engine.run()) {
+    checks.failed = RunOutcome::SocketFailed;
+    checks.problem = e.message();
+    return checks;
+  }
+
+  std::size_t next = 0;
+  for (const std::string& name : options.servers) {
+    if (next < resolved.size() && resolved[next].name == name) {
+      checks.servers.push_back(assess(resolved[next], pending[next], engine));
+      ++next;
+      continue;
+    }
+    ServerCheck check;
+    check.name = name;
+    check.notes.push_back("cannot resolve, or the same address as a server above");
+    checks.servers.push_back(std::move(check));
+  }
+  return checks;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,38 @@
+// --check-servers: what each listed server can do for the tests, seen from here. Each server is
+// asked on a socket of its own, all at once: a binding request, then, once it names its other
+// address, a change-IP and a change-port request.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/base/endpoint.h"
+#include "detect/report/report_run.h"
+
+namespace zelvo {
+
+struct ServerCheck {
+  std::string name;
+  std::optional<Endpoint> endpoint;  // none: the name did not resolve
+  bool reachable = false;
+  std::optional<std::chrono::milliseconds> roundTrip;
+  std::optional<Endpoint> alternate;
+  // Answered from exactly the other IP (port), which differs from the server's own: true. From
+  // elsewhere, with a rewritten origin, with an error, or a change its other address cannot
+  // show: false. No answer: none, which a filtering NAT can cause as well as the server.
+  std::optional<bool> changeIp;
+  std::optional<bool> changePort;
+  std::vector<std::string> notes;  // why a value is missing or false
+};
+
+struct ServerChecks {
+  std::optional<RunOutcome> failed;  // the local address or socket, with `problem`
+  std::string problem;
+  std::vector<ServerCheck> servers;
+};
+
+ServerChecks checkServers(const ReportOptions& options);
+
+}  // namespace zelvo

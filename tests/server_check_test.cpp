@@ -1,0 +1,124 @@
+// --check-servers against loopback servers that cannot, or will not, answer from where they were
+// asked to: only an answer that shows the change counts as `true`.
+#include <gtest/gtest.h>
+
+#include "detect/report/server_check.h"
+#include "tests/fake_stun_server.h"
+
+namespace zelvo {
+namespace {
+
+using test::attribute;
+using test::Bytes;
+using test::FakeStunServer;
+using test::mappedValue;
+using test::message;
+using test::ReceivedRequest;
+using test::Responder;
+using test::ScriptedReply;
+using test::Source;
+using test::xorMappedValue;
+
+Endpoint at(const ReceivedRequest& r, Source s) {
+  return r.server[static_cast<int>(s)];
+}
+
+// The socket an honest server with all four sockets answers from.
+Source honestSource(const ReceivedRequest& r) {
+  return static_cast<Source>((r.changeIP ? 2 : 0) | (r.changePort ? 1 : 0));
+}
+
+// A server naming `alternate` as its other address, answering each request from `from`, with
+// RESPONSE-ORIGIN `origin` if given.
+Responder server(std::function<Endpoint(const ReceivedRequest&)> alternate,
+                 std::function<Source(const ReceivedRequest&)> from,
+                 std::optional<Endpoint> origin = std::nullopt) {
+  return [=](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    const Bytes mapped = attribute(kAttrXorMappedAddress, xorMappedValue(r.client, r.id));
+    const Bytes other = attribute(kAttrOtherAddress, mappedValue(alternate(r)));
+    if (!origin)
+      return {{from(r), message(0x0101, r.id, {mapped, other})}};
+    return {
+        {from(r), message(0x0101, r.id,
+                          {mapped, other, attribute(kAttrResponseOrigin, mappedValue(*origin))})}};
+  };
+}
+
+bool notesSay(const ServerCheck& check, const std::string& words) {
+  for (const std::string& note : check.notes)
+    if (note.find(words) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(CheckServers, OnlyAnAnswerThatShowsTheChangeCountsAsTrue) {
+  const auto own = [](const ReceivedRequest& r) { return at(r, Source::Primary); };
+  const auto samePort = [](const ReceivedRequest& r) { return at(r, Source::OtherAddress); };
+  const auto sameIp = [](const ReceivedRequest& r) { return at(r, Source::OtherPort); };
+  const auto primary = [](const ReceivedRequest&) { return Source::Primary; };
+  // One address and two ports: it changes the port when asked, and cannot change the address.
+  const auto portOnly = [](const ReceivedRequest& r) {
+    return r.changePort ? Source::OtherPort : Source::Primary;
+  };
+  const auto addressOnly = [](const ReceivedRequest& r) {
+    return r.changeIP ? Source::OtherAddress : Source::Primary;
+  };
+  FakeStunServer namesItself(server(own, primary));
+  FakeStunServer oneIp(server(sameIp, portOnly));
+  FakeStunServer onePort(server(samePort, addressOnly));
+  ReportOptions options;
+  options.servers = {namesItself.name(), oneIp.name(), onePort.name()};
+  options.window = std::chrono::milliseconds(500);
+  const ServerChecks checks = checkServers(options);
+  ASSERT_EQ(checks.servers.size(), 3u);
+  struct Want {
+    std::optional<bool> changeIp, changePort;
+  };
+  const Want wants[] = {{false, false}, {false, true}, {true, false}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const ServerCheck& c = checks.servers[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.reachable);
+    EXPECT_EQ(c.changeIp, wants[i].changeIp);
+    EXPECT_EQ(c.changePort, wants[i].changePort);
+  }
+  EXPECT_TRUE(notesSay(checks.servers[0], "same IP"));
+  EXPECT_TRUE(notesSay(checks.servers[1], "same IP"));
+  EXPECT_TRUE(notesSay(checks.servers[2], "same port"));
+}
+
+TEST(CheckServers, ARewrittenSourceAndAnErrorAnswerAreRefusals) {
+  // Behind a 1:1 NAT: the answers come from the right public sockets, but each names the
+  // server's private address as its origin.
+  const auto both = [](const ReceivedRequest& r) { return at(r, Source::OtherBoth); };
+  FakeStunServer behindNat(server(both, honestSource, test::endpointOf({10, 0, 0, 5}, 3478)));
+  // Answers change requests with 420 (unknown attribute), as an RFC 5389-only server does.
+  FakeStunServer refusing([both](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.changeIP || r.changePort) {
+      return {{Source::Primary, message(0x0111, r.id,
+                                        {attribute(0x0009, {0, 0, 4, 20, 'U', 'n', 'k', 'n'}),
+                                         attribute(0x000A, {0, 3, 0, 0})})}};
+    }
+    return server(both, honestSource)(r);
+  });
+  ReportOptions options;
+  options.servers = {behindNat.name(), refusing.name()};
+  options.window = std::chrono::milliseconds(500);
+  const ServerChecks checks = checkServers(options);
+  ASSERT_EQ(checks.servers.size(), 2u);
+  for (const ServerCheck& c : checks.servers) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.reachable);
+    EXPECT_EQ(c.changeIp, false);
+    EXPECT_EQ(c.changePort, false);
+  }
+  const ServerCheck& rewritten = checks.servers[0];
+  EXPECT_TRUE(notesSay(rewritten, "the source was rewritten on the way"));
+  EXPECT_FALSE(notesSay(rewritten, "not from")) << "one wording, as the report's";
+  const ServerCheck& refused = checks.servers[1];
+  EXPECT_TRUE(notesSay(refused, "error 420"));
+  EXPECT_FALSE(notesSay(refused, "filtering NAT")) << "an answer came back: nothing was dropped";
+}
+
+}  // namespace
+}  // namespace zelvo
