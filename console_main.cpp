@@ -9,6 +9,7 @@
 #include "console/report_output.h"
 #include "console/usage_text.h"
 #include "detect/classic/classification_run.h"
+#include "detect/text/wording.h"
 
 #ifndef ZELVO_VERSION
 #define ZELVO_VERSION "0.0.0"
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
       break;
   }
   if (args.verbose)
-    args.run.trace = [&name](const std::string& line) {
-      writeErrorText(name + ": " + line + "\n");
+    args.run.trace = [&name, language = outputLanguage(args)](const Message& line) {
+      writeErrorText(name + ": " + say(line, language) + "\n");
     };
   if (args.mode == Arguments::Mode::Report)
     return runReportCommand(args);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "detect/classic/classification_run.h"
+#include "detect/text/wording.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 
@@ -198,7 +199,7 @@ TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
   options.window = std::chrono::milliseconds(300);
   options.lookup = resolver.lookup();
   Lines trace, lines;
-  options.trace = [&](const std::string& line) { trace.push_back(line); };
+  options.trace = [&](const Message& line) { trace.push_back(say(line, Language::English)); };
   RunRecord record;
   const auto began = std::chrono::steady_clock::now();
   const RunOutcome outcome =

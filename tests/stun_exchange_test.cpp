@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "detect/classic/stun_exchange.h"
+#include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {
@@ -105,7 +106,9 @@ TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
   FakeStunServer silent(test::never());
   UdpSocket socket = clientSocket();
   std::vector<std::string> traced;
-  const TraceSink trace = [&](const std::string& line) { traced.push_back(line); };
+  const TraceSink trace = [&](const Message& line) {
+    traced.push_back(say(line, Language::English));
+  };
   const auto start = Clock::now();
   auto reply = sendStunRequest(socket, silent.primary(), true, false, {kStunReplyTimeout, &trace});
   const auto waited = Clock::now() - start;

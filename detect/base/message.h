@@ -17,6 +17,9 @@ enum class Language { English, Chinese };
 // holds it to that), with {0}, {1}... where the arguments go. Grouped by the part that says it, so
 // each part adds its own without touching the others'.
 enum class MessageId : std::uint16_t {
+  // A line not yet given words of its own: {0} as it stands. Goes once every part has its own.
+  Untranslated,
+
   // The console program.
   ConsoleReportStart,
   ConsoleCheckServersStart,

@@ -39,7 +39,7 @@ class Run {
 
   void trace(const std::string& line) const {
     if (options_.trace)
-      options_.trace(line);
+      options_.trace(Message(MessageId::Untranslated, {line}));
   }
 
   // One probe, with its outcome on the trace.

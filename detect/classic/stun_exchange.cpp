@@ -49,7 +49,7 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   const TransactionId id = request->transactionId();
   const auto trace = [&](const std::string& line) {
     if (options.trace != nullptr && *options.trace)
-      (*options.trace)(line);
+      (*options.trace)(Message(MessageId::Untranslated, {line}));
   };
 
   DeadlineScope scope(socket);

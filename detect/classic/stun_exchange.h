@@ -9,6 +9,7 @@
 #include <string>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 #include "detect/base/result.h"
 #include "detect/net/udp_socket.h"
 
@@ -24,8 +25,8 @@ constexpr std::array<std::chrono::milliseconds, 4> kStunRetransmitSchedule{
     std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(750),
     std::chrono::milliseconds(1750)};
 
-// Receives one diagnostic line (English, no terminator); for --verbose, never the log.
-using TraceSink = std::function<void(const std::string& line)>;
+// Receives one diagnostic line, as a message the front end words; for --verbose, never the log.
+using TraceSink = std::function<void(const Message& line)>;
 
 struct StunReply {
   MappedEndpoint mapped;  // what the server saw

@@ -39,7 +39,8 @@ std::vector<Resolved> resolveServers(const ReportOptions& options,
   for (const auto& [name, endpoint, timedOut] : looked) {
     if (!endpoint) {
       if (options.trace)
-        options.trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
+        options.trace(Message(MessageId::Untranslated,
+                              {name + ": cannot resolve (" + endpoint.error().message() + ")"}));
       continue;
     }
     bool seen = false;
@@ -47,8 +48,9 @@ std::vector<Resolved> resolveServers(const ReportOptions& options,
       seen = seen || r.endpoint == *endpoint;
     if (seen) {
       if (options.trace)
-        options.trace(name + ": " + endpoint->text() +
-                      " was tried already; one server counts once");
+        options.trace(Message(
+            MessageId::Untranslated,
+            {name + ": " + endpoint->text() + " was tried already; one server counts once"}));
       continue;
     }
     resolved.push_back({name, *endpoint});
@@ -96,9 +98,10 @@ Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const En
         preferred.push_back(std::move(server));
     } else {
       if (options.trace)
-        options.trace(server.name +
-                      ": names no other address that differs in address and port, "
-                      "so it cannot test filtering; held back");
+        options.trace(
+            Message(MessageId::Untranslated,
+                    {server.name + ": names no other address that differs in address and port, "
+                                   "so it cannot test filtering; held back"}));
       heldBack.push_back(std::move(server));
     }
   }
@@ -155,22 +158,25 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
     return;
   const auto line = [&](const char* what, const std::string& detail) {
     if (!detail.empty())
-      trace(std::string("router: ") + what + ": " + detail);
+      trace(Message(MessageId::Untranslated, {std::string("router: ") + what + ": " + detail}));
   };
   line("default gateway", f.gatewayError);
   line("UPnP IGD", f.upnp.detail);
   if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway)) {
-    trace("router: UPnP IGD: the device at " + f.upnp.device->text() + " is not the gateway " +
-          f.gateway->text() + ": the double NAT decision does not take its address");
+    trace(Message(
+        MessageId::Untranslated,
+        {"router: UPnP IGD: the device at " + f.upnp.device->text() + " is not the gateway " +
+         f.gateway->text() + ": the double NAT decision does not take its address"}));
   }
   line("UPnP mapping", f.upnp.mappingDetail);
   line("NAT-PMP", f.natPmp.detail);
   line("PCP", f.pcp.detail);
   if (f.hop) {
-    trace("router: hop probe: " +
-          std::string(f.hop->kind == HopReport::Kind::TimeExceeded ? "time exceeded at "
-                                                                   : "reached, answered by ") +
-          f.hop->from.text());
+    trace(Message(MessageId::Untranslated, {"router: hop probe: " +
+                                            std::string(f.hop->kind == HopReport::Kind::TimeExceeded
+                                                            ? "time exceeded at "
+                                                            : "reached, answered by ") +
+                                            f.hop->from.text()}));
   }
   line("hop probe", f.hopError);
 }
@@ -187,7 +193,9 @@ void addRouterPart(Report& report, RouterFindings findings, const TraceSink& tra
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, "double NAT / CGNAT: " + layers.reason);
   else if (trace)
-    trace("router: double NAT / CGNAT: " + layers.reason);  // a known answer names its ground too
+    trace(Message(
+        MessageId::Untranslated,
+        {"router: double NAT / CGNAT: " + layers.reason}));  // a known answer names its ground too
   report.router = RouterPart{std::move(findings), std::move(layers)};
 }
 

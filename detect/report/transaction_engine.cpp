@@ -28,7 +28,7 @@ std::size_t TransactionEngine::addSocket(UdpSocket socket) {
 
 void TransactionEngine::trace(const std::string& line) const {
   if (trace_ != nullptr && *trace_)
-    (*trace_)(line);
+    (*trace_)(Message(MessageId::Untranslated, {line}));
 }
 
 // A sliding second per server: the eleventh new transaction waits until the first of the last

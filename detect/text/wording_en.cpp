@@ -5,6 +5,9 @@ namespace zelvo::wording {
 
 const char* english(MessageId id) {
   switch (id) {
+    case MessageId::Untranslated:
+      return "{0}";
+
     // The console program.
     case MessageId::ConsoleReportStart:
       return "🔬 Running the full NAT diagnosis (RFC 5780 mapping and filtering, hairpinning, "

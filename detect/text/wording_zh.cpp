@@ -5,6 +5,9 @@ namespace zelvo::wording {
 
 const char* chinese(MessageId id) {
   switch (id) {
+    case MessageId::Untranslated:
+      return "{0}";
+
     // The console program.
     case MessageId::ConsoleReportStart:
       return "🔬 开始进行完整的 NAT 诊断 (RFC 5780 映射/过滤, 回环, 端口)...";

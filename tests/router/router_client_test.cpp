@@ -15,6 +15,7 @@
 #include "detect/router/router_probe.h"
 #include "detect/router/ssdp.h"
 #include "detect/router/upnp_client.h"
+#include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 #include "tests/router/fake_router.h"
 
@@ -576,7 +577,9 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     options.router->portControlPort = portControl.endpoint().port;
     options.router->upnpOptions = loopbackUpnp(ssdp);
     std::vector<std::string> trace;
-    options.trace = [&trace](const std::string& line) { trace.push_back(line); };
+    options.trace = [&trace](const Message& line) {
+      trace.push_back(say(line, Language::English));
+    };
     const Report report = runReport(options);
     ASSERT_TRUE(report.router);
     EXPECT_TRUE(report.router->findings.upnp.found) << report.router->findings.upnp.detail;
