@@ -171,8 +171,7 @@ Arguments parseLine(const std::vector<std::string>& args) {
             parsed.quiet = true;
             break;
           case Short::Unknown:
-            return invalid(
-                Message(MessageId::ConsoleUnknownOption, {std::string("-") + letter}));
+            return invalid(Message(MessageId::ConsoleUnknownOption, {std::string("-") + letter}));
         }
       }
       continue;
