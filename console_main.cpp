@@ -5,9 +5,11 @@
 #include "console/arguments.h"
 #include "console/command_line.h"
 #include "console/console_output.h"
+#include "console/printed_lines.h"
 #include "console/report_command.h"
 #include "console/report_output.h"
 #include "console/usage_text.h"
+#include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 #include "detect/text/wording.h"
 
@@ -20,21 +22,24 @@ int main(int argc, char** argv) {
 
   const std::string name = kProgramName;
   Arguments args = parseArguments(commandLineArguments(argc, argv));
+  const Language language = outputLanguage(args);
   switch (args.action) {
     case Arguments::Action::Help:
-      writeOutputLine(usageText());
+      writeOutputLine(usageText(language));
       return 0;
     case Arguments::Action::Version:
       writeOutputLine(name + " " ZELVO_VERSION);
       return 0;
     case Arguments::Action::Invalid:
-      writeErrorText(name + ": " + args.problem + "\n\n" + usageText() + "\n");
+      // One line for what is wrong, one for where to read more: the help would bury the first.
+      writeErrorText(name + ": " + say(*args.problem, language) + "\n" +
+                     say(Message(MessageId::ConsoleTryHelp, {name}), language) + "\n");
       return kExitUsage;
     case Arguments::Action::Detect:
       break;
   }
   if (args.verbose)
-    args.run.trace = [&name, language = outputLanguage(args)](const Message& line) {
+    args.run.trace = [&name, language](const Message& line) {
       writeErrorText(name + ": " + say(line, language) + "\n");
     };
   if (args.mode == Arguments::Mode::Report)
@@ -44,20 +49,13 @@ int main(int argc, char** argv) {
   if (args.json)
     return runClassicJson(args);
 
+  LinePrinter printer(args.quiet);
   // The same first line the window writes, so both front ends read alike.
-  writeOutputLine("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
-  // The window's log separates lines with CR LF and a line may start with one to leave an empty
-  // line above it; a terminal gets those as lines of their own.
-  const LogSink printLines = [](const std::string& line) {
-    std::size_t start = 0;
-    for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos;
-         start = crlf + 2) {
-      writeOutputLine(line.substr(start, crlf - start));
-    }
-    writeOutputLine(line.substr(start));
-  };
+  printer.print("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
+  const LogSink printLines = [&printer](const std::string& line) { printer.print(line); };
   RunRecord record;
   const RunOutcome outcome = classificationRun(printLines, args.run, &record);
+  printer.finish();
   // Only a cone verdict rests on what the change requests showed. Verbose output has said it
   // already, at the probe.
   if (const auto warning = classicWarning(record); warning && !args.verbose)

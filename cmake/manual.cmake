@@ -6,6 +6,9 @@
 #       -DHEADER=usage_text.h -DMAN=zelvo-nat.1 -P cmake/manual.cmake
 # PROGRAM names the program in the help text; the manual page is for Unix and always names
 # zelvo-nat. MAN may be left out (the Windows build ships no manual page).
+# Each language has a source of its own (console/manual.zh.txt for Chinese); SYMBOL names the help
+# text's constant in the header (kUsageText when left out, the one header that also holds
+# kProgramName), so the headers of several languages can be included together.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable SOURCE PROGRAM VERSION HEADER)
@@ -14,6 +17,9 @@ foreach(variable SOURCE PROGRAM VERSION HEADER)
   endif()
 endforeach()
 set(man_program zelvo-nat)
+if(NOT DEFINED SYMBOL)
+  set(SYMBOL kUsageText)
+endif()
 
 # CMake lists split at semicolons and do not split inside square brackets, and the text has both:
 # they are kept as control characters until the text is written.
@@ -151,7 +157,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-if(summary STREQUAL "" OR NOT help MATCHES "^Usage: ")
+if(summary STREQUAL "" OR NOT help MATCHES "^Usage: " AND DEFINED MAN)
   message(FATAL_ERROR "manual.cmake: ${SOURCE} needs a %name line and must start with 'Usage: '")
 endif()
 
@@ -160,11 +166,15 @@ restore(help)
 if(help MATCHES "\\)zelvo_usage\"")
   message(FATAL_ERROR "manual.cmake: the help text holds the raw string's delimiter")
 endif()
+get_filename_component(source_name "${SOURCE}" NAME)
+set(program_constant "")
+if(SYMBOL STREQUAL "kUsageText")
+  set(program_constant "inline constexpr char kProgramName[] = \"${PROGRAM}\";\n\n")
+endif()
 file(WRITE "${HEADER}"
-     "// Made by cmake/manual.cmake from console/manual.txt: edit that file instead.\n"
-     "#pragma once\n\nnamespace zelvo {\n\n"
-     "inline constexpr char kProgramName[] = \"${PROGRAM}\";\n\n"
-     "inline constexpr char kUsageText[] = R\"zelvo_usage(${help})zelvo_usage\";\n\n"
+     "// Made by cmake/manual.cmake from console/${source_name}: edit that file instead.\n"
+     "#pragma once\n\nnamespace zelvo {\n\n${program_constant}"
+     "inline constexpr char ${SYMBOL}[] = R\"zelvo_usage(${help})zelvo_usage\";\n\n"
      "}  // namespace zelvo\n")
 
 if(DEFINED MAN)

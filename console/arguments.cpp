@@ -4,21 +4,22 @@
 
 #include "console/language.h"
 #include "console/usage_text.h"
+#include "console/usage_text_zh.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
 
 namespace {
 
-Arguments invalid(std::string problem) {
+Arguments invalid(Message problem) {
   Arguments a;
   a.action = Arguments::Action::Invalid;
   a.problem = std::move(problem);
   return a;
 }
 
-// What is wrong with a --server value, in words a user can act on.
-Error checkServer(const std::string& value) {
+// What is wrong with a --server value, in words a user can act on; none when it is fine.
+std::optional<Message> checkServer(const std::string& value) {
   auto split = splitHostPort(value);
   if (!split) {
     // The splitter names the address it was given; the caller already quotes it.
@@ -26,15 +27,13 @@ Error checkServer(const std::string& value) {
     const std::string prefix = "address " + value + ": ";
     if (why.rfind(prefix, 0) == 0)
       why = why.substr(prefix.size());
-    return Error(why +
-                 "; expected HOST:PORT, for example stun.example.net:3478 or "
-                 "[2001:db8::1]:3478");
+    return Message(MessageId::ConsoleServerAddressForm, {why});
   }
   if (split->host.empty())
-    return Error("missing host; expected HOST:PORT");
+    return Message(MessageId::ConsoleServerMissingHost);
   if (split->port == 0)
-    return Error("port 0 is not allowed");
-  return Error();
+    return Message(MessageId::ConsoleServerPortZero);
+  return std::nullopt;
 }
 
 // A plain decimal number of seconds, so that "1e3", "inf" or "0x10" never pass for a timeout.
@@ -72,23 +71,112 @@ std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text) {
   return std::chrono::nanoseconds(units);
 }
 
-}  // namespace
+// The options one letter long, which may go together as in "-vq".
+enum class Short { Help, Version, Verbose, Quiet, Unknown };
 
-Arguments parseArguments(const std::vector<std::string>& args) {
+Short shortOption(char letter) {
+  switch (letter) {
+    case 'h':
+      return Short::Help;
+    case 'V':
+      return Short::Version;
+    case 'v':
+      return Short::Verbose;
+    case 'q':
+      return Short::Quiet;
+    default:
+      return Short::Unknown;
+  }
+}
+
+// A mode's option as the user typed it, so that a clash names both.
+struct ModeChoice {
+  Arguments::Mode mode;
+  std::string option;
+};
+
+// --lang's value wherever it stands before "--", so that a complaint about an earlier argument is
+// already in the language asked for. A value that is not a language is left to the parser.
+std::optional<Language> languageOnLine(const std::vector<std::string>& args) {
+  std::optional<Language> found;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::optional<Language> named;
+    if (args[i] == "--lang" && i + 1 < args.size())
+      named = parseLanguage(args[++i]);
+    else if (args[i].rfind("--lang=", 0) == 0)
+      named = parseLanguage(args[i].substr(7));
+    if (named)
+      found = named;
+  }
+  return found;
+}
+
+// A value's text: the next argument after "--name", or what follows "--name=".
+std::optional<std::string> optionValue(const std::vector<std::string>& args, std::size_t& i,
+                                       const std::string& name) {
+  if (args[i] == name) {
+    if (i + 1 == args.size())
+      return std::nullopt;
+    return args[++i];
+  }
+  return args[i].substr(name.size() + 1);
+}
+
+bool isOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+// Checks that need the whole line: which mode, and the switches that only some modes honour.
+std::optional<Message> checkCombination(const Arguments& parsed,
+                                        const std::optional<ModeChoice>& mode) {
+  const std::string modeOption = mode ? mode->option : std::string();
+  // Silently ignoring these would let a user believe a port was opened, or the router left alone.
+  if (parsed.mode != Arguments::Mode::Report && (parsed.tryMapping || !parsed.router))
+    return Message(MessageId::ConsoleOptionsConflict,
+                   {modeOption, parsed.tryMapping ? "--try-mapping" : "--no-router"});
+  if (parsed.tryMapping && !parsed.router)
+    return Message(MessageId::ConsoleTryMappingNeedsRouter);
+  // The check of the servers has no verdict line to keep.
+  if (parsed.quiet && parsed.mode == Arguments::Mode::CheckServers)
+    return Message(MessageId::ConsoleOptionsConflict, {modeOption, "--quiet"});
+  return std::nullopt;
+}
+
+Arguments parseLine(const std::vector<std::string>& args) {
   Arguments parsed;
   std::vector<std::string> servers;
+  std::optional<ModeChoice> mode;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-') {
-      return invalid("unexpected argument '" + arg +
-                     "': servers are given with --server HOST:PORT");
-    }
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-")
+      return invalid(Message(MessageId::ConsoleUnexpectedArgument, {arg}));
     if (arg == "--") {
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") {
+    if (arg[1] != '-') {
+      for (char letter : arg.substr(1)) {
+        switch (shortOption(letter)) {
+          case Short::Help:
+            parsed.action = Arguments::Action::Help;
+            return parsed;
+          case Short::Version:
+            parsed.action = Arguments::Action::Version;
+            return parsed;
+          case Short::Verbose:
+            parsed.verbose = true;
+            break;
+          case Short::Quiet:
+            parsed.quiet = true;
+            break;
+          case Short::Unknown:
+            return invalid(Message(MessageId::ConsoleUnknownOption, {std::string("-") + letter}));
+        }
+      }
+      continue;
+    }
+    if (arg == "--help") {
       parsed.action = Arguments::Action::Help;
       return parsed;
     }
@@ -96,12 +184,23 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       parsed.action = Arguments::Action::Version;
       return parsed;
     }
-    if (arg == "--verbose" || arg == "-v") {
+    if (arg == "--verbose") {
       parsed.verbose = true;
       continue;
     }
-    if (arg == "--report" || arg == "--check-servers") {
-      parsed.mode = arg == "--report" ? Arguments::Mode::Report : Arguments::Mode::CheckServers;
+    if (arg == "--quiet") {
+      parsed.quiet = true;
+      continue;
+    }
+    if (arg == "--report" || arg == "--classic" || arg == "--check-servers") {
+      const Arguments::Mode chosen = arg == "--report"    ? Arguments::Mode::Report
+                                     : arg == "--classic" ? Arguments::Mode::Classic
+                                                          : Arguments::Mode::CheckServers;
+      // The same mode twice is no clash; two different ones would leave one of them ignored.
+      if (mode && mode->mode != chosen)
+        return invalid(Message(MessageId::ConsoleOptionsConflict, {mode->option, arg}));
+      mode = ModeChoice{chosen, arg};
+      parsed.mode = chosen;
       continue;
     }
     if (arg == "--json") {
@@ -116,65 +215,53 @@ Arguments parseArguments(const std::vector<std::string>& args) {
       parsed.tryMapping = true;
       continue;
     }
-    if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
-      std::string seconds;
-      if (arg == "--timeout") {
-        if (i + 1 == args.size())
-          return invalid("--timeout needs a value, SECONDS");
-        seconds = args[++i];
-      } else {
-        seconds = arg.substr(10);
-      }
-      auto timeout = parseTimeout(seconds);
-      if (!timeout) {
-        return invalid("invalid timeout '" + seconds +
-                       "': expected seconds above 0 and at most 30, for example 2.5");
-      }
+    if (isOption(arg, "--timeout")) {
+      const auto seconds = optionValue(args, i, "--timeout");
+      if (!seconds)
+        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--timeout", "SECONDS"}));
+      auto timeout = parseTimeout(*seconds);
+      if (!timeout)
+        return invalid(Message(MessageId::ConsoleInvalidTimeout, {*seconds}));
       parsed.timeout = *timeout;
       parsed.run.window = *timeout;
       continue;
     }
-    if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
-      std::string name;
-      if (arg == "--lang") {
-        if (i + 1 == args.size())
-          return invalid("--lang needs a value, zh or en");
-        name = args[++i];
-      } else {
-        name = arg.substr(7);
-      }
-      parsed.language = parseLanguage(name);
+    if (isOption(arg, "--lang")) {
+      const auto name = optionValue(args, i, "--lang");
+      if (!name)
+        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--lang", "zh|en"}));
+      parsed.language = parseLanguage(*name);
       if (!parsed.language)
-        return invalid("invalid language '" + name + "': expected zh or en");
+        return invalid(Message(MessageId::ConsoleInvalidLanguage, {*name}));
       continue;
     }
-    std::string value;
-    if (arg == "--server") {
-      if (i + 1 == args.size())
-        return invalid("--server needs a value, HOST:PORT");
-      value = args[++i];
-    } else if (arg.rfind("--server=", 0) == 0) {
-      value = arg.substr(9);
-    } else {
-      return invalid("unknown option '" + arg + "'");
-    }
-    if (Error problem = checkServer(value))
-      return invalid("invalid server '" + value + "': " + problem.message());
-    servers.push_back(value);
+    if (!isOption(arg, "--server"))
+      return invalid(Message(MessageId::ConsoleUnknownOption, {arg}));
+    const auto value = optionValue(args, i, "--server");
+    if (!value)
+      return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--server", "HOST:PORT"}));
+    if (auto problem = checkServer(*value))
+      return invalid(Message(MessageId::ConsoleInvalidServer, {*value, *problem}));
+    servers.push_back(*value);
   }
-  // Silently ignoring these would let a user believe a port was opened, or the router left alone.
-  if (parsed.mode != Arguments::Mode::Report && (parsed.tryMapping || !parsed.router))
-    return invalid(std::string(parsed.tryMapping ? "--try-mapping" : "--no-router") +
-                   " only applies to --report");
-  if (parsed.tryMapping && !parsed.router)
-    return invalid("--try-mapping needs the router part, which --no-router turns off");
+  if (auto problem = checkCombination(parsed, mode))
+    return invalid(*problem);
   if (!servers.empty())
     parsed.run.servers = std::move(servers);
   return parsed;
 }
 
-std::string usageText() {
-  return kUsageText;
+}  // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+  Arguments parsed = parseLine(args);
+  if (!parsed.language)
+    parsed.language = languageOnLine(args);
+  return parsed;
+}
+
+std::string usageText(Language language) {
+  return language == Language::Chinese ? kUsageTextChinese : kUsageText;
 }
 
 Language outputLanguage(const Arguments& args) {

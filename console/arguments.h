@@ -13,26 +13,31 @@ namespace zelvo {
 
 struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
-  // What Detect runs: the classic sequence, the full report, or the check of the servers.
-  enum class Mode { Classic, Report, CheckServers };
+  // What Detect runs: the full report (the default), the window's classic sequence, or the check
+  // of the servers.
+  enum class Mode { Report, Classic, CheckServers };
   Action action = Action::Detect;
   RunOptions run;        // for Detect
   bool verbose = false;  // a line on stderr for each probe and server
-  std::string problem;   // for Invalid: one line saying what is wrong
-  Mode mode = Mode::Classic;
+  bool quiet = false;    // the verdict line alone on stdout; with --json it changes nothing
+  std::optional<Message> problem;  // for Invalid: one line saying what is wrong
+  Mode mode = Mode::Report;
   bool json = false;                                     // one JSON object on stdout, not text
   std::chrono::nanoseconds timeout = kStunReplyTimeout;  // the silence window
   // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
   bool router = true;
   bool tryMapping = false;
-  std::optional<Language> language;  // --lang; none: the user's own setting
+  // --lang; none: the user's own setting. Set for Invalid too when the line names a valid one
+  // anywhere, so the complaint is in the language asked for.
+  std::optional<Language> language;
 };
 
 constexpr double kMaxTimeoutSeconds = 30;
 
 Arguments parseArguments(const std::vector<std::string>& args);
 
-std::string usageText();
+// The help in the run's language.
+std::string usageText(Language language);
 
 // The language the run speaks: --lang, or else the user's own setting.
 Language outputLanguage(const Arguments& args);

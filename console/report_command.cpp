@@ -1,6 +1,7 @@
 #include "console/report_command.h"
 
 #include "console/console_output.h"
+#include "console/printed_lines.h"
 #include "console/report_output.h"
 #include "detect/report/report_run.h"
 #include "detect/report/server_check.h"
@@ -24,27 +25,23 @@ ReportOptions reportOptions(const Arguments& args) {
 }
 
 // A line that starts with CR LF leaves an empty line above it, as in the classic log.
-void printLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    std::size_t start = 0;
-    for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos;
-         start = crlf + 2) {
-      writeOutputLine(line.substr(start, crlf - start));
-    }
-    writeOutputLine(line.substr(start));
-  }
+void printLines(const std::vector<std::string>& lines, bool quiet) {
+  LinePrinter printer(quiet);
+  for (const std::string& line : lines)
+    printer.print(line);
+  printer.finish();
 }
 
 }  // namespace
 
 int runReportCommand(const Arguments& args) {
-  if (!args.json)
+  if (!args.json && !args.quiet)
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
   const Report report = runReport(reportOptions(args));
   if (args.json)
     writeOutputLine(reportJson(report));
   else
-    printLines(reportText(report));
+    printLines(reportText(report), args.quiet);
   return exitCodeFor(report.outcome);
 }
 
@@ -55,7 +52,7 @@ int runCheckServers(const Arguments& args) {
   if (args.json)
     writeOutputLine(checkServersJson(checks));
   else
-    printLines(checkServersText(checks));
+    printLines(checkServersText(checks), false);  // --quiet is refused here
   if (checks.failed)
     return exitCodeFor(*checks.failed);
   for (const ServerCheck& c : checks.servers) {

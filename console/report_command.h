@@ -1,4 +1,5 @@
-// The console program's --report, --check-servers and --json: each returns the exit status.
+// The console program's full diagnosis (its default), --check-servers and the classic run as
+// JSON: each returns the exit status.
 #pragma once
 
 #include "console/arguments.h"

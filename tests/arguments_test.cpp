@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "console/arguments.h"
+#include "console/printed_lines.h"
+#include "detect/text/wording.h"
 
 namespace zelvo {
 namespace {
 
 using Action = Arguments::Action;
+using Mode = Arguments::Mode;
+
+// What a usage error says, in English unless asked otherwise; empty when there is none.
+std::string problemOf(const Arguments& parsed, Language language = Language::English) {
+  return parsed.problem ? say(*parsed.problem, language) : std::string();
+}
 
 TEST(ConsoleArguments, ParsesWhatTheUsageOffers) {
   EXPECT_EQ(parseArguments({}).action, Action::Detect);
@@ -52,7 +60,7 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
   for (const Case& c : cases) {
     const Arguments parsed = parseArguments(c.args);
     EXPECT_EQ(parsed.action, Action::Invalid);
-    EXPECT_NE(parsed.problem.find(c.reason), std::string::npos) << parsed.problem;
+    EXPECT_NE(problemOf(parsed).find(c.reason), std::string::npos) << problemOf(parsed);
   }
 }
 
@@ -69,9 +77,8 @@ TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
 }
 
 TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
-  using Mode = Arguments::Mode;
   const Arguments plain = parseArguments({});
-  EXPECT_EQ(plain.mode, Mode::Classic);
+  EXPECT_EQ(plain.mode, Mode::Report);  // the full diagnosis unless --classic says otherwise
   EXPECT_FALSE(plain.json);
   EXPECT_EQ(plain.timeout, kStunReplyTimeout);
 
@@ -85,7 +92,8 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   EXPECT_EQ(report.run.servers, std::vector<std::string>{"127.0.0.1:3478"});
 
   EXPECT_EQ(parseArguments({"--check-servers"}).mode, Mode::CheckServers);
-  EXPECT_EQ(parseArguments({"--json"}).mode, Mode::Classic);
+  EXPECT_EQ(parseArguments({"--json"}).mode, Mode::Report);
+  EXPECT_EQ(parseArguments({"--classic", "--json"}).mode, Mode::Classic);
   EXPECT_EQ(parseArguments({"--timeout=30"}).timeout, std::chrono::seconds(30));
   EXPECT_EQ(parseArguments({"--timeout=.5"}).timeout, std::chrono::milliseconds(500));
   EXPECT_EQ(parseArguments({"--timeout", "3"}).timeout, std::chrono::seconds(3));
@@ -102,10 +110,10 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
     SCOPED_TRACE(bad);
     const Arguments parsed = parseArguments({"--timeout", bad});
     EXPECT_EQ(parsed.action, Action::Invalid);
-    EXPECT_NE(parsed.problem.find("invalid timeout"), std::string::npos) << parsed.problem;
-    EXPECT_EQ(parsed.problem.find('\n'), std::string::npos);
+    EXPECT_NE(problemOf(parsed).find("invalid timeout"), std::string::npos) << problemOf(parsed);
+    EXPECT_EQ(problemOf(parsed).find('\n'), std::string::npos);
   }
-  EXPECT_NE(parseArguments({"--timeout"}).problem.find("--timeout needs a value"),
+  EXPECT_NE(problemOf(parseArguments({"--timeout"})).find("--timeout needs a value"),
             std::string::npos);
 }
 
@@ -118,14 +126,16 @@ TEST(ConsoleArguments, RouterPartSwitches) {
   };
   const Case cases[] = {
       {{"--report"}, true, false, nullptr},
+      {{"--no-router"}, false, false, nullptr},  // the default mode is the report
+      {{"--try-mapping", "--json"}, true, true, nullptr},
       {{"--report", "--no-router"}, false, false, nullptr},
       {{"--no-router", "--json", "--report"}, false, false, nullptr},
       {{"--report", "--try-mapping"}, true, true, nullptr},
       {{"--try-mapping", "--report", "--json"}, true, true, nullptr},
       // Without the report they would be ignored, which a user would not notice.
-      {{"--no-router"}, true, false, "--no-router only applies to --report"},
-      {{"--json", "--no-router"}, true, false, "--no-router only applies to --report"},
-      {{"--check-servers", "--try-mapping"}, true, false, "--try-mapping only applies to --report"},
+      {{"--classic", "--no-router"}, true, false, "--classic and --no-router cannot be used"},
+      {{"--json", "--no-router", "--classic"}, true, false, "--classic and --no-router"},
+      {{"--check-servers", "--try-mapping"}, true, false, "--check-servers and --try-mapping"},
       {{"--report", "--try-mapping", "--no-router"}, true, false, "--no-router turns off"},
   };
   for (const Case& c : cases) {
@@ -133,14 +143,157 @@ TEST(ConsoleArguments, RouterPartSwitches) {
     const Arguments parsed = parseArguments(c.args);
     if (c.problem) {
       EXPECT_EQ(parsed.action, Action::Invalid);
-      EXPECT_NE(parsed.problem.find(c.problem), std::string::npos) << parsed.problem;
+      EXPECT_NE(problemOf(parsed).find(c.problem), std::string::npos) << problemOf(parsed);
       continue;
     }
-    EXPECT_EQ(parsed.action, Action::Detect) << parsed.problem;
+    EXPECT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
     EXPECT_EQ(parsed.router, c.router);
     EXPECT_EQ(parsed.tryMapping, c.tryMapping);
   }
   EXPECT_TRUE(parseArguments({}).router);  // the report probes the router unless told not to
+}
+
+TEST(ConsoleArguments, ShortOptionsGoTogether) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    bool verbose;
+    bool quiet;
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{"-vq"}, Action::Detect, true, true, nullptr},
+      {{"-qv"}, Action::Detect, true, true, nullptr},
+      {{"-q", "--verbose"}, Action::Detect, true, true, nullptr},
+      {{"--quiet"}, Action::Detect, false, true, nullptr},
+      {{"-vv"}, Action::Detect, true, false, nullptr},
+      {{"-V"}, Action::Version, false, false, nullptr},
+      {{"-vV"}, Action::Version, true, false, nullptr},
+      {{"-qh"}, Action::Help, false, true, nullptr},
+      {{"-vx"}, Action::Invalid, false, false, "unknown option '-x'"},
+      {{"-Q"}, Action::Invalid, false, false, "unknown option '-Q'"},
+      {{"-"}, Action::Invalid, false, false, "unexpected argument '-'"},
+      {{"-quiet"}, Action::Invalid, false, false, "unknown option '-u'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Arguments parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, c.action) << problemOf(parsed);
+    if (c.problem) {
+      EXPECT_NE(problemOf(parsed).find(c.problem), std::string::npos) << problemOf(parsed);
+      continue;
+    }
+    EXPECT_EQ(parsed.verbose, c.verbose);
+    EXPECT_EQ(parsed.quiet, c.quiet);
+  }
+}
+
+// Two modes on one line would leave one of them ignored; the same one twice asks for nothing more.
+TEST(ConsoleArguments, OneModeAtMost) {
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{}, Mode::Report, nullptr},
+      {{"--report"}, Mode::Report, nullptr},
+      {{"--classic"}, Mode::Classic, nullptr},
+      {{"--classic", "--classic", "-q"}, Mode::Classic, nullptr},
+      {{"--check-servers", "--json", "-q"},
+       Mode::CheckServers,
+       "--check-servers and --quiet cannot be used together"},
+      {{"--check-servers", "--json"}, Mode::CheckServers, nullptr},
+      {{"--report", "--check-servers"},
+       Mode::Report,
+       "--report and --check-servers cannot be used together"},
+      {{"--check-servers", "--classic"}, Mode::Report, "--check-servers and --classic"},
+      {{"--classic", "--report"}, Mode::Report, "--classic and --report"},
+      {{"--classic", "--try-mapping"}, Mode::Report, "--classic and --try-mapping"},
+      {{"--try-mapping", "--classic"}, Mode::Report, "--classic and --try-mapping"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    if (c.problem) {
+      EXPECT_EQ(parsed.action, Action::Invalid);
+      EXPECT_NE(problemOf(parsed).find(c.problem), std::string::npos) << problemOf(parsed);
+      continue;
+    }
+    EXPECT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
+    EXPECT_EQ(parsed.mode, c.mode);
+  }
+}
+
+// A complaint found before --lang is read still speaks the language the line names.
+TEST(ConsoleArguments, UsageErrorsSpeakTheLanguageOnTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<Language> language;  // none: the user's own setting
+    const char* english;
+    const char* chinese;
+  };
+  const Case cases[] = {
+      {{"--bogus", "--lang", "zh"},
+       Language::Chinese,
+       "unknown option '--bogus'",
+       "未知选项 '--bogus'"},
+      {{"--server", "host:0", "--lang=en"},
+       Language::English,
+       "port 0 is not allowed",
+       "不允许使用端口 0"},
+      {{"--lang=zh", "--timeout", "x"}, Language::Chinese, "invalid timeout 'x'", "无效的超时 'x'"},
+      // The last valid one counts; an invalid one is itself the error.
+      {{"--lang", "en", "--lang", "zh", "-x"}, Language::Chinese, "'-x'", "'-x'"},
+      {{"--lang", "fr", "-x"}, std::nullopt, "invalid language 'fr'", "无效的语言 'fr'"},
+      {{"--lang", "de"}, std::nullopt, "invalid language 'de'", "无效的语言 'de'"},
+      {{"--lang"}, std::nullopt, "--lang needs a value", "--lang 需要一个值"},
+      // Past "--" nothing is an option, --lang included.
+      {{"--", "--lang", "zh"}, std::nullopt, "unexpected argument '--lang'", "多余的参数"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    ASSERT_EQ(parsed.action, Action::Invalid);
+    EXPECT_EQ(parsed.language, c.language);
+    EXPECT_NE(problemOf(parsed, Language::English).find(c.english), std::string::npos)
+        << problemOf(parsed, Language::English);
+    EXPECT_NE(problemOf(parsed, Language::Chinese).find(c.chinese), std::string::npos)
+        << problemOf(parsed, Language::Chinese);
+  }
+  for (Language language : {Language::English, Language::Chinese})
+    EXPECT_EQ(usageText(language).find('\0'), std::string::npos);
+  EXPECT_NE(usageText(Language::English), usageText(Language::Chinese));
+}
+
+// --quiet keeps the line that both the classic log and the report frame with rules.
+TEST(ConsoleArguments, QuietKeepsTheVerdictLine) {
+  const std::string rule = "====================================";
+  struct Case {
+    std::vector<std::string> entries;  // as the run hands them over, CR LF inside
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {{"🚀 开始", "[Test 1] 完成", "\r\n" + rule, "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)",
+        rule},
+       "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)"},
+      {{"start", "\r\n" + rule + "\r\nResult: Symmetric NAT\r\n" + rule, "advice"},
+       "Result: Symmetric NAT"},
+      {{"🚀 开始", "正在连接公网 STUN 服务器...",
+        "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"},
+       "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。"},
+      {{"only line", "", "\r\n"}, "only line"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (const std::string& entry : c.entries) {
+      for (std::string& line : splitLogLines(entry))
+        lines.push_back(std::move(line));
+    }
+    EXPECT_EQ(verdictLineOf(lines), c.verdict);
+  }
+  EXPECT_EQ(splitLogLines("\r\na\r\nb"), (std::vector<std::string>{"", "a", "b"}));
 }
 
 }  // namespace

@@ -23,7 +23,18 @@ enum class MessageId : std::uint16_t {
   // The console program.
   ConsoleReportStart,
   ConsoleCheckServersStart,
-  ConsoleTryHelp,  // {0}: the program's name
+  ConsoleTryHelp,             // {0}: the program's name
+  ConsoleUnexpectedArgument,  // {0}: the argument as typed
+  ConsoleUnknownOption,       // {0}: the option as typed
+  ConsoleOptionNeedsValue,    // {0}: the option; {1}: the value's form (HOST:PORT, SECONDS...)
+  ConsoleInvalidTimeout,      // {0}: the value as typed
+  ConsoleInvalidLanguage,     // {0}: the value as typed
+  ConsoleInvalidServer,       // {0}: the value as typed; {1}: why, a message or the parser's text
+  ConsoleServerAddressForm,   // {0}: what the address parser found wrong (its own text)
+  ConsoleServerMissingHost,   // no argument
+  ConsoleServerPortZero,      // no argument
+  ConsoleOptionsConflict,     // {0}, {1}: two options that cannot go together
+  ConsoleTryMappingNeedsRouter,  // no argument
 
   // The classic run.
 

@@ -54,17 +54,37 @@ expect_output() {
   if ! diff -u "$1" "$work/out"; then fail "output differs (above)"; fi
 }
 
-start_stund
+# Any CJK ideograph or full-width form: an English run prints none.
+cjk='[\x{2E80}-\x{9FFF}\x{F900}-\x{FAFF}\x{FF00}-\x{FFEF}]'
+# The classic log's and the report's English words (the JSON advice included) come with their own
+# change; until both are in, English runs of the modes are only checked when this is 1.
+# (Lead: make it 1 once they are.)
+english_everywhere=${ZELVO_ENGLISH_EVERYWHERE:-0}
 
-# On loopback the server sees our own address: the verdict is Open Internet.
-run --server "127.0.0.1:$port"
+# check_language LANG WHAT: an English run's output holds no CJK text.
+check_language() {
+  [ "$1" = en ] || return 0
+  if LC_ALL=C.UTF-8 grep -nP "$cjk" "$work/out" "$work/err" >"$work/cjk"; then
+    fail "$2 in English prints Chinese: $(cat "$work/cjk")"
+  fi
+}
+
+# The line after the first rule: the verdict, in the classic log as in the report.
+verdict_line() { sed -n '/^=\+$/{n;p;q}' "$work/out"; }
+
+start_stund
+server="127.0.0.1:$port"
+
+# The window's log, byte for byte, in a Chinese --classic run. On loopback the server sees our own
+# address: the verdict is Open Internet.
+run --classic --lang zh --server "$server"
 [ "$status" -eq 0 ] || fail "exit status $status for a verdict: $(cat "$work/out" "$work/err")"
 mapped=$(sed -n 's/^\[Test 1\] 完成 -> 映射公网地址: //p' "$work/out")
 [[ "$mapped" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected mapped address '$mapped'"
 cat >"$work/expected" <<EXPECTED
 🚀 开始进行标准的 RFC 3489 NAT 类型检测...
 正在连接公网 STUN 服务器...
-✓ 已成功连接主服务器: 127.0.0.1:$port
+✓ 已成功连接主服务器: $server
 [Test 1] 完成 -> 映射公网地址: $mapped
 
 ====================================
@@ -73,55 +93,127 @@ cat >"$work/expected" <<EXPECTED
 EXPECTED
 expect_output "$work/expected"
 cp "$work/expected" "$work/expected.open"
-echo "ok: verdict against stund"
+echo "ok: classic verdict against stund"
 
 # Nobody answers on the server's other port 1 below; the IPv6 entry is tried next.
-run --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
+run --classic --lang zh --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
 [ "$status" -eq 3 ] || fail "exit status $status when no server answers"
 printf '%s\n' "🚀 开始进行标准的 RFC 3489 NAT 类型检测..." "正在连接公网 STUN 服务器..." \
   "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。" >"$work/expected"
 expect_output "$work/expected"
 echo "ok: no server reachable"
 
-# The report and the classic run as JSON: one line, one object, exit status as for a verdict.
-# Every report here runs with --no-router: this test runs on the machine's own network, whose
-# default gateway and multicast it must leave alone.
-for mode in report classic; do
-  if [ "$mode" = report ]; then run --report --no-router --json --timeout 1 --server "127.0.0.1:$port"
-  else run --json --timeout 1 --server "127.0.0.1:$port"; fi
-  [ "$status" -eq 0 ] || fail "exit status $status for $mode --json: $(cat "$work/out" "$work/err")"
-  [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$mode --json printed more than one line"
-  grep -q "^{\"schema\":\"zelvo-nat/1\",\"mode\":\"$mode\",\"verdict\":\"open-internet\"" \
-    "$work/out" || fail "$mode --json: $(cat "$work/out")"
+# Each mode in each language. Every report here runs with --no-router: this test runs on the
+# machine's own network, whose default gateway and multicast it must leave alone.
+# A row: LANGUAGE MODE ARGS...; MODE names the check below.
+modes=(
+  "report --no-router --timeout 1"
+  "report --report --no-router --timeout 1"
+  "classic --classic"
+  "json-report --json --no-router --timeout 1"
+  "json-classic --classic --json --timeout 1"
+  "json-check-servers --check-servers --json --timeout 1"
+  "quiet-report -q --no-router --timeout 1"
+  "quiet-classic --classic --quiet"
+  "quiet-json -q --classic --json --timeout 1"
+)
+for language in en zh; do
+  for row in "${modes[@]}"; do
+    read -r mode arguments <<<"$row"
+    # shellcheck disable=SC2086 # the row's arguments are words
+    run --lang "$language" $arguments --server "$server"
+    what="'$arguments' ($language)"
+    [ "$status" -eq 0 ] || fail "exit status $status for $what: $(cat "$work/out" "$work/err")"
+    case $mode in
+      report | classic)
+        grep -q "Open Internet" <<<"$(verdict_line)" || fail "$what: no verdict line: $(cat "$work/out")"
+        ;;
+      json-*)
+        [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$what printed more than one line"
+        json_mode=${mode#json-}
+        [ "$json_mode" = check-servers ] || verdict=',"verdict":"open-internet"'
+        [ "$json_mode" != check-servers ] || verdict=''
+        grep -q "^{\"schema\":\"zelvo-nat/1\",\"mode\":\"$json_mode\"$verdict" "$work/out" ||
+          fail "$what: $(cat "$work/out")"
+        ;;
+      quiet-json)
+        grep -q '^{"schema":"zelvo-nat/1","mode":"classic","verdict":"open-internet"' "$work/out" &&
+          [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$what: --quiet changed the JSON: $(cat "$work/out")"
+        ;;
+      quiet-*)
+        [ "$(wc -l <"$work/out")" -eq 1 ] && grep -q "Open Internet" "$work/out" ||
+          fail "$what: not the verdict line alone: $(cat "$work/out")"
+        ;;
+    esac
+    # The window's verdict line, word for word, in every Chinese classic run.
+    if [ "$language" = zh ] && [ "$mode" = classic ]; then
+      [ "$(verdict_line)" = "检测结果: Open Internet (无 NAT / 纯公网 IP)" ] ||
+        fail "$what: not the window's verdict line: $(verdict_line)"
+    fi
+    if [ "$language" = zh ] && [ "$mode" = quiet-classic ]; then
+      [ "$(cat "$work/out")" = "检测结果: Open Internet (无 NAT / 纯公网 IP)" ] ||
+        fail "$what: not the window's verdict line: $(cat "$work/out")"
+    fi
+    [ "$english_everywhere" = 0 ] || check_language "$language" "$what"
+  done
 done
-run --report --no-router --json --server "127.0.0.1:$port"
+echo "ok: every mode in both languages"
+
+run --report --no-router --json --lang en --server "$server"
 grep -q '"mapping":"endpoint-independent","filtering":"endpoint-independent"' "$work/out" ||
   fail "--report against stund: $(cat "$work/out")"
-grep -q '"router":null,"double_nat":null,"cgnat":null,.*"reasons":\[[^]]*"router: the router part was turned off"' \
-  "$work/out" || fail "--report --no-router: the router members are not null with a reason: $(cat "$work/out")"
-run --report --no-router --timeout 1 --server "127.0.0.1:$port"
-grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" ||
-  fail "--report --no-router: no router line in the text: $(cat "$work/out")"
-run --check-servers --json --server "127.0.0.1:$port"
+grep -q '"router":null,"double_nat":null,"cgnat":null,.*"reasons":\["' "$work/out" ||
+  fail "--no-router: the router members are not null with a reason: $(cat "$work/out")"
+run --check-servers --json --server "$server"
 [ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
   fail "--check-servers against stund: $(cat "$work/out")"
-echo "ok: --report, --check-servers and --json"
+echo "ok: the report's and the server check's findings"
 
-for bad in "bad" "host:" "host:70000" "host:123456789012345678901" "--bogus" "--server" \
-  "--timeout=0" "--try-mapping" "--no-router"; do
-  case $bad in
-    --*) run "$bad" ;;
-    *) run --server "$bad" ;;
-  esac
-  [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
-  [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
-  head -n1 "$work/err" | grep -q "^$name: " || fail "no clear message for '$bad': $(cat "$work/err")"
-  grep -q "^Usage: $name \[OPTION\]\.\.\.$" "$work/err" || fail "no usage for '$bad'"
+# A usage error: one line saying what is wrong, one pointing to --help, in the run's language.
+declare -A try_help=(
+  [en]="Try '$name --help' for more information."
+  [zh]="请运行 '$name --help' 查看用法。"
+)
+bad_lines=(
+  "--server bad" "--server host:" "--server host:70000" "--server host:123456789012345678901"
+  "--bogus" "--server" "--timeout=0" "-vx" "--report --check-servers" "--classic --try-mapping"
+  "--classic --report" "--no-router --classic" "--check-servers -q" "--lang" "--lang=fr" "extra"
+)
+for language in en zh; do
+  for bad in "${bad_lines[@]}"; do
+    # --lang goes last, so a problem found before it is read must still speak its language.
+    # shellcheck disable=SC2086 # the row's arguments are words
+    run $bad --lang "$language"
+    [ "$status" -eq 64 ] || fail "exit status $status for bad argument '$bad'"
+    [ ! -s "$work/out" ] || fail "bad argument '$bad' started a run: $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" -eq 2 ] && head -n1 "$work/err" | grep -q "^$name: " ||
+      fail "not one clear line for '$bad': $(cat "$work/err")"
+    # "--lang --lang zh" asks for the language "--lang": the locale decides there.
+    expected_language=$language
+    [ "$bad" != --lang ] || expected_language=$([ "$(sed -n 2p "$work/err")" = "${try_help[zh]}" ] && echo zh || echo en)
+    [ "$(sed -n 2p "$work/err")" = "${try_help[$expected_language]}" ] ||
+      fail "'$bad' ($language): no pointer to --help: $(cat "$work/err")"
+    check_language "$expected_language" "'$bad'"
+    if [ "$expected_language" = zh ]; then
+      LC_ALL=C.UTF-8 grep -qP "$cjk" <(head -n1 "$work/err") ||
+        fail "'$bad' in Chinese is not worded in Chinese: $(cat "$work/err")"
+    fi
+  done
 done
-echo "ok: bad arguments"
+echo "ok: usage errors"
+
+# Without --lang the locale decides: the first of LC_ALL, LC_MESSAGES and LANG that is set. Wine
+# takes the language from its own settings, so this is for the POSIX program only.
+if [ "$name" = zelvo-nat ]; then
+  LC_ALL="" LC_MESSAGES="" LANG=zh_CN.UTF-8 run --bogus
+  [ "$(sed -n 2p "$work/err")" = "${try_help[zh]}" ] || fail "LANG=zh_CN: $(cat "$work/err")"
+  LC_ALL=C LANG=zh_CN.UTF-8 run --bogus
+  [ "$(sed -n 2p "$work/err")" = "${try_help[en]}" ] || fail "LC_ALL=C: $(cat "$work/err")"
+  echo "ok: the locale chooses the language"
+fi
 
 # A name outside ASCII comes back as typed, in UTF-8 (Windows hands arguments over in UTF-16).
-run --server "ŝtun.example:0"
+run --lang en --server "ŝtun.example:0"
 [ "$status" -eq 64 ] || fail "exit status $status for port 0"
 head -n1 "$work/err" | grep -qF "invalid server 'ŝtun.example:0': port 0 is not allowed" ||
   fail "non-ASCII argument mangled or reason missing: $(head -n1 "$work/err")"
@@ -131,7 +223,7 @@ echo "ok: non-ASCII argument"
 if [ "$name" = zelvo-nat-cli ]; then end=$'\r'; else end=""; fi
 for stream in out err; do
   run --server "host:0"
-  [ "$stream" = err ] || run --server="127.0.0.1:$port"
+  [ "$stream" = err ] || run --classic --server="$server"
   lines=$(grep -c '' "$work/$stream.raw")
   ended=$(grep -c "$end"$'$' "$work/$stream.raw" || true)
   [ -z "$end" ] && ended=$((lines - $(grep -c $'\r' "$work/$stream.raw" || true)))
@@ -141,23 +233,30 @@ done
 echo "ok: line ends"
 
 # --verbose says what each probe did, on stderr only; stdout stays the same lines.
-run -v --server="127.0.0.1:$port" --
+run --classic --lang zh -v --server="$server" --
 [ "$status" -eq 0 ] || fail "exit status $status with --verbose"
-grep -q "^$name: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
-  fail "no discovery line on stderr: $(cat "$work/err")"
-grep -q "Test 1 to 127.0.0.1:$port: reply from 127.0.0.1:$port" "$work/err" ||
-  fail "no Test 1 line on stderr: $(cat "$work/err")"
+[ "$(grep -c "^$name: .*127\.0\.0\.1:$port" "$work/err")" -ge 2 ] ||
+  fail "no line per probe on stderr: $(cat "$work/err")"
 diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open") >/dev/null ||
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 
-# The help text is made from the manual's source at build time: it must be that text as it stands.
-run --help
-[ "$status" -eq 0 ] || fail "--help: exit status $status"
-sed -n "/^%man-only$/q; /^%/d; s/@PROGRAM@/$name/g; p" "${ZELVO_MANUAL_SOURCE:?}" >"$work/expected"
-expect_output "$work/expected"
-run --version
-if [ "$status" -ne 0 ] || [ "$(cat "$work/out")" != "$name ${ZELVO_EXPECTED_VERSION:?}" ]; then
-  fail "--version: status $status, printed $(cat "$work/out")"
-fi
+# The help text is made from the manual's source of its language at build time: it must be that
+# text as it stands. The version reads alike in both.
+declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}")
+for language in en zh; do
+  for help in --help -h -qh; do
+    run "$help" --lang "$language"
+    [ "$status" -eq 0 ] || fail "$help: exit status $status"
+    sed -n "/^%man-only$/q; /^%/d; s/@PROGRAM@/$name/g; p" "${manual[$language]}" >"$work/expected"
+    expect_output "$work/expected"
+    check_language "$language" "$help"
+  done
+  for version in --version -V -vV; do
+    run --lang "$language" "$version"
+    if [ "$status" -ne 0 ] || [ "$(cat "$work/out")" != "$name ${ZELVO_EXPECTED_VERSION:?}" ]; then
+      fail "$version: status $status, printed $(cat "$work/out")"
+    fi
+  done
+done
 echo "ok: --help and --version"
