@@ -2,14 +2,17 @@
 # mingw-release build, the Debian package from the linux-release build.
 
 if(WIN32)
-  # The zip unpacks to one folder with both programs and the two documents side by side.
+  # The zip unpacks to one folder with both programs and the documents side by side; the JSON
+  # schema sits where the README's link expects it.
   install(TARGETS zelvo_nat zelvo_nat_console RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
+  install(FILES docs/JSON.md DESTINATION docs)
 else()
   include(GNUInstallDirs)
   install(TARGETS zelvo_nat_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/zelvo-nat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zelvo-nat)
+  install(FILES docs/JSON.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zelvo-nat/docs)
 endif()
 
 set(ZELVO_MAINTAINER "The Zelvo NAT authors <zelvo-nat@users.noreply.github.com>"
