@@ -45,10 +45,12 @@ int main(int argc, char** argv) {
     return runClassicJson(args);
 
   // The same first line the window writes, so both front ends read alike.
-  writeOutputLine("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
+  const Language language = outputLanguage(args);
+  writeOutputLine(say(Message(MessageId::ClassicStart), language));
   // The window's log separates lines with CR LF and a line may start with one to leave an empty
   // line above it; a terminal gets those as lines of their own.
-  const LogSink printLines = [](const std::string& line) {
+  const LogSink printLines = [language](const Message& message) {
+    const std::string line = say(message, language);
     std::size_t start = 0;
     for (std::size_t crlf; (crlf = line.find("\r\n", start)) != std::string::npos;
          start = crlf + 2) {
@@ -61,12 +63,12 @@ int main(int argc, char** argv) {
   // Only a cone verdict rests on what the change requests showed. Verbose output has said it
   // already, at the probe.
   if (const auto warning = classicWarning(record); warning && !args.verbose)
-    writeErrorText(name + ": " + *warning + "\n");
+    writeErrorText(name + ": " + say(*warning, language) + "\n");
   // The log line blames a firewall; when the resolver never answered or there is no network at
   // all, one line says which. --verbose has traced it already.
   if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
       record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
-    writeErrorText(name + ": " + record.noServer->text + "\n");
+    writeErrorText(name + ": " + say(record.noServer->message, language) + "\n");
   }
   return exitCodeFor(outcome);
 }

@@ -56,8 +56,9 @@ expect_output() {
 
 start_stund
 
-# On loopback the server sees our own address: the verdict is Open Internet.
-run --server "127.0.0.1:$port"
+# On loopback the server sees our own address: the verdict is Open Internet. In Chinese the
+# lines are the window's, byte for byte.
+run --lang zh --server "127.0.0.1:$port"
 [ "$status" -eq 0 ] || fail "exit status $status for a verdict: $(cat "$work/out" "$work/err")"
 mapped=$(sed -n 's/^\[Test 1\] 完成 -> 映射公网地址: //p' "$work/out")
 [[ "$mapped" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected mapped address '$mapped'"
@@ -75,8 +76,20 @@ expect_output "$work/expected"
 cp "$work/expected" "$work/expected.open"
 echo "ok: verdict against stund"
 
+# The same run in English: the same lines, in English only.
+run --lang en --server "127.0.0.1:$port"
+[ "$status" -eq 0 ] || fail "exit status $status in English: $(cat "$work/out" "$work/err")"
+grep -qx "Result: Open Internet (no NAT, a public IP)" "$work/out" ||
+  fail "no English verdict line: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" -eq "$(wc -l <"$work/expected.open")" ] ||
+  fail "the English run says more or less than the Chinese one: $(cat "$work/out")"
+! grep -qP '[\x{2E80}-\x{9FFF}\x{FF00}-\x{FFEF}]' "$work/out" ||
+  fail "CJK in the English run: $(cat "$work/out")"
+cp "$work/out" "$work/expected.open.en"
+echo "ok: verdict in English"
+
 # Nobody answers on the server's other port 1 below; the IPv6 entry is tried next.
-run --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
+run --lang zh --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
 [ "$status" -eq 3 ] || fail "exit status $status when no server answers"
 printf '%s\n' "🚀 开始进行标准的 RFC 3489 NAT 类型检测..." "正在连接公网 STUN 服务器..." \
   "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。" >"$work/expected"
@@ -141,13 +154,13 @@ done
 echo "ok: line ends"
 
 # --verbose says what each probe did, on stderr only; stdout stays the same lines.
-run -v --server="127.0.0.1:$port" --
+run -v --lang en --server="127.0.0.1:$port" --
 [ "$status" -eq 0 ] || fail "exit status $status with --verbose"
 grep -q "^$name: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
   fail "no discovery line on stderr: $(cat "$work/err")"
 grep -q "Test 1 to 127.0.0.1:$port: reply from 127.0.0.1:$port" "$work/err" ||
   fail "no Test 1 line on stderr: $(cat "$work/err")"
-diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open") >/dev/null ||
+diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open.en") >/dev/null ||
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 
