@@ -87,14 +87,17 @@ declare -A frontend_required=([linux-console]=1)
 # A run waits 15 s at most by design; this only stops a hung one (making a Wine prefix is slow).
 run_time_limit=300
 
+# The consoles speak Chinese when asked, with the window's log line for line; this machine's own
+# language is not asked.
 run_linux_console() {
-  timeout "$run_time_limit" ip netns exec "$1" "${frontend_binary[linux-console]}"
+  timeout "$run_time_limit" ip netns exec "$1" "${frontend_binary[linux-console]}" --lang zh
 }
 
 # Windows ends lines with CR LF; only that pair becomes LF, so a stray CR still shows in the diff.
 run_windows_console() {
   local status=0
-  run_with_wine "$1" "${frontend_binary[windows-console]}" >"$workdir/wine.out" || status=$?
+  run_with_wine "$1" "${frontend_binary[windows-console]}" --lang zh >"$workdir/wine.out" ||
+    status=$?
   sed 's/\r$//' "$workdir/wine.out"
   return "$status"
 }
@@ -732,7 +735,7 @@ check_silent_resolver() {
   # One window of 2.5 s and the time to start; the resolver alone would take 50 s.
   ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
   ((dns > 0)) || { fail "$label: no DNS query left the client, so no resolver was asked"; ok=0; }
-  if ! grep -q "name resolution timed out" "$err"; then
+  if ! grep -q "域名解析超时" "$err"; then
     fail "$label: standard error does not say that name resolution timed out:"
     cat "$err"
     ok=0
@@ -780,7 +783,7 @@ check_offline() {
   fi
   [[ $status == 3 ]] || { fail "$label: exit status $status, expected 3"; ok=0; }
   ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
-  if ! grep -q "^zelvo-nat: no network: " "$err"; then
+  if ! grep -q "^zelvo-nat: 无网络: " "$err"; then
     fail "$label: standard error does not say there is no network:"
     cat "$err"
     ok=0
