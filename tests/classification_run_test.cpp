@@ -207,7 +207,11 @@ TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
   options.window = std::chrono::milliseconds(300);
   options.lookup = resolver.lookup();
   Lines trace, lines;
-  options.trace = [&](const Message& line) { trace.push_back(say(line, Language::English)); };
+  std::vector<Message> traced;
+  options.trace = [&](const Message& line) {
+    traced.push_back(line);
+    trace.push_back(say(line, Language::English));
+  };
   RunRecord record;
   const auto began = std::chrono::steady_clock::now();
   const RunOutcome outcome = classificationRun(
@@ -227,6 +231,9 @@ TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
   EXPECT_EQ(trace.front(),
             "stun.a.example:3478: cannot resolve (lookup stun.a.example: name "
             "resolution timed out)");
+  // In Chinese, the timeout is ours to say too; only the names stay as they are.
+  EXPECT_EQ(say(traced.front(), Language::Chinese),
+            "stun.a.example:3478: 无法解析 (查询 stun.a.example: 域名解析超时)");
   for (const std::string& name : names)
     resolver.release(name);
   options.lookup = nullptr;  // the test's own hold on the resolver

@@ -87,6 +87,7 @@ enum class MessageId : std::uint16_t {
   NoServerUnresolved,          // {0}: why the first name did not resolve, the resolver's text
   NoServerSilent,
   NoServerSilentSomeTimedOut,  // {0}: names timed out, {1}: names in all
+  NameLookupTimedOut,          // {0}: the host name looked up
 
   // The router part.
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "detect/base/host_port.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -23,6 +24,14 @@ RunOutcome writeVerdict(const LogSink& log, RunOutcome outcome, MessageId result
     log(Message(*explanation));
   log(Message(MessageId::ClassicVerdictClose));
   return outcome;
+}
+
+// The resolver's own words, or, when it never answered, ours in the run's language.
+MessageArg whyUnresolved(const std::string& name, bool timedOut, const Error& error) {
+  if (!timedOut)
+    return error.message();
+  auto split = splitHostPort(name);
+  return Message(MessageId::NameLookupTimedOut, {split ? split->host : name});
 }
 
 // Only a server whose other address differs in both parts can answer a change-IP and a
@@ -64,7 +73,8 @@ class Run {
     names_ = resolveNames(options_.servers, Clock::now() + window, options_.lookup);
     for (const auto& [name, endpoint, timedOut] : names_) {
       if (!endpoint) {
-        trace(Message(MessageId::ClassicCannotResolve, {name, endpoint.error().message()}));
+        trace(Message(MessageId::ClassicCannotResolve,
+                      {name, whyUnresolved(name, timedOut, endpoint.error())}));
         continue;
       }
       bool seen = false;

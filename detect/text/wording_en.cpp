@@ -142,6 +142,8 @@ const char* english(MessageId id) {
       return "no STUN server answered";
     case MessageId::NoServerSilentSomeTimedOut:
       return "no STUN server answered; name resolution timed out for {0} of {1} names";
+    case MessageId::NameLookupTimedOut:
+      return "lookup {0}: name resolution timed out";
 
       // The router part.
 

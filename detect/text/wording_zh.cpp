@@ -132,6 +132,8 @@ const char* chinese(MessageId id) {
       return "没有 STUN 服务器回应";
     case MessageId::NoServerSilentSomeTimedOut:
       return "没有 STUN 服务器回应; {1} 个名字中有 {0} 个解析超时";
+    case MessageId::NameLookupTimedOut:
+      return "查询 {0}: 域名解析超时";
 
       // The router part.
 
