@@ -233,6 +233,7 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
+    // The report's reasons are English text until they are messages of their own.
     return finish(
         RunOutcome::NoServerReachable,
         say(explainNoServer(names, routesOut(names), options.window).message, Language::English));

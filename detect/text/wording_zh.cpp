@@ -60,7 +60,7 @@ const char* chinese(MessageId id) {
     case MessageId::ClassicExplainPortRestrictedCone:
       return "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。";
     case MessageId::ClassicProbeDiscovery:
-      return "{0}: 发现";
+      return "{0}: 发现阶段";
     case MessageId::ClassicProbeTest1:
       return "Test 1";
     case MessageId::ClassicProbeTest2:

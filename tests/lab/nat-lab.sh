@@ -682,7 +682,7 @@ check_one_server_symmetric() {
   local out=$workdir/one-server.out status=0
   lab_up symmetric
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --server "${builtin_servers[0]}" >"$out" 2>&1 || status=$?
+    --lang zh --server "${builtin_servers[0]}" >"$out" 2>&1 || status=$?
   lab_down
   local verdict
   verdict=$(verdict_of_log "$out")
@@ -720,7 +720,7 @@ check_silent_resolver() {
   took=$(($(now_ms) - started))
   local verbose_err=$workdir/resolver-verbose.err report=$workdir/resolver-report.json
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --verbose >/dev/null 2>"$verbose_err" || true
+    --lang en --verbose >/dev/null 2>"$verbose_err" || true
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
     --report --no-router --json >"$report" 2>/dev/null || true
   dns=$(dns_queries_sent)
@@ -807,8 +807,8 @@ check_restricted_second_on_other_address() {
   local out=$workdir/restricted-alias.out err=$workdir/restricted-alias.err status=0 mapping
   lab_up restricted-cone
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" >"$out" 2>"$err" ||
-    status=$?
+    --lang zh --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" \
+    >"$out" 2>"$err" || status=$?
   mapping=$(router_mapping "$a_primary") || mapping="?"
   lab_down
   expected_log restricted-cone "${mapping%% *}" >"$workdir/expected"
@@ -835,7 +835,7 @@ loss_run() {
   local kind=$1 base=$2 status=0
   if [[ $kind == zelvo ]]; then
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-      >"$base.out" 2>"$base.err" || status=$?
+      --lang zh >"$base.out" 2>"$base.err" || status=$?
   else
     timeout "$run_time_limit" ip netns exec "$client_ns" stun "${builtin_servers[0]%:*}" \
       >"$base.out" 2>&1 || status=$?
