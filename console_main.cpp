@@ -51,20 +51,22 @@ int main(int argc, char** argv) {
 
   LinePrinter printer(args.quiet);
   // The same first line the window writes, so both front ends read alike.
-  printer.print("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
-  const LogSink printLines = [&printer](const std::string& line) { printer.print(line); };
+  printer.print(say(Message(MessageId::ClassicStart), language));
+  const LogSink printLines = [&printer, language](const Message& message) {
+    printer.print(say(message, language));
+  };
   RunRecord record;
   const RunOutcome outcome = classificationRun(printLines, args.run, &record);
   printer.finish();
   // Only a cone verdict rests on what the change requests showed. Verbose output has said it
   // already, at the probe.
   if (const auto warning = classicWarning(record); warning && !args.verbose)
-    writeErrorText(name + ": " + *warning + "\n");
+    writeErrorText(name + ": " + say(*warning, language) + "\n");
   // The log line blames a firewall; when the resolver never answered or there is no network at
   // all, one line says which. --verbose has traced it already.
   if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
       record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
-    writeErrorText(name + ": " + record.noServer->text + "\n");
+    writeErrorText(name + ": " + say(record.noServer->message, language) + "\n");
   }
   return exitCodeFor(outcome);
 }

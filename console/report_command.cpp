@@ -64,8 +64,8 @@ int runCheckServers(const Arguments& args) {
 
 int runClassicJson(const Arguments& args) {
   RunRecord record;
-  classificationRun([](const std::string&) {}, args.run, &record);
-  writeOutputLine(classicJson(record));
+  classificationRun([](const Message&) {}, args.run, &record);
+  writeOutputLine(classicJson(record, outputLanguage(args)));
   return exitCodeFor(record.outcome);
 }
 

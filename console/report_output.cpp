@@ -3,6 +3,7 @@
 #include "console/json_writer.h"
 #include "detect/report/decision.h"
 #include "detect/router/port_control_codec.h"
+#include "detect/text/wording.h"
 
 namespace zelvo {
 
@@ -283,34 +284,35 @@ bool isCone(RunOutcome outcome) {
 
 // Why a cone verdict's filtering is a bound rather than a measurement, if it is. Full Cone was
 // seen: an answer came from somewhere the run had not sent to.
-std::optional<std::string> filteringNotMeasured(const RunRecord& record) {
+std::optional<Message> filteringNotMeasured(const RunRecord& record) {
   if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
     return std::nullopt;
   if (record.changeIgnored)
-    return *record.changeIgnored + "; it ignores CHANGE-REQUEST";
+    return Message(MessageId::ClassicIgnoresChangeRequest, {*record.changeIgnored});
   return record.filteringUntested;
+}
+
+std::optional<std::string> wordedOrNothing(const std::optional<Message>& message,
+                                           Language language) {
+  if (!message)
+    return std::nullopt;
+  return say(*message, language);
 }
 
 }  // namespace
 
-std::optional<std::string> classicWarning(const RunRecord& record) {
+std::optional<Message> classicWarning(const RunRecord& record) {
   if (!isCone(record.outcome) || record.outcome == RunOutcome::FullCone)
     return std::nullopt;
-  if (record.changeIgnored) {
-    return "warning: " + *record.changeIgnored +
-           "; it ignores CHANGE-REQUEST, so the filtering result cannot be trusted "
-           "(use another --server)";
-  }
-  if (record.filteringUntested) {
-    return "warning: filtering could not be tested: " + *record.filteringUntested +
-           "; the NAT may let in more than the verdict says (use a --server that names another "
-           "address and port)";
-  }
+  if (record.changeIgnored)
+    return Message(MessageId::ClassicWarningChangeIgnored, {*record.changeIgnored});
+  if (record.filteringUntested)
+    return Message(MessageId::ClassicWarningFilteringUntested, {*record.filteringUntested});
   return std::nullopt;
 }
 
-std::string classicJson(const RunRecord& record) {
-  const auto untested = filteringNotMeasured(record);
+std::string classicJson(const RunRecord& record, Language language) {
+  const auto untested = wordedOrNothing(filteringNotMeasured(record), language);
   return JsonObject()
       .add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("classic"))
@@ -319,7 +321,7 @@ std::string classicJson(const RunRecord& record) {
       .add("mapped", endpointJson(record.mapped))
       .add("servers", serversJson(record.servers))
       .add("nat_type", nullableName(natNumberName(record.outcome)))
-      .add("change_ignored", jsonStringOrNull(record.changeIgnored))
+      .add("change_ignored", jsonStringOrNull(wordedOrNothing(record.changeIgnored, language)))
       .add("filtering_tested", isCone(record.outcome) ? (untested ? "false" : "true") : "null")
       .add("filtering_reason", jsonStringOrNull(untested))
       .text();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 #include "detect/report/report_run.h"
 #include "detect/report/server_check.h"
@@ -15,9 +16,10 @@ namespace zelvo {
 
 constexpr const char* kJsonSchema = "zelvo-nat/1";
 
-std::string classicJson(const RunRecord& record);
+// Its human text (why filtering is not measured) in `language`; the tokens never change.
+std::string classicJson(const RunRecord& record, Language language);
 // The classic console's one stderr line when its cone verdict's filtering is not a measurement.
-std::optional<std::string> classicWarning(const RunRecord& record);
+std::optional<Message> classicWarning(const RunRecord& record);
 std::string reportJson(const Report& report);
 std::string checkServersJson(const ServerChecks& checks);
 

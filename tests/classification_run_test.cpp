@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "detect/classic/classification_run.h"
 #include "detect/text/wording.h"
+#include "tests/cjk.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 
@@ -60,8 +62,12 @@ Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0
   RunOptions options;
   options.servers = std::move(servers);
   options.localAddress = std::move(localAddress);
-  r.outcome =
-      classificationRun([&](const std::string& line) { r.lines.push_back(line); }, options, record);
+  r.outcome = classificationRun(
+      [&](const Message& message) {
+        const std::string line = say(message, Language::Chinese);
+        r.lines.push_back(line);
+      },
+      options, record);
   return r;
 }
 
@@ -124,7 +130,8 @@ TEST(ClassificationRun, PortRestrictedConeWhenNothingChangedGetsThrough) {
   RunOptions options;
   options.servers = {a.name(), b.name()};
   const RunOutcome outcome = classificationRun(
-      [&](const std::string& line) {
+      [&](const Message& message) {
+        const std::string line = say(message, Language::Chinese);
         if (line == kTest3)
           test3At = Clock::now();
         if (line == kOpenRule)
@@ -166,7 +173,8 @@ TEST(ClassificationRun, ServersThatIgnoreChangeRequestsDoNotFakeAnOpenNat) {
   EXPECT_EQ(r.outcome, RunOutcome::PortRestrictedCone);
   // Said beside the log, for whoever can show it: the verdict rests on a server that cannot test.
   ASSERT_TRUE(record.changeIgnored.has_value());
-  EXPECT_NE(record.changeIgnored->find(a.name()), std::string::npos) << *record.changeIgnored;
+  EXPECT_NE(say(*record.changeIgnored, Language::English).find(a.name()), std::string::npos)
+      << say(*record.changeIgnored, Language::English);
 }
 
 TEST(ClassificationRun, UdpBlockedWhenThePrimaryFallsSilentAfterDiscovery) {
@@ -199,11 +207,19 @@ TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
   options.window = std::chrono::milliseconds(300);
   options.lookup = resolver.lookup();
   Lines trace, lines;
-  options.trace = [&](const Message& line) { trace.push_back(say(line, Language::English)); };
+  std::vector<Message> traced;
+  options.trace = [&](const Message& line) {
+    traced.push_back(line);
+    trace.push_back(say(line, Language::English));
+  };
   RunRecord record;
   const auto began = std::chrono::steady_clock::now();
-  const RunOutcome outcome =
-      classificationRun([&](const std::string& line) { lines.push_back(line); }, options, &record);
+  const RunOutcome outcome = classificationRun(
+      [&](const Message& message) {
+        const std::string line = say(message, Language::Chinese);
+        lines.push_back(line);
+      },
+      options, &record);
   // One window and the time to say so; a resolver's own give-up is 10 s a name.
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
   EXPECT_EQ(outcome, RunOutcome::NoServerReachable);
@@ -211,10 +227,13 @@ TEST(ClassificationRun, ASilentResolverEndsTheRunWithinOneWindowAndIsNamed) {
   ASSERT_TRUE(record.noServer.has_value());
   EXPECT_EQ(record.noServer->cause, NoServerCause::ResolutionTimedOut);
   ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back(), record.noServer->text);
+  EXPECT_EQ(trace.back(), say(record.noServer->message, Language::English));
   EXPECT_EQ(trace.front(),
             "stun.a.example:3478: cannot resolve (lookup stun.a.example: name "
             "resolution timed out)");
+  // In Chinese, the timeout is ours to say too; only the names stay as they are.
+  EXPECT_EQ(say(traced.front(), Language::Chinese),
+            "stun.a.example:3478: 无法解析 (查询 stun.a.example: 域名解析超时)");
   for (const std::string& name : names)
     resolver.release(name);
   options.lookup = nullptr;  // the test's own hold on the resolver
@@ -232,7 +251,12 @@ TEST(ClassificationRun, DiscoveryKeepsListOrderWhenLaterNamesResolveFirst) {
   options.servers = {"first.example:3478", "second.example:3478"};
   options.lookup = resolver.lookup();
   Lines lines;
-  classificationRun([&](const std::string& line) { lines.push_back(line); }, options);
+  classificationRun(
+      [&](const Message& message) {
+        const std::string line = say(message, Language::Chinese);
+        lines.push_back(line);
+      },
+      options);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "✓ 已成功连接主服务器: first.example:3478");
 }
@@ -366,7 +390,8 @@ TEST(ClassificationRun, ADiscoveredServerOnThePrimarysOtherAddressDoesNotOpenThe
   EXPECT_EQ(held.lines,
             concat({upToTest1(b.name(), "203.0.113.9:40001"), {kTest2, kTest3}, kRestricted}));
   ASSERT_TRUE(record.filteringUntested.has_value());
-  EXPECT_NE(record.filteringUntested->find("discovery had already sent to"), std::string::npos);
+  EXPECT_NE(say(*record.filteringUntested, Language::English).find("discovery had already sent to"),
+            std::string::npos);
 }
 
 TEST(ClassificationRun, OneIpTwoPortServerShowsTheMappingThroughItsOtherPort) {
@@ -415,9 +440,10 @@ TEST(ClassificationRun, FilteringUntestedSaysWhyWithAServerThatCannotTestIt) {
   RunRecord record;
   EXPECT_EQ(run({none.name()}, "0.0.0.0:0", &record).outcome, RunOutcome::PortRestrictedCone);
   ASSERT_TRUE(record.filteringUntested.has_value());
-  EXPECT_NE(record.filteringUntested->find(none.name() + " names no other address"),
+  EXPECT_NE(say(*record.filteringUntested, Language::English)
+                .find(none.name() + " names no other address"),
             std::string::npos)
-      << *record.filteringUntested;
+      << say(*record.filteringUntested, Language::English);
   // A server that can test filtering leaves nothing to say.
   EXPECT_EQ(run({a.name(), b.name()}, "0.0.0.0:0", &record).outcome,
             RunOutcome::PortRestrictedCone);
@@ -437,7 +463,7 @@ TEST(ClassificationRun, AnAliasCountsOnceEvenWithAnotherServerBetween) {
   options.servers = {a.name(), silent.name(), a.name()};
   options.window = std::chrono::milliseconds(300);
   RunRecord record;
-  const RunOutcome outcome = classificationRun([](const std::string&) {}, options, &record);
+  const RunOutcome outcome = classificationRun([](const Message&) {}, options, &record);
   EXPECT_EQ(outcome, RunOutcome::PortRestrictedCone);
   EXPECT_EQ(record.servers.size(), 1u);
   EXPECT_EQ(test::transactionsIn(a.requests()), 4u);  // discovery, Tests 1, 2 and 3
@@ -520,6 +546,103 @@ TEST(ClassificationRun, SetUpFailuresSayWhatFailed) {
   EXPECT_EQ(busy.lines[0].substr(0, prefix.size()), prefix);
   EXPECT_GT(busy.lines[0].size(), prefix.size()) << "the system's message follows";
   EXPECT_EQ(busy.outcome, RunOutcome::SocketFailed);
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// The same runs worded in each language: the Chinese log is the window's, line for line, and the
+// English one says as many lines with no CJK in them, --verbose lines included.
+TEST(ClassificationRun, EachCaseInBothLanguages) {
+  struct Case {
+    const char* name;
+    Behaviour primary;
+    std::optional<Behaviour> second;  // none: only the primary is listed
+    Lines chineseVerdict;
+    std::string englishResult;
+  };
+  const Endpoint otherPort = test::endpointOf({203, 0, 113, 9}, 40002);
+  const Case cases[] = {
+      {"open internet", Behaviour(), std::nullopt, kOpenInternet,
+       "Result: Open Internet (no NAT, a public IP)"},
+      {"full cone", Behaviour().mapsTo(kPublic), Behaviour().mapsTo(kPublic), kFullCone,
+       "Result: Full Cone NAT (NAT 1)"},
+      {"symmetric", Behaviour().mapsTo(kPublic).filters(kFromOtherAddress),
+       Behaviour().mapsTo(otherPort), kSymmetric, "Result: Symmetric NAT (NAT 4)"},
+      {"restricted cone", Behaviour().mapsTo(kPublic).filters(kFromOtherAddress),
+       Behaviour().mapsTo(kPublic), kRestricted, "Result: Restricted Cone NAT (NAT 2)"},
+      {"port-restricted cone", Behaviour().mapsTo(kPublic).filters(kFromAnywhereElse),
+       Behaviour().mapsTo(kPublic), kPortRestricted, "Result: Port-Restricted Cone NAT (NAT 3)"},
+      {"a primary that ignores change requests, alone",
+       Behaviour().mapsTo(kPublic).ignoresChangeRequests(), std::nullopt, kPortRestricted,
+       "Result: Port-Restricted Cone NAT (NAT 3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStunServer a(rfc3489(c.primary));
+    std::optional<FakeStunServer> b;
+    RunOptions options;
+    options.servers = {a.name()};
+    options.window = std::chrono::milliseconds(500);
+    if (c.second) {
+      b.emplace(rfc3489(*c.second));
+      options.servers.push_back(b->name());
+    }
+    std::vector<Message> log, trace;
+    options.trace = [&](const Message& line) { trace.push_back(line); };
+    RunRecord record;
+    classificationRun([&](const Message& line) { log.push_back(line); }, options, &record);
+
+    Lines chinese, english;
+    for (const Message& m : log) {
+      chinese.push_back(say(m, Language::Chinese));
+      english.push_back(say(m, Language::English));
+    }
+    ASSERT_GE(chinese.size(), c.chineseVerdict.size());
+    EXPECT_EQ(Lines(chinese.end() - static_cast<long>(c.chineseVerdict.size()), chinese.end()),
+              c.chineseVerdict);
+    EXPECT_NE(std::find(english.begin(), english.end(), c.englishResult), english.end());
+    EXPECT_EQ(english.back(), c.chineseVerdict.back()) << "the rule closes the verdict in both";
+    std::vector<Message> all = log;
+    all.insert(all.end(), trace.begin(), trace.end());
+    for (const std::optional<Message>& m : {record.changeIgnored, record.filteringUntested})
+      if (m)
+        all.push_back(*m);
+    for (const Message& m : all) {
+      const std::string line = say(m, Language::English);
+      EXPECT_FALSE(test::hasCjk(line)) << line;
+      EXPECT_FALSE(say(m, Language::Chinese).empty());
+    }
+  }
+}
+
+// A run that ends early says so in either language, and the reason it found none is worded too.
+TEST(ClassificationRun, EarlyEndsInBothLanguages) {
+  FakeStunServer silent(test::never());
+  RunOptions options;
+  options.servers = {silent.name()};
+  options.window = std::chrono::milliseconds(300);
+  std::vector<Message> log;
+  RunRecord record;
+  classificationRun([&](const Message& line) { log.push_back(line); }, options, &record);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(say(log[1], Language::Chinese), "❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。");
+  EXPECT_FALSE(test::hasCjk(say(log[1], Language::English)));
+  ASSERT_TRUE(record.noServer.has_value());
+  EXPECT_EQ(say(record.noServer->message, Language::English), "no STUN server answered");
+  EXPECT_EQ(say(record.noServer->message, Language::Chinese), "没有 STUN 服务器回应");
+
+  log.clear();
+  options.localAddress = "not an address";
+  EXPECT_EQ(classificationRun([&](const Message& line) { log.push_back(line); }, options),
+            RunOutcome::LocalAddressFailed);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(say(log[0], Language::Chinese).rfind("❌ 解析本地 UDP 地址失败: ", 0), 0u);
+  EXPECT_EQ(say(log[0], Language::English).rfind("❌ Could not read the local UDP address: ", 0),
+            0u);
 }
 
 }  // namespace

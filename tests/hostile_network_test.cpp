@@ -366,7 +366,7 @@ TEST(HostileNetwork, NoRunLeavesASocketOpen) {
       RunOptions options;
       options.servers = run.servers;
       options.localAddress = run.localAddress;
-      ASSERT_EQ(classificationRun([](const std::string&) {}, options), run.expected)
+      ASSERT_EQ(classificationRun([](const Message&) {}, options), run.expected)
           << (run.servers.empty() ? run.localAddress : run.servers.front());
     }
   };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "detect/net/reachability.h"
+#include "detect/text/wording.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo {
@@ -29,56 +30,68 @@ TEST(ExplainNoServer, EachWayDiscoveryCanEndEmpty) {
     std::vector<NameResolution> names;
     std::vector<Error> routes;
     NoServerCause cause;
-    std::string text;
+    std::string english;
+    std::string chinese;
   };
   const std::vector<Row> rows = {
       {"names resolved, a route out, silence: the firewall case",
        {resolved("a", kA)},
        {kRouted},
        NoServerCause::Silent,
-       "no STUN server answered"},
+       "no STUN server answered",
+       "没有 STUN 服务器回应"},
       {"a silent resolver",
        {timedOut("a"), timedOut("b")},
        {kRouted, kRouted},
        NoServerCause::ResolutionTimedOut,
-       "name resolution timed out: the resolver gave no answer within 2.5 s for 2 of 2 names"},
+       "name resolution timed out: the resolver gave no answer within 2.5 s for 2 of 2 names",
+       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 2 个"},
       {"one name failed, the rest timed out: still the resolver's silence",
        {failed("a"), timedOut("b")},
        {kRouted, kRouted},
        NoServerCause::ResolutionTimedOut,
-       "name resolution timed out: the resolver gave no answer within 2.5 s for 1 of 2 names"},
+       "name resolution timed out: the resolver gave no answer within 2.5 s for 1 of 2 names",
+       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 1 个"},
       {"offline: the resolver failed at once and there is no route anywhere",
        {failed("a")},
        {kUnreachable, kUnreachable},
        NoServerCause::NoNetwork,
-       "no network: this host has no route to the internet (" + kUnreachable.message() + ")"},
+       "no network: this host has no route to the internet (" + kUnreachable.message() + ")",
+       "无网络: 本机没有通往互联网的路由 (" + kUnreachable.message() + ")"},
       {"offline with literal addresses or a hosts file",
        {resolved("a", kA)},
        {kUnreachable},
        NoServerCause::NoNetwork,
-       "no network: this host has no route to the servers (" + kUnreachable.message() + ")"},
+       "no network: this host has no route to the servers (" + kUnreachable.message() + ")",
+       "无网络: 本机没有通往服务器的路由 (" + kUnreachable.message() + ")"},
       {"a route for one family is a way out",
        {failed("a")},
        {kUnreachable, kRouted},
        NoServerCause::Unresolved,
-       "no server name resolved (lookup a: Name or service not known)"},
+       "no server name resolved (lookup a: Name or service not known)",
+       "没有一个服务器名字能解析 (lookup a: Name or service not known)"},
       {"some names answered, one timed out, the servers were silent",
        {resolved("a", kA), timedOut("b")},
        {kRouted},
        NoServerCause::Silent,
-       "no STUN server answered; name resolution timed out for 1 of 2 names"},
+       "no STUN server answered; name resolution timed out for 1 of 2 names",
+       "没有 STUN 服务器回应; 2 个名字中有 1 个解析超时"},
   };
   for (const Row& row : rows) {
     const NoServerReason reason = explainNoServer(row.names, row.routes, 2500ms);
     EXPECT_EQ(reason.cause, row.cause) << row.what;
-    EXPECT_EQ(reason.text, row.text) << row.what;
+    EXPECT_EQ(say(reason.message, Language::English), row.english) << row.what;
+    EXPECT_EQ(say(reason.message, Language::Chinese), row.chinese) << row.what;
   }
 }
 
 TEST(ExplainNoServer, TheWindowIsSaidAsWritten) {
   const std::vector<NameResolution> names = {timedOut("a")};
-  EXPECT_NE(explainNoServer(names, {kRouted}, 3s).text.find("within 3 s "), std::string::npos);
-  EXPECT_NE(explainNoServer(names, {kRouted}, 250ms).text.find("within 0.25 s "),
+  EXPECT_NE(
+      say(explainNoServer(names, {kRouted}, 3s).message, Language::English).find("within 3 s "),
+      std::string::npos);
+  EXPECT_NE(say(explainNoServer(names, {kRouted}, 250ms).message, Language::English)
+                .find("within 0.25 s "),
             std::string::npos);
 }
 

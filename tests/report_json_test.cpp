@@ -5,6 +5,8 @@
 
 #include "console/json_writer.h"
 #include "console/report_output.h"
+#include "detect/text/wording.h"
+#include "tests/cjk.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo {
@@ -103,21 +105,28 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
   classic.local = endpointOf({10, 0, 0, 2}, 5);
   classic.mapped = endpointOf({203, 0, 113, 2}, 6);
   classic.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
-  EXPECT_EQ(classicJson(classic),
+  EXPECT_EQ(classicJson(classic, Language::English),
             R"({"schema":"zelvo-nat/1","mode":"classic","verdict":"full-cone",)"
             R"("local":"10.0.0.2:5","mapped":"203.0.113.2:6","servers":[{"name":"a:1",)"
             R"("endpoint":"198.51.100.10:1","alternate":null}],"nat_type":"NAT 1",)"
             R"("change_ignored":null,"filtering_tested":true,"filtering_reason":null})");
   classic.outcome = RunOutcome::PortRestrictedCone;
-  classic.filteringUntested = "a:1 names no other address to answer from";
-  const std::string untested = classicJson(classic);
+  classic.filteringUntested = Message(MessageId::ClassicNoOtherAddress, {"a:1"});
+  // The reason speaks the run's language; the tokens around it do not change.
+  const std::string untested = classicJson(classic, Language::English);
   EXPECT_NE(untested.find(R"("filtering_tested":false,"filtering_reason":"a:1 names no other)"),
             std::string::npos)
       << untested;
-  classic.outcome = RunOutcome::Symmetric;
-  EXPECT_NE(classicJson(classic).find(R"("filtering_tested":null,"filtering_reason":null})"),
+  const std::string untestedZh = classicJson(classic, Language::Chinese);
+  EXPECT_NE(untestedZh.find(R"("verdict":"port-restricted-cone",)"), std::string::npos);
+  EXPECT_NE(untestedZh.find(R"("filtering_tested":false,"filtering_reason":"a:1 未给出)"),
             std::string::npos)
-      << classicJson(classic);
+      << untestedZh;
+  classic.outcome = RunOutcome::Symmetric;
+  EXPECT_NE(classicJson(classic, Language::English)
+                .find(R"("filtering_tested":null,"filtering_reason":null})"),
+            std::string::npos)
+      << classicJson(classic, Language::English);
 
   ServerChecks checks;
   ServerCheck check;
@@ -142,31 +151,43 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
 TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
   struct Case {
     RunOutcome outcome;
-    std::optional<std::string> changeIgnored, untested;
-    const char* expected;  // a part of the line, or nullptr for none
+    std::optional<Message> changeIgnored, untested;
+    const char* english;  // a part of the line, or nullptr for none
+    const char* chinese;
   };
+  const Message noOther(MessageId::ClassicNoOtherAddress, {"s"});
+  const Message ownAddress(MessageId::ClassicChangeIpIgnored, {"s", "198.51.100.10:1"});
   const Case cases[] = {
-      {RunOutcome::PortRestrictedCone, std::nullopt, "s names no other address",
-       "warning: filtering could not be tested: s names no other address"},
-      {RunOutcome::RestrictedCone, std::nullopt, "why", "filtering could not be tested: why"},
-      {RunOutcome::PortRestrictedCone, "s answered from its own address", "s names none",
-       "s answered from its own address; it ignores CHANGE-REQUEST"},
-      {RunOutcome::PortRestrictedCone, std::nullopt, std::nullopt, nullptr},
-      {RunOutcome::Symmetric, std::nullopt, "why", nullptr},
-      {RunOutcome::FullCone, std::nullopt, "why", nullptr},
+      {RunOutcome::PortRestrictedCone, std::nullopt, noOther,
+       "warning: filtering could not be tested: s names no other address",
+       "警告: 无法测试过滤: s 未给出"},
+      {RunOutcome::RestrictedCone, std::nullopt, noOther, "filtering could not be tested: s",
+       "无法测试过滤: s"},
+      {RunOutcome::PortRestrictedCone, ownAddress, noOther,
+       "s answered a change-IP request from 198.51.100.10:1, its own address; it ignores "
+       "CHANGE-REQUEST",
+       "s 从它自己的地址 198.51.100.10:1 回应了改变 IP 的请求; 它忽略 CHANGE-REQUEST"},
+      {RunOutcome::PortRestrictedCone, std::nullopt, std::nullopt, nullptr, nullptr},
+      {RunOutcome::Symmetric, std::nullopt, noOther, nullptr, nullptr},
+      {RunOutcome::FullCone, std::nullopt, noOther, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     RunRecord record;
     record.outcome = c.outcome;
     record.changeIgnored = c.changeIgnored;
     record.filteringUntested = c.untested;
-    const auto line = classicWarning(record);
-    SCOPED_TRACE(line.value_or("(none)"));
-    ASSERT_EQ(line.has_value(), c.expected != nullptr);
-    if (line) {
-      EXPECT_NE(line->find(c.expected), std::string::npos);
-      EXPECT_EQ(line->find('\n'), std::string::npos);
-    }
+    const auto warning = classicWarning(record);
+    ASSERT_EQ(warning.has_value(), c.english != nullptr);
+    if (!warning)
+      continue;
+    const std::string english = say(*warning, Language::English);
+    const std::string chinese = say(*warning, Language::Chinese);
+    SCOPED_TRACE(english + " / " + chinese);
+    EXPECT_NE(english.find(c.english), std::string::npos);
+    EXPECT_NE(chinese.find(c.chinese), std::string::npos);
+    EXPECT_FALSE(test::hasCjk(english));
+    EXPECT_EQ(english.find('\n'), std::string::npos);
+    EXPECT_EQ(chinese.find('\n'), std::string::npos);
   }
 }
 

@@ -105,10 +105,8 @@ TEST(StunExchange, ALostRequestIsAnsweredThroughItsCopy) {
 TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
   FakeStunServer silent(test::never());
   UdpSocket socket = clientSocket();
-  std::vector<std::string> traced;
-  const TraceSink trace = [&](const Message& line) {
-    traced.push_back(say(line, Language::English));
-  };
+  std::vector<Message> traced;
+  const TraceSink trace = [&](const Message& line) { traced.push_back(line); };
   const auto start = Clock::now();
   auto reply = sendStunRequest(socket, silent.primary(), true, false, {kStunReplyTimeout, &trace});
   const auto waited = Clock::now() - start;
@@ -120,7 +118,14 @@ TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
   ASSERT_EQ(sent.size(), kStunRetransmitSchedule.size());
   for (const auto& copy : sent)
     EXPECT_EQ(copy.raw, sent.front().raw);
-  EXPECT_EQ(traced.size(), kStunRetransmitSchedule.size() - 1) << "one line a copy sent again";
+  ASSERT_EQ(traced.size(), kStunRetransmitSchedule.size() - 1) << "one line a copy sent again";
+  const std::string to = silent.primary().text() + ": ";
+  const std::string english = say(traced.front(), Language::English);
+  const std::string chinese = say(traced.front(), Language::Chinese);
+  EXPECT_EQ(english.rfind(to + "no reply after ", 0), 0u) << english;
+  EXPECT_NE(english.find(" ms, request sent again (copy 2)"), std::string::npos) << english;
+  EXPECT_EQ(chinese.rfind(to, 0), 0u) << chinese;
+  EXPECT_NE(chinese.find(" ms 内无回应, 再次发送请求 (第 2 份)"), std::string::npos) << chinese;
 }
 
 TEST(StunExchange, ReadsTheOtherAddressAndTheOriginTheServerNames) {

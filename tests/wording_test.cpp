@@ -6,6 +6,7 @@
 
 #include "console/language.h"
 #include "detect/text/wording.h"
+#include "tests/cjk.h"
 
 namespace zelvo {
 namespace {
@@ -20,21 +21,7 @@ std::multiset<std::string> placeholders(const std::string& pattern) {
   return found;
 }
 
-// CJK ideographs, CJK punctuation and full-width forms, from their UTF-8 lead bytes and ranges.
-bool hasCjk(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xF0) != 0xE0 || i + 2 >= text.size())
-      continue;
-    const unsigned cp = ((b & 0x0Fu) << 12) |
-                        ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                        (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-    if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-        (cp >= 0xAC00 && cp <= 0xD7AF))
-      return true;
-  }
-  return false;
-}
+using test::hasCjk;
 
 TEST(Wording, EveryMessageIsWordedAlikeInBothLanguages) {
   for (int i = 0; i < static_cast<int>(MessageId::End); ++i) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "detect/text/wording.h"
 #include "ui/controls.h"
 #include "ui/log_view.h"
 
@@ -18,12 +19,13 @@ void startDetectTask() {
 void startDetectTask(DetectRun run) {
   EnableWindow(hButton, FALSE);
   clearLog();
-  appendLog("🚀 开始进行标准的 RFC 3489 NAT 类型检测...");
+  appendLog(say(Message(MessageId::ClassicStart), Language::Chinese));
   // Detached: the GUI thread never waits for a run. Closing the window ends the process without
   // waiting for it either, wherever the run happens to be.
   try {
     std::thread([run = std::move(run)] {
-      run(appendLog);
+      // The window speaks Chinese: each line is worded on the run's task, as it is written.
+      run([](const Message& line) { appendLog(say(line, Language::Chinese)); });
       EnableWindow(hButton, TRUE);
     }).detach();
   } catch (const std::system_error&) {

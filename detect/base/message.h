@@ -37,8 +37,68 @@ enum class MessageId : std::uint16_t {
   ConsoleTryMappingNeedsRouter,  // no argument
 
   // The classic run.
+  ClassicStart,
+  ClassicLocalAddressFailed,  // {0}: why, the system's text
+  ClassicListenFailed,        // {0}: why, the system's text
+  ClassicConnecting,
+  ClassicNoServer,
+  ClassicPrimaryServer,  // {0}: the server's name
+  ClassicUdpBlocked,
+  ClassicTest1Done,  // {0}: the mapped address, "ip:port"
+  ClassicTest2Start,
+  ClassicTest3Start,
+  ClassicVerdictOpen,   // the rule above the verdict, an empty line before it
+  ClassicVerdictClose,  // the rule below the verdict
+  ClassicResultOpenInternet,
+  ClassicResultFullCone,
+  ClassicExplainFullCone,
+  ClassicResultSymmetric,
+  ClassicExplainSymmetric,
+  ClassicResultRestrictedCone,
+  ClassicExplainRestrictedCone,
+  ClassicResultPortRestrictedCone,
+  ClassicExplainPortRestrictedCone,
+  ClassicProbeDiscovery,  // {0}: the server's name
+  ClassicProbeTest1,
+  ClassicProbeTest2,
+  ClassicProbeTest3,
+  ClassicProbeSecondView,
+  ClassicProbeSecondViewOtherPort,
+  ClassicProbeNoReply,   // {0}: the probe (a message), {1}: where to, {2}: why, the system's text
+  ClassicProbeReply,     // {0}: the probe (a message), {1}: where to, {2}: who answered, {3}:
+                         // milliseconds, {4}: the mapped address
+  ClassicCannotResolve,  // {0}: the server's name, {1}: why, the resolver's text
+  ClassicAlreadyTried,   // {0}: the server's name, {1}: its address
+  ClassicSharesOtherAddress,  // {0}: the server's name, {1}: its address, {2}: the leading server's
+                              // name
+  ClassicHeldBackOtherAddress,     // {0}: the server's name, {1}: the other address it named
+  ClassicHeldBackNoOtherAddress,   // {0}: the server's name
+  ClassicFilteringCannotBeTested,  // {0}: why (a message)
+  ClassicNoOtherAddress,           // {0}: the server's name
+  ClassicOtherAddressSameIp,       // {0}: the server's name, {1}: its other address
+  ClassicOtherAddressSamePort,     // {0}: the server's name, {1}: its other address
+  ClassicOtherAddressOnlyPort,     // {0}: the server's name, {1}: its other address
+  ClassicTest2FromContacted,       // {0}: who answered
+  ClassicNotStrangers,             // {0}: what was seen (a message)
+  ClassicChangeIpIgnored,          // {0}: the server's name, {1}: who answered
+  ClassicChangePortIgnored,        // {0}: the server's name, {1}: who answered
+  ClassicIgnoresChangeRequest,     // {0}: what was seen (a message)
+  ClassicNoSecondView,
+  ClassicWarningChangeIgnored,      // {0}: what was seen (a message)
+  ClassicWarningFilteringUntested,  // {0}: why (a message)
 
   // Name resolution and sockets.
+  StunSentAgain,  // {0}: the server, {1}: milliseconds since the first copy, {2}: the copy's number
+  StunDroppedTooLong,          // {0}: where it came from, {1}: the buffer's size in bytes
+  StunDroppedNotStun,          // {0}: where it came from, {1}: why, the decoder's text
+  NoServerNoRouteToServers,    // {0}: the system's text
+  NoServerNoRouteOut,          // {0}: the system's text
+  NoServerResolutionTimedOut,  // {0}: the window, e.g. "2.5 s", {1}: names timed out, {2}: names in
+                               // all
+  NoServerUnresolved,          // {0}: why the first name did not resolve, the resolver's text
+  NoServerSilent,
+  NoServerSilentSomeTimedOut,  // {0}: names timed out, {1}: names in all
+  NameLookupTimedOut,          // {0}: the host name looked up
 
   // The router part.
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "detect/base/host_port.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -14,17 +15,23 @@ const std::vector<std::string> stunServers = {
 
 namespace {
 
-const char* const kRule = "====================================";
-
 // The verdict stands between two rules, with an empty line above so it stands out in the log.
-RunOutcome writeVerdict(const LogSink& log, RunOutcome outcome, const char* result,
-                        const char* explanation = nullptr) {
-  log(std::string("\r\n") + kRule);
-  log(result);
-  if (explanation != nullptr)
-    log(explanation);
-  log(kRule);
+RunOutcome writeVerdict(const LogSink& log, RunOutcome outcome, MessageId result,
+                        std::optional<MessageId> explanation = std::nullopt) {
+  log(Message(MessageId::ClassicVerdictOpen));
+  log(Message(result));
+  if (explanation)
+    log(Message(*explanation));
+  log(Message(MessageId::ClassicVerdictClose));
   return outcome;
+}
+
+// The resolver's own words, or, when it never answered, ours in the run's language.
+MessageArg whyUnresolved(const std::string& name, bool timedOut, const Error& error) {
+  if (!timedOut)
+    return error.message();
+  auto split = splitHostPort(name);
+  return Message(MessageId::NameLookupTimedOut, {split ? split->host : name});
 }
 
 // Only a server whose other address differs in both parts can answer a change-IP and a
@@ -37,22 +44,22 @@ class Run {
  public:
   Run(UdpSocket& socket, const RunOptions& options) : socket_(socket), options_(options) {}
 
-  void trace(const std::string& line) const {
+  void trace(const Message& line) const {
     if (options_.trace)
-      options_.trace(Message(MessageId::Untranslated, {line}));
+      options_.trace(line);
   }
 
   // One probe, with its outcome on the trace.
-  Result<StunReply> probe(const std::string& what, const Endpoint& to, bool changeIP,
-                          bool changePort) {
+  Result<StunReply> probe(const Message& what, const Endpoint& to, bool changeIP, bool changePort) {
     const ExchangeOptions exchange{options_.window, &options_.trace};
     auto reply = sendStunRequest(socket_, to, changeIP, changePort, exchange);
     if (!reply) {
-      trace(what + " to " + to.text() + ": no reply (" + reply.error().message() + ")");
+      trace(Message(MessageId::ClassicProbeNoReply, {what, to.text(), reply.error().message()}));
     } else {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(reply->roundTrip);
-      trace(what + " to " + to.text() + ": reply from " + reply->responder.text() + " after " +
-            std::to_string(ms.count()) + " ms, mapped " + reply->mapped.text());
+      trace(Message(MessageId::ClassicProbeReply,
+                    {what, to.text(), reply->responder.text(), std::to_string(ms.count()),
+                     reply->mapped.text()}));
     }
     return reply;
   }
@@ -66,33 +73,32 @@ class Run {
     names_ = resolveNames(options_.servers, Clock::now() + window, options_.lookup);
     for (const auto& [name, endpoint, timedOut] : names_) {
       if (!endpoint) {
-        trace(name + ": cannot resolve (" + endpoint.error().message() + ")");
+        trace(Message(MessageId::ClassicCannotResolve,
+                      {name, whyUnresolved(name, timedOut, endpoint.error())}));
         continue;
       }
       bool seen = false;
       for (const Endpoint& t : tried)
         seen = seen || t == *endpoint;
       if (seen) {
-        trace(name + ": " + endpoint->text() + " was tried already; one server counts once");
+        trace(Message(MessageId::ClassicAlreadyTried, {name, endpoint->text()}));
         continue;
       }
       if (const ServerInUse* lead = leadingCandidate(preferred, heldBack);
           lead != nullptr && onOtherAddressOf(*lead, *endpoint)) {
-        trace(name + ": " + endpoint->text() + " shares an address with the other address of " +
-              lead->name + "; not contacted, so Test 2 can still show whether strangers get in");
+        trace(Message(MessageId::ClassicSharesOtherAddress, {name, endpoint->text(), lead->name}));
         continue;
       }
       tried.push_back(*endpoint);
-      auto reply = probe(name + ": discovery", *endpoint, false, false);
+      auto reply =
+          probe(Message(MessageId::ClassicProbeDiscovery, {name}), *endpoint, false, false);
       if (!reply)
         continue;
       ServerInUse server{name, *endpoint, reply->alternate};
       if (!canTestFiltering(*endpoint, reply->alternate)) {
-        trace(name + ": " +
-              (reply->alternate ? "its other address " + reply->alternate->text() +
-                                      " does not differ in both address and port"
-                                : std::string("names no other address")) +
-              ", so it cannot test filtering; held back");
+        trace(reply->alternate ? Message(MessageId::ClassicHeldBackOtherAddress,
+                                         {name, reply->alternate->text()})
+                               : Message(MessageId::ClassicHeldBackNoOtherAddress, {name}));
         heldBack.push_back(std::move(server));
         continue;
       }
@@ -147,16 +153,14 @@ class Run {
 
 // Why what the run says about filtering is not a measurement, if it is not: the primary can
 // answer a change request only from somewhere the run has sent to, or from nowhere.
-std::optional<std::string> whyFilteringUntested(const ServerInUse& primary,
-                                                const std::optional<Endpoint>& alternate) {
+std::optional<Message> whyFilteringUntested(const ServerInUse& primary,
+                                            const std::optional<Endpoint>& alternate) {
   if (!alternate || *alternate == primary.endpoint)
-    return primary.name + " names no other address to answer from";
+    return Message(MessageId::ClassicNoOtherAddress, {primary.name});
   if (alternate->address == primary.endpoint.address)
-    return primary.name + "'s other address " + alternate->text() +
-           " has the same IP, so no answer can come from another address";
+    return Message(MessageId::ClassicOtherAddressSameIp, {primary.name, alternate->text()});
   if (alternate->port == primary.endpoint.port)
-    return primary.name + "'s other address " + alternate->text() +
-           " has the same port, so no answer can come from another port";
+    return Message(MessageId::ClassicOtherAddressSamePort, {primary.name, alternate->text()});
   return std::nullopt;
 }
 
@@ -170,39 +174,39 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
 
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local) {
-    log("❌ 解析本地 UDP 地址失败: " + local.error().message());
+    log(Message(MessageId::ClassicLocalAddressFailed, {local.error().message()}));
     return finish(RunOutcome::LocalAddressFailed);
   }
   auto opened = UdpSocket::bind(*local);
   if (!opened) {
-    log("❌ 监听本地 UDP 端口失败: " +
-        opened.error().within("listen udp " + options.localAddress).message());
+    log(Message(MessageId::ClassicListenFailed,
+                {opened.error().within("listen udp " + options.localAddress).message()}));
     return finish(RunOutcome::SocketFailed);
   }
   UdpSocket socket = std::move(opened).value();
   Run run(socket, options);
 
-  log("正在连接公网 STUN 服务器...");
+  log(Message(MessageId::ClassicConnecting));
   const auto reachable = run.discoverServers();
   seen.servers = reachable;
   if (reachable.empty()) {
-    log("❌ 无法连接到任何 STUN 服务器，请检查网络防火墙。");
+    log(Message(MessageId::ClassicNoServer));
     seen.noServer = run.whyNoServer();
-    run.trace(seen.noServer->text);
+    run.trace(seen.noServer->message);
     return finish(RunOutcome::NoServerReachable);
   }
   const ServerInUse& primary = reachable.front();
-  log("✓ 已成功连接主服务器: " + primary.name);
+  log(Message(MessageId::ClassicPrimaryServer, {primary.name}));
 
-  auto test1 = run.probe("Test 1", primary.endpoint, false, false);
+  auto test1 = run.probe(Message(MessageId::ClassicProbeTest1), primary.endpoint, false, false);
   if (!test1) {
-    log("❌ UDP 端口被完全封锁 (UDP Blocked)");
+    log(Message(MessageId::ClassicUdpBlocked));
     return finish(RunOutcome::UdpBlocked);
   }
   const MappedEndpoint mapped = test1->mapped;
   seen.mapped = mapped;
-  log("[Test 1] 完成 -> 映射公网地址: " + mapped.address.text() + ":" +
-      std::to_string(mapped.port));
+  log(Message(MessageId::ClassicTest1Done,
+              {mapped.address.text() + ":" + std::to_string(mapped.port)}));
 
   // The request leaves from this address; if the server saw the same one, nothing translated it.
   auto own = localAddressToward(primary.endpoint);
@@ -211,13 +215,13 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
       seen.local = Endpoint{*own, bound->port};
   }
   if (own && own->text() == mapped.address.text()) {
-    return finish(writeVerdict(log, RunOutcome::OpenInternet,
-                               "检测结果: Open Internet (无 NAT / 纯公网 IP)"));
+    return finish(
+        writeVerdict(log, RunOutcome::OpenInternet, MessageId::ClassicResultOpenInternet));
   }
 
   seen.filteringUntested = whyFilteringUntested(primary, test1->alternate);
   if (seen.filteringUntested)
-    run.trace("filtering cannot be tested: " + *seen.filteringUntested);
+    run.trace(Message(MessageId::ClassicFilteringCannotBeTested, {*seen.filteringUntested}));
 
   // A second view of our mapping from another address: the second server, or with only one,
   // the other address the primary named (RFC 3489's Test I to CHANGED-ADDRESS). That one is
@@ -234,64 +238,62 @@ RunOutcome classificationRun(const LogSink& log, const RunOptions& options, RunR
   } else if (test1->alternate && test1->alternate->port != primary.endpoint.port) {
     secondView = *test1->alternate;
     viewFirst = true;
-    seen.filteringUntested = primary.name + "'s other address " + secondView->text() +
-                             " differs only in port, and the mapping was checked there first";
+    seen.filteringUntested =
+        Message(MessageId::ClassicOtherAddressOnlyPort, {primary.name, secondView->text()});
   }
   std::optional<Result<StunReply>> second;
   if (viewFirst)
-    second = run.probe("second view of the mapping (the primary's other port)", *secondView, false,
-                       false);
+    second =
+        run.probe(Message(MessageId::ClassicProbeSecondViewOtherPort), *secondView, false, false);
 
-  log("[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)...");
+  log(Message(MessageId::ClassicTest2Start));
   // Only a reply from the server's other address proves that strangers get through; a server
   // that ignores the change request answers from the address we already opened, and one that
   // discovery sent to is no stranger.
-  auto test2 = run.probe("Test 2 (change IP and port)", primary.endpoint, true, true);
+  auto test2 = run.probe(Message(MessageId::ClassicProbeTest2), primary.endpoint, true, true);
   const bool test2FromElsewhere = test2 && test2->responder.address != primary.endpoint.address;
   if (test2FromElsewhere && !run.contactedInDiscovery(test2->responder.address)) {
-    return finish(writeVerdict(log, RunOutcome::FullCone,
-                               "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)",
-                               "说明: 防火墙极度宽松，任何外部主机均可主动连接，P2P 体验最佳！"));
+    return finish(writeVerdict(log, RunOutcome::FullCone, MessageId::ClassicResultFullCone,
+                               MessageId::ClassicExplainFullCone));
   }
   if (test2FromElsewhere) {
-    seen.filteringUntested = "Test 2 was answered from " + test2->responder.text() +
-                             ", an address discovery had already sent to";
-    run.trace(*seen.filteringUntested + ": it does not show that strangers get in");
+    seen.filteringUntested =
+        Message(MessageId::ClassicTest2FromContacted, {test2->responder.text()});
+    run.trace(Message(MessageId::ClassicNotStrangers, {*seen.filteringUntested}));
   } else if (test2) {
-    seen.changeIgnored = primary.name + " answered a change-IP request from " +
-                         test2->responder.text() + ", its own address";
-    run.trace(*seen.changeIgnored + ": it ignores CHANGE-REQUEST");
+    seen.changeIgnored =
+        Message(MessageId::ClassicChangeIpIgnored, {primary.name, test2->responder.text()});
+    run.trace(Message(MessageId::ClassicIgnoresChangeRequest, {*seen.changeIgnored}));
   }
 
   if (secondView && !viewFirst)
-    second = run.probe("second view of the mapping", *secondView, false, false);
+    second = run.probe(Message(MessageId::ClassicProbeSecondView), *secondView, false, false);
   if (secondView) {
     if (*second && !((*second)->mapped == mapped)) {
-      return finish(
-          writeVerdict(log, RunOutcome::Symmetric, "检测结果: Symmetric NAT (对称型 NAT / NAT 4)",
-                       "说明: 防火墙极度严格，向不同目标发送时公网端口会变，P2P 联机最困难！"));
+      return finish(writeVerdict(log, RunOutcome::Symmetric, MessageId::ClassicResultSymmetric,
+                                 MessageId::ClassicExplainSymmetric));
     }
   } else {
-    run.trace("no second server and no other address named: a symmetric mapping cannot show");
+    run.trace(Message(MessageId::ClassicNoSecondView));
   }
 
-  log("[Test 3] 检测受限类型 (请求仅改变 Port 回包)...");
-  auto test3 = run.probe("Test 3 (change port)", primary.endpoint, false, true);
+  log(Message(MessageId::ClassicTest3Start));
+  auto test3 = run.probe(Message(MessageId::ClassicProbeTest3), primary.endpoint, false, true);
   // After the view at the primary's other port, an answer from there is one the run asked for.
   const bool test3Opened = viewFirst && test3 && test3->responder == *secondView;
   if (test3 && test3->responder.port != primary.endpoint.port && !test3Opened) {
     return finish(writeVerdict(log, RunOutcome::RestrictedCone,
-                               "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)",
-                               "说明: 只要你主动联系过对方 IP，对方任意端口皆可发包过来。"));
+                               MessageId::ClassicResultRestrictedCone,
+                               MessageId::ClassicExplainRestrictedCone));
   }
   if (test3 && !test3Opened && !seen.changeIgnored) {
-    seen.changeIgnored = primary.name + " answered a change-port request from " +
-                         test3->responder.text() + ", its own port";
-    run.trace(*seen.changeIgnored + ": it ignores CHANGE-REQUEST");
+    seen.changeIgnored =
+        Message(MessageId::ClassicChangePortIgnored, {primary.name, test3->responder.text()});
+    run.trace(Message(MessageId::ClassicIgnoresChangeRequest, {*seen.changeIgnored}));
   }
   return finish(writeVerdict(log, RunOutcome::PortRestrictedCone,
-                             "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
-                             "说明: 校验 IP 和端口，仅允许你联系过的指定 IP+端口 回包。"));
+                             MessageId::ClassicResultPortRestrictedCone,
+                             MessageId::ClassicExplainPortRestrictedCone));
 }
 
 }  // namespace zelvo

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 #include "detect/classic/stun_exchange.h"
 #include "detect/net/reachability.h"
 
 namespace zelvo {
 
-// Receives each log line (UTF-8, no line terminator) the moment the run writes it.
-using LogSink = std::function<void(const std::string& line)>;
+// Receives each log line the moment the run writes it, as a message the front end words in its
+// language; worded, a line has no terminator, though it may start with CR LF for an empty line.
+using LogSink = std::function<void(const Message& line)>;
 
 // The public STUN servers tried in order, "host:port". Each of them answers a CHANGE-REQUEST from
 // its other address and port, without which Tests 2 and 3 cannot tell anything apart.
@@ -58,11 +60,11 @@ struct RunRecord {
   std::vector<ServerInUse> servers;
   // The primary answered a change request from the address or port it was asked to change, so
   // what the run says about filtering rests on silence it could not get: why, in one line.
-  std::optional<std::string> changeIgnored;
+  std::optional<Message> changeIgnored;
   std::optional<NoServerReason> noServer;  // why discovery found none, when it found none
   // Why a cone verdict's filtering is a bound rather than a measurement, if it is: the primary
   // could answer a change request only from somewhere the run had sent to, or from nowhere.
-  std::optional<std::string> filteringUntested;
+  std::optional<Message> filteringUntested;
 };
 
 // Runs the whole test sequence and reports every step through `log`. The socket is closed before

@@ -47,9 +47,9 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   if (!request)
     return request.error();
   const TransactionId id = request->transactionId();
-  const auto trace = [&](const std::string& line) {
+  const auto trace = [&](const Message& line) {
     if (options.trace != nullptr && *options.trace)
-      (*options.trace)(Message(MessageId::Untranslated, {line}));
+      (*options.trace)(line);
   };
 
   DeadlineScope scope(socket);
@@ -70,9 +70,9 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
       if (Error e = socket.sendTo(server, request->raw()))
         return e;
       if (copiesSent > 0) {
-        trace(server.text() + ": no reply after " +
-              std::to_string(millisecondsOf(Clock::now() - start)) +
-              " ms, request sent again (copy " + std::to_string(copiesSent + 1) + ")");
+        trace(Message(MessageId::StunSentAgain,
+                      {server.text(), std::to_string(millisecondsOf(Clock::now() - start)),
+                       std::to_string(copiesSent + 1)}));
       }
       ++copiesSent;
     }
@@ -95,12 +95,12 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
     // Neither a datagram that did not fit nor one that is not STUN is the reply: a stranger's
     // junk must not end the wait for it. A long one is never read shortened either.
     if (datagram->truncated) {
-      trace(from + ": dropped a datagram longer than " + std::to_string(buffer.size()) + " bytes");
+      trace(Message(MessageId::StunDroppedTooLong, {from, std::to_string(buffer.size())}));
       continue;
     }
     auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
     if (!message) {
-      trace(from + ": dropped a datagram that is not STUN (" + message.error().message() + ")");
+      trace(Message(MessageId::StunDroppedNotStun, {from, message.error().message()}));
       continue;
     }
     // A late reply to an earlier exchange, or a stranger's: not ours, keep waiting.

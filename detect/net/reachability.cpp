@@ -50,27 +50,25 @@ NoServerReason explainNoServer(const std::vector<NameResolution>& names,
   const bool noRoute = !routes.empty() && std::all_of(routes.begin(), routes.end(),
                                                       [](const Error& e) { return bool(e); });
   if (noRoute) {
-    return {NoServerCause::NoNetwork,
-            "no network: this host has no route " +
-                std::string(resolved > 0 ? "to the servers" : "to the internet") + " (" +
-                routes.front().message() + ")"};
+    return {NoServerCause::NoNetwork, Message(resolved > 0 ? MessageId::NoServerNoRouteToServers
+                                                           : MessageId::NoServerNoRouteOut,
+                                              {routes.front().message()})};
   }
   if (resolved == 0 && timedOut > 0) {
     return {NoServerCause::ResolutionTimedOut,
-            "name resolution timed out: the resolver gave no answer within " + secondsText(window) +
-                " for " + std::to_string(timedOut) + " of " + std::to_string(names.size()) +
-                " names"};
+            Message(MessageId::NoServerResolutionTimedOut,
+                    {secondsText(window), std::to_string(timedOut), std::to_string(names.size())})};
   }
   if (resolved == 0 && !names.empty()) {
     return {NoServerCause::Unresolved,
-            "no server name resolved (" + names.front().endpoint.error().message() + ")"};
+            Message(MessageId::NoServerUnresolved, {names.front().endpoint.error().message()})};
   }
-  std::string text = "no STUN server answered";
   if (timedOut > 0) {
-    text += "; name resolution timed out for " + std::to_string(timedOut) + " of " +
-            std::to_string(names.size()) + " names";
+    return {NoServerCause::Silent,
+            Message(MessageId::NoServerSilentSomeTimedOut,
+                    {std::to_string(timedOut), std::to_string(names.size())})};
   }
-  return {NoServerCause::Silent, text};
+  return {NoServerCause::Silent, Message(MessageId::NoServerSilent)};
 }
 
 }  // namespace zelvo

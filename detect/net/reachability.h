@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/message.h"
 #include "detect/base/result.h"
 #include "detect/net/name_resolution.h"
 
@@ -17,7 +18,7 @@ enum class NoServerCause { Silent, Unresolved, ResolutionTimedOut, NoNetwork };
 
 struct NoServerReason {
   NoServerCause cause = NoServerCause::Silent;
-  std::string text;  // one line: the report's reason, the trace, the console's stderr
+  Message message = Message(MessageId::NoServerSilent);  // the trace's and the console's line
 };
 
 // Looks up the route toward every server that resolved, or, when none did, toward a public

@@ -7,6 +7,7 @@
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/transaction_engine.h"
+#include "detect/text/wording.h"
 
 namespace zelvo {
 
@@ -232,8 +233,10 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
-    return finish(RunOutcome::NoServerReachable,
-                  explainNoServer(names, routesOut(names), options.window).text);
+    // The report's reasons are English text until they are messages of their own.
+    return finish(
+        RunOutcome::NoServerReachable,
+        say(explainNoServer(names, routesOut(names), options.window).message, Language::English));
   }
 
   const ServerInUse& primary = report.servers.front();

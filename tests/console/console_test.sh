@@ -95,6 +95,18 @@ expect_output "$work/expected"
 cp "$work/expected" "$work/expected.open"
 echo "ok: classic verdict against stund"
 
+# The same run in English: the same lines, in English only.
+run --classic --lang en --server "$server"
+[ "$status" -eq 0 ] || fail "exit status $status in English: $(cat "$work/out" "$work/err")"
+grep -qx "Result: Open Internet (no NAT, a public IP)" "$work/out" ||
+  fail "no English verdict line: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" -eq "$(wc -l <"$work/expected.open")" ] ||
+  fail "the English run says more or less than the Chinese one: $(cat "$work/out")"
+! grep -qP '[\x{2E80}-\x{9FFF}\x{FF00}-\x{FFEF}]' "$work/out" ||
+  fail "CJK in the English run: $(cat "$work/out")"
+cp "$work/out" "$work/expected.open.en"
+echo "ok: verdict in English"
+
 # Nobody answers on the server's other port 1 below; the IPv6 entry is tried next.
 run --classic --lang zh --server "127.0.0.1:$((port - 1))" --server "[::1]:$((port - 1))"
 [ "$status" -eq 3 ] || fail "exit status $status when no server answers"
@@ -233,11 +245,13 @@ done
 echo "ok: line ends"
 
 # --verbose says what each probe did, on stderr only; stdout stays the same lines.
-run --classic --lang zh -v --server="$server" --
+run --classic -v --lang en --server="$server" --
 [ "$status" -eq 0 ] || fail "exit status $status with --verbose"
-[ "$(grep -c "^$name: .*127\.0\.0\.1:$port" "$work/err")" -ge 2 ] ||
-  fail "no line per probe on stderr: $(cat "$work/err")"
-diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open") >/dev/null ||
+grep -q "^$name: 127.0.0.1:$port: discovery to 127.0.0.1:$port: reply from" "$work/err" ||
+  fail "no discovery line on stderr: $(cat "$work/err")"
+grep -q "Test 1 to 127.0.0.1:$port: reply from 127.0.0.1:$port" "$work/err" ||
+  fail "no Test 1 line on stderr: $(cat "$work/err")"
+diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expected.open.en") >/dev/null ||
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 

@@ -31,12 +31,12 @@ struct ScriptedRun : std::enable_shared_from_this<ScriptedRun> {
   std::atomic<int> written{0};
   std::atomic<int> started{0};
   std::atomic<bool> returned{false};
-  std::vector<std::string> lines;
+  std::vector<Message> lines;
 
   ui::DetectRun run() {
     return [self = shared_from_this()](const LogSink& log) {
       ++self->started;
-      for (const std::string& line : self->lines) {
+      for (const Message& line : self->lines) {
         while (self->written.load() >= self->released.load())
           Sleep(1);
         log(line);
@@ -77,7 +77,9 @@ class RunControl : public ::testing::Test {
 
 TEST_F(RunControl, ButtonStaysDisabledWhileTheTaskRunsAndItsLinesShowAsTheyCome) {
   auto script = std::make_shared<ScriptedRun>();
-  script->lines = {"正在连接公网 STUN 服务器...", "✓ 已成功连接主服务器: a:3478"};
+  // The window words each line in Chinese: these are the classic run's own.
+  script->lines = {Message(MessageId::ClassicConnecting),
+                   Message(MessageId::ClassicPrimaryServer, {"a:3478"})};
   ui::startDetectTask(script->run());
   EXPECT_FALSE(buttonEnabled());
   EXPECT_EQ(windowText(hEdit), kStart);
@@ -111,20 +113,21 @@ TEST_F(RunControl, ButtonStaysDisabledWhileTheTaskRunsAndItsLinesShowAsTheyCome)
 
 TEST_F(RunControl, ASecondRunShowsOnlyItsOwnLines) {
   auto first = std::make_shared<ScriptedRun>();
-  first->lines = {"first run", "\r\n===="};
+  first->lines = {Message(MessageId::ClassicUdpBlocked), Message(MessageId::ClassicVerdictOpen)};
   first->released = 2;
   ui::startDetectTask(first->run());
   ASSERT_TRUE(pumpUntil(buttonEnabled, 10s));
-  ASSERT_EQ(windowText(hEdit), kStart + "first run\r\n\r\n====\r\n");
+  ASSERT_EQ(windowText(hEdit), kStart + "❌ UDP 端口被完全封锁 (UDP Blocked)\r\n\r\n" +
+                                   "====================================\r\n");
 
   auto second = std::make_shared<ScriptedRun>();
-  second->lines = {"second run"};
+  second->lines = {Message(MessageId::ClassicConnecting)};
   second->released = 1;
   ui::startDetectTask(second->run());
   // The start line alone replaces the whole previous log at once.
   EXPECT_EQ(windowText(hEdit), kStart);
   ASSERT_TRUE(pumpUntil(buttonEnabled, 10s));
-  EXPECT_EQ(windowText(hEdit), kStart + "second run\r\n");
+  EXPECT_EQ(windowText(hEdit), kStart + "正在连接公网 STUN 服务器...\r\n");
   EXPECT_EQ(ui::logText, windowText(hEdit));
 }
 

@@ -87,15 +87,18 @@ declare -A frontend_required=([linux-console]=1)
 # A run waits 15 s at most by design; this only stops a hung one (making a Wine prefix is slow).
 run_time_limit=300
 
+# The consoles speak Chinese when asked, with the window's log line for line; this machine's own
+# language is not asked.
 run_linux_console() {
-  timeout "$run_time_limit" ip netns exec "$1" "${frontend_binary[linux-console]}" --classic
+  timeout "$run_time_limit" ip netns exec "$1" "${frontend_binary[linux-console]}" \
+    --classic --lang zh
 }
 
 # Windows ends lines with CR LF; only that pair becomes LF, so a stray CR still shows in the diff.
 run_windows_console() {
   local status=0
-  run_with_wine "$1" "${frontend_binary[windows-console]}" --classic >"$workdir/wine.out" ||
-    status=$?
+  run_with_wine "$1" "${frontend_binary[windows-console]}" --classic --lang zh \
+    >"$workdir/wine.out" || status=$?
   sed 's/\r$//' "$workdir/wine.out"
   return "$status"
 }
@@ -680,7 +683,7 @@ check_one_server_symmetric() {
   local out=$workdir/one-server.out status=0
   lab_up symmetric
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --classic --server "${builtin_servers[0]}" >"$out" 2>&1 || status=$?
+    --classic --lang zh --server "${builtin_servers[0]}" >"$out" 2>&1 || status=$?
   lab_down
   local verdict
   verdict=$(verdict_of_log "$out")
@@ -718,7 +721,7 @@ check_silent_resolver() {
   took=$(($(now_ms) - started))
   local verbose_err=$workdir/resolver-verbose.err report=$workdir/resolver-report.json
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --classic --verbose >/dev/null 2>"$verbose_err" || true
+    --classic --lang en --verbose >/dev/null 2>"$verbose_err" || true
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
     --report --no-router --json >"$report" 2>/dev/null || true
   dns=$(dns_queries_sent)
@@ -733,7 +736,7 @@ check_silent_resolver() {
   # One window of 2.5 s and the time to start; the resolver alone would take 50 s.
   ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
   ((dns > 0)) || { fail "$label: no DNS query left the client, so no resolver was asked"; ok=0; }
-  if ! grep -q "name resolution timed out" "$err"; then
+  if ! grep -q "域名解析超时" "$err"; then
     fail "$label: standard error does not say that name resolution timed out:"
     cat "$err"
     ok=0
@@ -781,7 +784,7 @@ check_offline() {
   fi
   [[ $status == 3 ]] || { fail "$label: exit status $status, expected 3"; ok=0; }
   ((took < 4500)) || { fail "$label: took $took ms, more than one window"; ok=0; }
-  if ! grep -q "^zelvo-nat: no network: " "$err"; then
+  if ! grep -q "^zelvo-nat: 无网络: " "$err"; then
     fail "$label: standard error does not say there is no network:"
     cat "$err"
     ok=0
@@ -805,7 +808,7 @@ check_restricted_second_on_other_address() {
   local out=$workdir/restricted-alias.out err=$workdir/restricted-alias.err status=0 mapping
   lab_up restricted-cone
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --classic --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" \
+    --classic --lang zh --server "${builtin_servers[0]}" --server "$a_alternate:$stun_port" \
     >"$out" 2>"$err" || status=$?
   mapping=$(router_mapping "$a_primary") || mapping="?"
   lab_down
@@ -833,7 +836,7 @@ loss_run() {
   local kind=$1 base=$2 status=0
   if [[ $kind == zelvo ]]; then
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-      --classic >"$base.out" 2>"$base.err" || status=$?
+      --classic --lang zh >"$base.out" 2>"$base.err" || status=$?
   else
     timeout "$run_time_limit" ip netns exec "$client_ns" stun "${builtin_servers[0]%:*}" \
       >"$base.out" 2>&1 || status=$?
