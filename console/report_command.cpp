@@ -42,9 +42,9 @@ int runReportCommand(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
   const Report report = runReport(reportOptions(args));
   if (args.json)
-    writeOutputLine(reportJson(report));
+    writeOutputLine(reportJson(report, outputLanguage(args)));
   else
-    printLines(reportText(report));
+    printLines(reportText(report, outputLanguage(args)));
   return exitCodeFor(report.outcome);
 }
 
@@ -53,9 +53,9 @@ int runCheckServers(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleCheckServersStart), outputLanguage(args)));
   const ServerChecks checks = checkServers(reportOptions(args));
   if (args.json)
-    writeOutputLine(checkServersJson(checks));
+    writeOutputLine(checkServersJson(checks, outputLanguage(args)));
   else
-    printLines(checkServersText(checks));
+    printLines(checkServersText(checks, outputLanguage(args)));
   if (checks.failed)
     return exitCodeFor(*checks.failed);
   for (const ServerCheck& c : checks.servers) {

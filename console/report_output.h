@@ -1,12 +1,14 @@
 // What the console program prints for --json, --report and --check-servers: the JSON documents
-// (schema "zelvo-nat/1", documented in README.md) and the report's text, in Chinese with the
-// English technical names, in the manner of the classic log's verdict lines.
+// (schema "zelvo-nat/1", documented in README.md) and the report's text, in the run's language
+// (Chinese keeps the English technical names, in the manner of the classic log's verdict lines).
+// The JSON's tokens never change with the language; its human text (advice, reasons, notes) does.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 #include "detect/report/report_run.h"
 #include "detect/report/server_check.h"
@@ -18,10 +20,10 @@ constexpr const char* kJsonSchema = "zelvo-nat/1";
 std::string classicJson(const RunRecord& record);
 // The classic console's one stderr line when its cone verdict's filtering is not a measurement.
 std::optional<std::string> classicWarning(const RunRecord& record);
-std::string reportJson(const Report& report);
-std::string checkServersJson(const ServerChecks& checks);
+std::string reportJson(const Report& report, Language language);
+std::string checkServersJson(const ServerChecks& checks, Language language);
 
-std::vector<std::string> reportText(const Report& report);
-std::vector<std::string> checkServersText(const ServerChecks& checks);
+std::vector<std::string> reportText(const Report& report, Language language);
+std::vector<std::string> checkServersText(const ServerChecks& checks, Language language);
 
 }  // namespace zelvo

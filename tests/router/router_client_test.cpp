@@ -18,6 +18,7 @@
 #include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 #include "tests/router/fake_router.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -520,8 +521,8 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
   const NatLayerVerdict v = assessNatLayers(
       observationsFrom(f, StunSideSeen{IpAddress::v4({11, 1, 1, 2}), true, kLoopback}));
-  EXPECT_EQ(v.doubleNat, false) << v.reason;
-  EXPECT_EQ(v.cgnat, false) << v.reason;
+  EXPECT_EQ(v.doubleNat, false) << test::english(v.reason);
+  EXPECT_EQ(v.cgnat, false) << test::english(v.reason);
 }
 
 TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
@@ -585,15 +586,16 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     EXPECT_TRUE(report.router->findings.upnp.found) << report.router->findings.upnp.detail;
     EXPECT_TRUE(report.router->findings.natPmp.found) << report.router->findings.natPmp.detail;
     EXPECT_TRUE(report.router->findings.pcp.found) << report.router->findings.pcp.detail;
-    EXPECT_EQ(report.router->layers.doubleNat, c.doubleNat) << report.router->layers.reason;
-    EXPECT_EQ(report.router->layers.cgnat, c.cgnat) << report.router->layers.reason;
+    EXPECT_EQ(report.router->layers.doubleNat, c.doubleNat)
+        << test::english(report.router->layers.reason);
+    EXPECT_EQ(report.router->layers.cgnat, c.cgnat) << test::english(report.router->layers.reason);
     // Every unknown has its reason; nothing says the router part was off.
     const bool explained =
         std::any_of(report.reasons.begin(), report.reasons.end(),
-                    [](const std::string& r) { return r.rfind("double NAT / CGNAT: ", 0) == 0; });
+                    [](const Message& r) { return r.id() == MessageId::ReasonNatLayers; });
     EXPECT_EQ(explained, !c.doubleNat || !c.cgnat);
-    for (const std::string& reason : report.reasons)
-      EXPECT_EQ(reason.find("turned off"), std::string::npos) << reason;
+    for (const Message& reason : report.reasons)
+      EXPECT_NE(reason.id(), MessageId::ReasonRouterOff) << test::english(reason);
     // --verbose says what the hop probe got, as the JSON cannot.
     const bool hopTraced = std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
       return line.rfind("router: hop probe: ", 0) == 0;
