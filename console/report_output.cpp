@@ -148,7 +148,7 @@ std::string upnpText(const UpnpFinding& u, Language language) {
   if (u.mappingWorks) {
     text += say(
         Message(*u.mappingWorks ? MessageId::TextUpnpMappingWorks : MessageId::TextUpnpMappingFails,
-                {u.mappingDetail}),
+                {u.mappingDetail.value_or(Message(MessageId::TextUnknown))}),
         language);
   }
   return text;
@@ -184,7 +184,8 @@ Message routerAdvice(const Report& report) {
   if (upnpOpens || (f.natPmp.found && f.natPmp.external) || (f.pcp.found && f.pcp.result == 0))
     return Message(MessageId::RouterAdviceOpens);
   if (f.upnp.found)
-    return Message(MessageId::RouterAdviceUpnpFails, {f.upnp.mappingDetail});
+    return Message(MessageId::RouterAdviceUpnpFails,
+                   {f.upnp.mappingDetail.value_or(Message(MessageId::TextUnknown))});
   if (report.nat == false)
     return Message(MessageId::RouterAdviceNoNat);
   return Message(MessageId::RouterAdviceNothing);

@@ -323,14 +323,17 @@ TEST(ReportText, RouterSectionAdvice) {
   RouterPart router;
   router.findings.upnp.found = true;
   router.findings.upnp.mappingWorks = false;
-  router.findings.upnp.mappingDetail = "AddPortMapping: error 718";
+  router.findings.upnp.mappingDetail =
+      Message(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
   failed.router = router;
   const std::vector<std::string> failedLines = reportText(failed, Language::Chinese);
-  EXPECT_NE(std::find(failedLines.begin(), failedLines.end(),
-                      "  路由器建议: 路由器有 UPnP IGD, 但端口映射测试失败 (AddPortMapping: error "
-                      "718): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP 设置, 或手动设置端口"
-                      "转发 (Port Forwarding)。"),
-            failedLines.end());
+  EXPECT_NE(
+      std::find(failedLines.begin(), failedLines.end(),
+                "  路由器建议: 路由器有 UPnP IGD, 但端口映射测试失败 (AddPortMapping: UPnP 错误 "
+                "718 ConflictInMappingEntry): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP "
+                "设置, 或手动设置端口"
+                "转发 (Port Forwarding)。"),
+      failedLines.end());
 }
 
 // The verdict and grade lines say what was not measured: an untold filtering makes the cautious
@@ -439,7 +442,8 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
   router.findings.upnp.connected = false;
   router.findings.upnp.connectionStatus = "Disconnected";
   router.findings.upnp.mappingWorks = false;
-  router.findings.upnp.mappingDetail = "AddPortMapping: error 718";
+  router.findings.upnp.mappingDetail =
+      Message(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
   router.findings.natPmp.found = true;
   router.findings.natPmp.result = kNatPmpNetworkFailure;
   report.router = router;
@@ -459,7 +463,8 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
              "端口序列 (Port sequence): 40000, 40001 (+1), 下一个端口未知 (依据 2 个新映射 / new "
              "mappings)",
              "  UPnP IGD: 已找到 (found), 无外部地址 (no external address), 未连接 (Disconnected), "
-             "端口映射测试失败 (mapping test: AddPortMapping: error 718)",
+             "端口映射测试失败 (mapping test: AddPortMapping: UPnP 错误 718 "
+             "ConflictInMappingEntry)",
              "  NAT-PMP: 已找到 (found), 结果码 (result) 3 (network failure: 路由器没有公网地址)",
              "  双重 NAT (double NAT): 未知, 运营商级 NAT (CGNAT): 未知",
              "未知原因 (reason): 过滤 (filtering): 主服务器没有提供备用地址 (OTHER-ADDRESS / "

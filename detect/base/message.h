@@ -49,6 +49,15 @@ enum class MessageId : std::uint16_t {
   RouterReasonUnspecified,           // {0}: the address the router reports (0.0.0.0, ::)
   RouterReasonNoAddress,
   RouterReasonNoExternal,
+  UpnpMapped,             // {0}: the port
+  UpnpMappedPermanent,    // {0}: the port
+  UpnpMappingUnanswered,  // {0}: the HTTP/SOAP error text
+  UpnpAddRefused,         // {0}: the code, {1}: the router's description
+  UpnpNoLocalAddress,     // {0}: the system's error text
+  UpnpThenDeleted,        // {0}: what the add did
+  UpnpDeleteRefused,      // {0}: what the add did, {1}: the code
+  UpnpDeleteFailed,       // {0}: what the add did, {1}: the HTTP/SOAP error text
+  UpnpMayKeep,            // {0}: what happened, {1}: the port
 
   // The report and the server check.
   ReportNoPrimaryAnswer,  // {0}: the primary server's endpoint

@@ -166,7 +166,10 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway))
     trace(Message(MessageId::TraceRouterDeviceNotGateway,
                   {f.upnp.device->text(), f.gateway->text()}));
-  line(Message(MessageId::TraceRouterUpnpMappingName), f.upnp.mappingDetail);
+  if (f.upnp.mappingDetail) {
+    trace(Message(MessageId::TraceRouterDetail,
+                  {Message(MessageId::TraceRouterUpnpMappingName), *f.upnp.mappingDetail}));
+  }
   line("NAT-PMP", f.natPmp.detail);
   line("PCP", f.pcp.detail);
   if (f.hop) {

@@ -172,16 +172,18 @@ void deleteMapping(UpnpFinding& finding, const WanConnectionService& service,
   auto deleted = soapCall(
       service, "DeletePortMapping",
       {{"NewRemoteHost", ""}, {"NewExternalPort", port}, {"NewProtocol", "UDP"}}, limits, deadline);
+  Message added = *finding.mappingDetail;
   if (deleted && !deleted->fault) {
-    finding.mappingDetail += ", then deleted";
+    finding.mappingDetail = Message(MessageId::UpnpThenDeleted, {std::move(added)});
     return;
   }
-  finding.mappingDetail +=
-      deleted ? ", DeletePortMapping failed with UPnP error " + std::to_string(deleted->errorCode)
-              : ", " + deleted.error().message();
+  finding.mappingDetail =
+      deleted ? Message(MessageId::UpnpDeleteRefused,
+                        {std::move(added), std::to_string(deleted->errorCode)})
+              : Message(MessageId::UpnpDeleteFailed, {std::move(added), deleted.error().message()});
   // A lease of 60 s ends the mapping anyway; a permanent one does not.
   if (permanent)
-    finding.mappingDetail += ": the router may keep UDP port " + port + " mapped";
+    finding.mappingDetail = Message(MessageId::UpnpMayKeep, {*finding.mappingDetail, port});
 }
 
 void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const HttpLimits& limits,
@@ -189,7 +191,7 @@ void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const
   auto local = localAddressToward(service.control.endpoint());
   if (!local) {
     finding.mappingWorks = false;
-    finding.mappingDetail = local.error().message();
+    finding.mappingDetail = Message(MessageId::UpnpNoLocalAddress, {local.error().message()});
     return;
   }
   // A high port chosen at random, so two runs on one network do not take each other's mapping.
@@ -207,13 +209,14 @@ void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const
   if (added && added->fault) {
     finding.mappingWorks = false;
     finding.mappingDetail =
-        "AddPortMapping: UPnP error " + std::to_string(added->errorCode) + " " + added->description;
+        Message(MessageId::UpnpAddRefused, {std::to_string(added->errorCode), added->description});
     return;
   }
   finding.mappingWorks = added.ok();
   finding.mappingDetail =
-      added ? "UDP port " + portText + " mapped" + (permanent ? " (permanent lease only)" : "")
-            : added.error().message() + " (the router may have added it all the same)";
+      added
+          ? Message(permanent ? MessageId::UpnpMappedPermanent : MessageId::UpnpMapped, {portText})
+          : Message(MessageId::UpnpMappingUnanswered, {added.error().message()});
   deleteMapping(finding, service, portText, permanent, limits, deadline);
 }
 

@@ -68,6 +68,24 @@ const char* english(MessageId id) {
       return "the router answers but names no address, which tells neither way";
     case MessageId::RouterReasonNoExternal:
       return "neither UPnP nor NAT-PMP reported the router's external address";
+    case MessageId::UpnpMapped:
+      return "UDP port {0} mapped";
+    case MessageId::UpnpMappedPermanent:
+      return "UDP port {0} mapped (permanent lease only)";
+    case MessageId::UpnpMappingUnanswered:
+      return "{0} (the router may have added it all the same)";
+    case MessageId::UpnpAddRefused:
+      return "AddPortMapping: UPnP error {0} {1}";
+    case MessageId::UpnpNoLocalAddress:
+      return "no local address toward the router ({0})";
+    case MessageId::UpnpThenDeleted:
+      return "{0}, then deleted";
+    case MessageId::UpnpDeleteRefused:
+      return "{0}, DeletePortMapping failed with UPnP error {1}";
+    case MessageId::UpnpDeleteFailed:
+      return "{0}, DeletePortMapping failed ({1})";
+    case MessageId::UpnpMayKeep:
+      return "{0}: the router may keep UDP port {1} mapped";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:

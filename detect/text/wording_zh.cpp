@@ -63,6 +63,24 @@ const char* chinese(MessageId id) {
       return "路由器有回应, 但没有给出地址, 说明不了什么";
     case MessageId::RouterReasonNoExternal:
       return "UPnP 和 NAT-PMP 都没有报告路由器的外部地址";
+    case MessageId::UpnpMapped:
+      return "UDP 端口 {0} 映射成功";
+    case MessageId::UpnpMappedPermanent:
+      return "UDP 端口 {0} 映射成功 (仅支持永久租约)";
+    case MessageId::UpnpMappingUnanswered:
+      return "{0} (路由器仍可能已添加该映射)";
+    case MessageId::UpnpAddRefused:
+      return "AddPortMapping: UPnP 错误 {0} {1}";
+    case MessageId::UpnpNoLocalAddress:
+      return "无法确定通往路由器的本地地址 ({0})";
+    case MessageId::UpnpThenDeleted:
+      return "{0}, 随后已删除";
+    case MessageId::UpnpDeleteRefused:
+      return "{0}, DeletePortMapping 失败 (UPnP 错误 {1})";
+    case MessageId::UpnpDeleteFailed:
+      return "{0}, DeletePortMapping 失败 ({1})";
+    case MessageId::UpnpMayKeep:
+      return "{0}: 路由器可能会一直保留 UDP 端口 {1} 的映射";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:

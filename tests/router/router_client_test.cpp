@@ -230,7 +230,7 @@ TEST(UpnpClient, AnHonestIgd) {
   EXPECT_EQ(f.external->text(), "11.1.1.2");
   EXPECT_EQ(f.connected, true);
   EXPECT_EQ(f.serviceType, kWanIp);
-  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, true) << test::english(f.mappingDetail);
 
   // The search asked for both IGD versions; the mapping was added for 60 s for this host, then
   // deleted again.
@@ -287,8 +287,9 @@ TEST(UpnpClient, TryMappingRetriesWithAPermanentLeaseOn725) {
   UpnpOptions options = loopbackUpnp(ssdp);
   options.tryMapping = true;
   const UpnpFinding f = queryUpnp(options, kLoopback, Clock::now() + 3s);
-  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
-  EXPECT_NE(f.mappingDetail.find("permanent"), std::string::npos) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, true) << test::english(f.mappingDetail);
+  EXPECT_NE(test::english(f.mappingDetail).find("permanent"), std::string::npos)
+      << test::english(f.mappingDetail);
   const auto requests = http.requests();
   EXPECT_EQ(actionsOf(requests),
             (std::vector<std::string>{"GET", "GetStatusInfo", "GetExternalIPAddress",
@@ -313,10 +314,10 @@ TEST(UpnpClient, TryMappingKeepsTimeToDeleteWhenTheAddIsSlow) {
   const Deadline deadline = Clock::now() + 2500ms;
   const UpnpFinding f = queryUpnp(options, kLoopback, deadline);
   EXPECT_LT(Clock::now(), deadline + kHang);
-  EXPECT_EQ(f.mappingWorks, false) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, false) << test::english(f.mappingDetail);
   const auto actions = actionsOf(http.requests());
   ASSERT_FALSE(actions.empty());
-  EXPECT_EQ(actions.back(), "DeletePortMapping") << f.mappingDetail;
+  EXPECT_EQ(actions.back(), "DeletePortMapping") << test::english(f.mappingDetail);
 }
 
 // A DSL router lists an unused WANIPConnection beside the live WANPPPConnection: the connected
