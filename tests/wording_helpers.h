@@ -24,9 +24,20 @@ inline bool hasCjk(const std::string& text) {
   return false;
 }
 
+inline std::string english(const Message& message) {
+  return say(message, Language::English);
+}
+
 // Empty for no message: a reason that is not there reads as nothing.
 inline std::string english(const std::optional<Message>& message) {
   return message ? say(*message, Language::English) : std::string();
+}
+
+// A value that is plain text or a message, as English reads it; empty for none.
+inline std::string english(const std::optional<MessageArg>& arg) {
+  if (!arg)
+    return {};
+  return arg->message() != nullptr ? say(*arg->message(), Language::English) : arg->text();
 }
 
 inline std::string chinese(const std::optional<Message>& message) {

@@ -58,6 +58,14 @@ enum class MessageId : std::uint16_t {
   UpnpDeleteRefused,      // {0}: what the add did, {1}: the code
   UpnpDeleteFailed,       // {0}: what the add did, {1}: the HTTP/SOAP error text
   UpnpMayKeep,            // {0}: what happened, {1}: the port
+  UpnpSsdpTruncated,      // {0}: the sender
+  UpnpSsdpElsewhere,      // {0}: the sender, {1}: the description's host
+  UpnpSsdpSilent,
+  UpnpActionError,  // {0}: the action, {1}: the code
+  UpnpExternalNotIpv4,
+  UpnpDescriptionStatus,  // {0}: the status
+  UpnpDescriptionError,   // {0}: the HTTP error text
+  RouterNoGateway,
 
   // The report and the server check.
   ReportNoPrimaryAnswer,  // {0}: the primary server's endpoint

@@ -157,11 +157,14 @@ class RouterTask {
 void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   if (!trace)
     return;
-  const auto line = [&](MessageArg what, const std::string& detail) {
-    if (!detail.empty())
-      trace(Message(MessageId::TraceRouterDetail, {std::move(what), detail}));
+  const auto line = [&](MessageArg what, const std::optional<MessageArg>& detail) {
+    if (detail)
+      trace(Message(MessageId::TraceRouterDetail, {std::move(what), *detail}));
   };
-  line(Message(MessageId::TraceRouterGatewayName), f.gatewayError);
+  const auto text = [](const std::string& error) {
+    return error.empty() ? std::nullopt : std::optional<MessageArg>(error);
+  };
+  line(Message(MessageId::TraceRouterGatewayName), text(f.gatewayError));
   line("UPnP IGD", f.upnp.detail);
   if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway))
     trace(Message(MessageId::TraceRouterDeviceNotGateway,
@@ -177,7 +180,7 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
                                                                : MessageId::TraceRouterHopReached,
                   {f.hop->from.text()}));
   }
-  line(Message(MessageId::TraceRouterHopName), f.hopError);
+  line(Message(MessageId::TraceRouterHopName), text(f.hopError));
 }
 
 void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {

@@ -36,7 +36,7 @@ struct UpnpFinding {
   std::string server;                    // the SSDP SERVER field
   std::optional<bool> mappingWorks;      // only with tryMapping
   std::optional<Message> mappingDetail;  // what the mapping test did, once it ran
-  std::string detail;                    // what went wrong, when something did
+  std::optional<MessageArg> detail;      // what went wrong, when something did
 };
 
 // `gateway`, when known, is preferred among several answering devices.

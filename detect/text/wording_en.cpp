@@ -86,6 +86,22 @@ const char* english(MessageId id) {
       return "{0}, DeletePortMapping failed ({1})";
     case MessageId::UpnpMayKeep:
       return "{0}: the router may keep UDP port {1} mapped";
+    case MessageId::UpnpSsdpTruncated:
+      return "ssdp: a truncated answer from {0} was dropped";
+    case MessageId::UpnpSsdpElsewhere:
+      return "ssdp: {0} announced a description on {1}";
+    case MessageId::UpnpSsdpSilent:
+      return "no answer to the ssdp search";
+    case MessageId::UpnpActionError:
+      return "{0}: UPnP error {1}";
+    case MessageId::UpnpExternalNotIpv4:
+      return "GetExternalIPAddress: not an IPv4 address";
+    case MessageId::UpnpDescriptionStatus:
+      return "description: HTTP status {0}";
+    case MessageId::UpnpDescriptionError:
+      return "description: {0}";
+    case MessageId::RouterNoGateway:
+      return "no default gateway";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:

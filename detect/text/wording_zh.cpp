@@ -81,6 +81,22 @@ const char* chinese(MessageId id) {
       return "{0}, DeletePortMapping 失败 ({1})";
     case MessageId::UpnpMayKeep:
       return "{0}: 路由器可能会一直保留 UDP 端口 {1} 的映射";
+    case MessageId::UpnpSsdpTruncated:
+      return "ssdp: 丢弃了来自 {0} 的截断应答";
+    case MessageId::UpnpSsdpElsewhere:
+      return "ssdp: {0} 宣告的设备描述却在 {1} 上";
+    case MessageId::UpnpSsdpSilent:
+      return "ssdp 搜索没有回应";
+    case MessageId::UpnpActionError:
+      return "{0}: UPnP 错误 {1}";
+    case MessageId::UpnpExternalNotIpv4:
+      return "GetExternalIPAddress: 不是 IPv4 地址";
+    case MessageId::UpnpDescriptionStatus:
+      return "设备描述 (description): HTTP 状态 {0}";
+    case MessageId::UpnpDescriptionError:
+      return "设备描述 (description): {0}";
+    case MessageId::RouterNoGateway:
+      return "没有默认网关";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:
