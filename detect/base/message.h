@@ -66,6 +66,14 @@ enum class MessageId : std::uint16_t {
   UpnpDescriptionStatus,  // {0}: the status
   UpnpDescriptionError,   // {0}: the HTTP error text
   RouterNoGateway,
+  // What kind of address (the words a reason uses for it).
+  AddressClassPublic,
+  AddressClassPrivate,
+  AddressClassShared,
+  AddressClassLoopback,
+  AddressClassLinkLocal,
+  AddressClassUnspecified,
+  AddressClassReserved,
 
   // The report and the server check.
   ReportNoPrimaryAnswer,  // {0}: the primary server's endpoint

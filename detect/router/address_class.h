@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 
 namespace zelvo {
 
@@ -21,7 +22,7 @@ enum class AddressClass {
 
 AddressClass classifyAddress(const IpAddress& address);
 
-// "public", "private", "shared (carrier-grade NAT)", ...
-std::string_view addressClassName(AddressClass c);
+// The words for the class ("public", "private", "shared (carrier-grade NAT)", ...).
+MessageId addressClassName(AddressClass c);
 
 }  // namespace zelvo

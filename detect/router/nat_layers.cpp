@@ -71,7 +71,7 @@ NatLayerVerdict fromRouterAddress(const NatLayerObservations& seen, const IpAddr
     return verdict(true, true, Message(MessageId::RouterReasonInCgnat, {external.text()}));
   if (c != AddressClass::Public) {
     Message reason(MessageId::RouterReasonNotPublic,
-                   {external.text(), std::string(addressClassName(c))});
+                   {external.text(), Message(addressClassName(c))});
     // A private WAN address says nothing of whose NAT that is: providers use 10/8 too.
     if (isClass(hop, AddressClass::SharedCgnat))
       return verdict(true, true, withHop(MessageId::RouterReasonPlusHopInCgnat, reason, *hop));
@@ -109,7 +109,7 @@ NatLayerVerdict fromHop(const NatLayerObservations& seen) {
   // routers numbered privately: it proves none of them.
   return verdict(std::nullopt, std::nullopt,
                  Message(MessageId::RouterReasonPlusHopPrivate,
-                         {reason, hop->text(), std::string(addressClassName(c))}));
+                         {reason, hop->text(), Message(addressClassName(c))}));
 }
 
 }  // namespace

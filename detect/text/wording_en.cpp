@@ -102,6 +102,20 @@ const char* english(MessageId id) {
       return "description: {0}";
     case MessageId::RouterNoGateway:
       return "no default gateway";
+    case MessageId::AddressClassPublic:
+      return "public";
+    case MessageId::AddressClassPrivate:
+      return "private";
+    case MessageId::AddressClassShared:
+      return "shared (carrier-grade NAT)";
+    case MessageId::AddressClassLoopback:
+      return "loopback";
+    case MessageId::AddressClassLinkLocal:
+      return "link-local";
+    case MessageId::AddressClassUnspecified:
+      return "unspecified";
+    case MessageId::AddressClassReserved:
+      return "reserved";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:
@@ -386,7 +400,7 @@ const char* english(MessageId id) {
     case MessageId::TextPreservationNo:
       return "no (the public port differs from the local port)";
     case MessageId::TextPortSequence:
-      return "Port sequence: {0}; the next port is {1} (from {2} new mappings)";
+      return "Port sequence: {0}; the next port is {1} (new mappings seen: {2})";
     case MessageId::TextPortsNone:
       return "none";
     case MessageId::TextPredictable:

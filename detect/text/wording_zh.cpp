@@ -97,6 +97,20 @@ const char* chinese(MessageId id) {
       return "设备描述 (description): {0}";
     case MessageId::RouterNoGateway:
       return "没有默认网关";
+    case MessageId::AddressClassPublic:
+      return "公网地址";
+    case MessageId::AddressClassPrivate:
+      return "私有地址 (private)";
+    case MessageId::AddressClassShared:
+      return "共享地址 (运营商级 NAT)";
+    case MessageId::AddressClassLoopback:
+      return "环回地址 (loopback)";
+    case MessageId::AddressClassLinkLocal:
+      return "链路本地地址 (link-local)";
+    case MessageId::AddressClassUnspecified:
+      return "未指定地址 (unspecified)";
+    case MessageId::AddressClassReserved:
+      return "保留地址 (reserved)";
 
       // The report and the server check.
     case MessageId::ReportNoPrimaryAnswer:
