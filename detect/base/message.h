@@ -146,7 +146,6 @@ enum class MessageId : std::uint16_t {
   NoteChangeIpCannotShow,    // {0}: the other address
   NoteChangePortCannotShow,  // {0}: the other address
   NoteNoAnswer,
-  NoteBindingProblem,  // {0}: what went wrong
   NoteNoOtherAddress,
   NoteUnresolved,
   NoteChangeIp,    // the name of the change-IP request

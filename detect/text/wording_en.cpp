@@ -226,7 +226,7 @@ const char* english(MessageId id) {
     case MessageId::ReasonLocalAddress:
       return "local address: {0}";
     case MessageId::ReasonSocketFailed:
-      return "{0}";
+      return "the UDP sockets failed: {0}";
     case MessageId::ReasonNoServer:
       return "{0}";
     case MessageId::AdviceOpenNothingToDo:
@@ -290,8 +290,6 @@ const char* english(MessageId id) {
              "show a change of port";
     case MessageId::NoteNoAnswer:
       return "no answer within the window";
-    case MessageId::NoteBindingProblem:
-      return "{0}";
     case MessageId::NoteNoOtherAddress:
       return "names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)";
     case MessageId::NoteUnresolved:

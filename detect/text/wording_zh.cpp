@@ -212,7 +212,7 @@ const char* chinese(MessageId id) {
     case MessageId::ReasonLocalAddress:
       return "本地地址 (local address): {0}";
     case MessageId::ReasonSocketFailed:
-      return "{0}";
+      return "UDP 端口出错: {0}";
     case MessageId::ReasonNoServer:
       return "{0}";
     case MessageId::AdviceOpenNothingToDo:
@@ -266,8 +266,6 @@ const char* chinese(MessageId id) {
       return "change port: 它的备用地址 {0} 与服务器端口相同, 任何回应都无法表明端口已改变";
     case MessageId::NoteNoAnswer:
       return "在等待时间内没有回应";
-    case MessageId::NoteBindingProblem:
-      return "{0}";
     case MessageId::NoteNoOtherAddress:
       return "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
     case MessageId::NoteUnresolved:

@@ -99,7 +99,7 @@ grep -q '"mapping":"endpoint-independent","filtering":"endpoint-independent"' "$
   fail "--report against stund: $(cat "$work/out")"
 grep -q '"router":null,"double_nat":null,"cgnat":null,.*"reasons":\[[^]]*"router: the router part was turned off"' \
   "$work/out" || fail "--report --no-router: the router members are not null with a reason: $(cat "$work/out")"
-run --report --no-router --timeout 1 --server "127.0.0.1:$port"
+run --report --no-router --lang zh --timeout 1 --server "127.0.0.1:$port"
 grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" ||
   fail "--report --no-router: no router line in the text: $(cat "$work/out")"
 run --check-servers --json --server "127.0.0.1:$port"
