@@ -3,7 +3,6 @@
 // verdicts rest on this.
 #pragma once
 
-
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
 
