@@ -353,9 +353,8 @@ Report runReport(const ReportOptions& options) {
   }
   for (Id id : hairpinProbes) {
     if (engine.copiesSent(id) == 0 && !hairpin.notSent) {
-      const std::optional<Message>& problem = engine.state(id).problem;
       hairpin.notSent =
-          Message(problem ? *problem : Message(MessageId::HairpinNotSentBeforeDeadline));
+          engine.state(id).problem.value_or(Message(MessageId::HairpinNotSentBeforeDeadline));
     }
   }
   FilteringObservations& f = seen.filtering;
