@@ -39,9 +39,9 @@ int runReportCommand(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
   const Report report = runReport(reportOptions(args));
   if (args.json)
-    writeOutputLine(reportJson(report));
+    writeOutputLine(reportJson(report, outputLanguage(args)));
   else
-    printLines(reportText(report), args.quiet);
+    printLines(reportText(report, outputLanguage(args)), args.quiet);
   return exitCodeFor(report.outcome);
 }
 
@@ -50,9 +50,9 @@ int runCheckServers(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleCheckServersStart), outputLanguage(args)));
   const ServerChecks checks = checkServers(reportOptions(args));
   if (args.json)
-    writeOutputLine(checkServersJson(checks));
+    writeOutputLine(checkServersJson(checks, outputLanguage(args)));
   else
-    printLines(checkServersText(checks), false);  // --quiet is refused here
+    printLines(checkServersText(checks, outputLanguage(args)), false);  // --quiet is refused here
   if (checks.failed)
     return exitCodeFor(*checks.failed);
   for (const ServerCheck& c : checks.servers) {

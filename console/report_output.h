@@ -1,6 +1,7 @@
 // What the console program prints for --json, --report and --check-servers: the JSON documents
-// (schema "zelvo-nat/1", documented in README.md) and the report's text, in Chinese with the
-// English technical names, in the manner of the classic log's verdict lines.
+// (schema "zelvo-nat/1", documented in README.md) and the report's text, in the run's language
+// (Chinese keeps the English technical names, in the manner of the classic log's verdict lines).
+// The JSON's tokens never change with the language; its human text (advice, reasons, notes) does.
 #pragma once
 
 #include <optional>
@@ -20,10 +21,10 @@ constexpr const char* kJsonSchema = "zelvo-nat/1";
 std::string classicJson(const RunRecord& record, Language language);
 // The classic console's one stderr line when its cone verdict's filtering is not a measurement.
 std::optional<Message> classicWarning(const RunRecord& record);
-std::string reportJson(const Report& report);
-std::string checkServersJson(const ServerChecks& checks);
+std::string reportJson(const Report& report, Language language);
+std::string checkServersJson(const ServerChecks& checks, Language language);
 
-std::vector<std::string> reportText(const Report& report);
-std::vector<std::string> checkServersText(const ServerChecks& checks);
+std::vector<std::string> reportText(const Report& report, Language language);
+std::vector<std::string> checkServersText(const ServerChecks& checks, Language language);
 
 }  // namespace zelvo

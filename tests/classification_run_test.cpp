@@ -9,7 +9,7 @@
 
 #include "detect/classic/classification_run.h"
 #include "detect/text/wording.h"
-#include "tests/cjk.h"
+#include "tests/wording_helpers.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 

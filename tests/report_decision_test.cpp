@@ -4,11 +4,13 @@
 #include "detect/report/decision.h"
 #include "detect/report/transaction_engine.h"
 #include "tests/stun_bytes.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
 
 using test::endpointOf;
+using test::english;
 
 const Endpoint kPrimary = endpointOf({198, 51, 100, 10}, 3478);           // A1:P1
 const Endpoint kAlternate = endpointOf({198, 51, 100, 11}, 3479);         // A2:P2
@@ -166,8 +168,11 @@ TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
     SCOPED_TRACE(c.what);
     const Judged judged = decideMapping(c.seen);
     EXPECT_EQ(judged.behaviour, c.want);
-    EXPECT_NE(judged.reason.find(c.reasonHas), std::string::npos) << judged.reason;
-    EXPECT_EQ(judged.reason.empty(), c.want != Behaviour::Unknown);
+    EXPECT_NE(english(judged.reason).find(c.reasonHas), std::string::npos)
+        << english(judged.reason);
+    EXPECT_FALSE(test::hasCjk(english(judged.reason))) << english(judged.reason);
+    EXPECT_EQ(test::hasCjk(test::chinese(judged.reason)), judged.reason.has_value());
+    EXPECT_EQ(english(judged.reason).empty(), c.want != Behaviour::Unknown);
   }
 }
 
@@ -251,7 +256,10 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
     SCOPED_TRACE(c.what);
     const Judged judged = decideFiltering(c.seen);
     EXPECT_EQ(judged.behaviour, c.want);
-    EXPECT_NE(judged.reason.find(c.reasonHas), std::string::npos) << judged.reason;
+    EXPECT_NE(english(judged.reason).find(c.reasonHas), std::string::npos)
+        << english(judged.reason);
+    EXPECT_FALSE(test::hasCjk(english(judged.reason))) << english(judged.reason);
+    EXPECT_EQ(test::hasCjk(test::chinese(judged.reason)), judged.reason.has_value());
   }
 
   FilteringObservations primarySilent = filtering(answer(kAlternate, 1), std::nullopt);
@@ -271,11 +279,11 @@ TEST(ReportDecision, NatAndPortPreservationCompareTheMappingWithTheSocket) {
   MappingObservations noLocal = m;
   noLocal.local = std::nullopt;
   EXPECT_FALSE(decideNat(noLocal).value);
-  EXPECT_NE(decideNat(noLocal).reason.find("own address"), std::string::npos);
+  EXPECT_NE(english(decideNat(noLocal).reason).find("own address"), std::string::npos);
   EXPECT_FALSE(decidePortPreservation(noLocal).value);
   m.toPrimary = std::nullopt;
   EXPECT_FALSE(decideNat(m).value);
-  EXPECT_FALSE(decideNat(m).reason.empty());
+  EXPECT_FALSE(english(decideNat(m).reason).empty());
   EXPECT_FALSE(decidePortPreservation(m).value);
 }
 
@@ -318,8 +326,11 @@ TEST(ReportDecision, HairpinSilenceCountsOnlyWhereTheFilterWouldLetTheProbeIn) {
     SCOPED_TRACE(c.what);
     const JudgedFlag judged = decideHairpinning(*c.seen, c.mapping, c.filtering);
     EXPECT_EQ(judged.value, c.want);
-    EXPECT_NE(judged.reason.find(c.reasonHas), std::string::npos) << judged.reason;
-    EXPECT_EQ(judged.reason.empty(), c.want.has_value());
+    EXPECT_NE(english(judged.reason).find(c.reasonHas), std::string::npos)
+        << english(judged.reason);
+    EXPECT_FALSE(test::hasCjk(english(judged.reason))) << english(judged.reason);
+    EXPECT_EQ(test::hasCjk(test::chinese(judged.reason)), judged.reason.has_value());
+    EXPECT_EQ(english(judged.reason).empty(), c.want.has_value());
   }
 }
 
@@ -356,9 +367,10 @@ TEST(ReportDecision, PortPredictableOverNewMappingsOnly) {
     const PortPrediction judged = decidePortPredictable(c.mapping, c.ports);
     EXPECT_EQ(judged.value, c.want);
     EXPECT_EQ(judged.samples, c.samples);
-    EXPECT_EQ(judged.reason.empty(), c.want.has_value());
+    EXPECT_EQ(english(judged.reason).empty(), c.want.has_value());
     if (!c.want) {
-      EXPECT_NE(judged.reason.find(std::to_string(c.samples) + " new mapping"), std::string::npos);
+      EXPECT_NE(english(judged.reason).find(std::to_string(c.samples) + " new mapping"),
+                std::string::npos);
     }
   }
 }
@@ -389,8 +401,7 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
                              .a1p2 = answer(kAlternatePort, 2),
                              .alternate = kAlternatePort}));
   const JudgedFlag nat{true, {}};
-  const JudgedFlag natUnknown{std::nullopt,
-                              "this host's own address toward the server is not known"};
+  const JudgedFlag natUnknown{std::nullopt, Message(MessageId::NatLocalUnknown)};
   struct Case {
     const char* what;
     JudgedFlag nat;
@@ -420,7 +431,7 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
     const Judged mappingJudged = decideMapping(c.seen->mapping);
     const Verdict verdict = verdictFor(c.nat, mappingJudged.behaviour, c.filtering, *c.seen);
     EXPECT_EQ(verdict.outcome, c.want) << behaviourName(mappingJudged.behaviour);
-    EXPECT_TRUE(verdict.reason.empty());
+    EXPECT_TRUE(english(verdict.reason).empty());
   }
   // The verdict follows a dependent mapping whatever the filtering.
   EXPECT_EQ(verdictFor(nat, B::AddressDependent, B::EndpointIndependent, answered).outcome,
@@ -439,7 +450,8 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
   for (const ReportObservations& seen : answeredElsewhere) {
     const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, seen);
     EXPECT_EQ(verdict.outcome, RunOutcome::NoServerReachable);
-    EXPECT_NE(verdict.reason.find("UDP is not blocked"), std::string::npos) << verdict.reason;
+    EXPECT_NE(english(verdict.reason).find("UDP is not blocked"), std::string::npos)
+        << english(verdict.reason);
   }
 }
 
@@ -505,16 +517,19 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
     EXPECT_EQ(text(verdictName(c.outcome)), text(c.verdict));
     EXPECT_EQ(text(natNumberName(c.outcome)), text(c.nat));
     EXPECT_EQ(text(consoleGradeName(c.outcome, c.filtering)), text(c.grade));
-    EXPECT_EQ(adviceFor(c.outcome, std::nullopt, c.filtering), c.advice);
+    EXPECT_EQ(test::chinese(adviceFor(c.outcome, std::nullopt, c.filtering)), c.advice);
+    const std::string english = test::english(adviceFor(c.outcome, false, c.filtering));
+    EXPECT_FALSE(english.empty());
+    EXPECT_FALSE(test::hasCjk(english)) << english;
   }
   // Hairpinning that fails adds a line for NATs only.
   const std::string noHairpin =
       " 局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
-  EXPECT_EQ(adviceFor(RunOutcome::FullCone, false, B::EndpointIndependent),
+  EXPECT_EQ(test::chinese(adviceFor(RunOutcome::FullCone, false, B::EndpointIndependent)),
             "无需处理: 这是对 P2P 最友好的 NAT。" + noHairpin);
-  EXPECT_EQ(adviceFor(RunOutcome::FullCone, true, B::EndpointIndependent),
+  EXPECT_EQ(test::chinese(adviceFor(RunOutcome::FullCone, true, B::EndpointIndependent)),
             "无需处理: 这是对 P2P 最友好的 NAT。");
-  EXPECT_EQ(adviceFor(RunOutcome::OpenInternet, false, B::EndpointIndependent),
+  EXPECT_EQ(test::chinese(adviceFor(RunOutcome::OpenInternet, false, B::EndpointIndependent)),
             "无需处理: 本机直接位于公网，任何人都能连接你。");
 }
 
@@ -544,10 +559,11 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (RunOutcome cone : {RunOutcome::RestrictedCone, RunOutcome::PortRestrictedCone}) {
-      EXPECT_EQ(adviceFor(cone, std::nullopt, Behaviour::AddressDependent, c.router), c.cone);
+      EXPECT_EQ(test::chinese(adviceFor(cone, std::nullopt, Behaviour::AddressDependent, c.router)),
+                c.cone);
     }
     const std::string symmetric =
-        adviceFor(RunOutcome::Symmetric, std::nullopt, Behaviour::Unknown, c.router);
+        test::chinese(adviceFor(RunOutcome::Symmetric, std::nullopt, Behaviour::Unknown, c.router));
     EXPECT_EQ(symmetric, c.symmetric);
     for (const std::string& advice : {c.cone, c.symmetric}) {
       EXPECT_EQ(advice.find("中开启 UPnP"), std::string::npos);  // "enable UPnP in the router"

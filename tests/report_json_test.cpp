@@ -5,9 +5,10 @@
 
 #include "console/json_writer.h"
 #include "console/report_output.h"
+#include "detect/router/port_control_codec.h"
 #include "detect/text/wording.h"
-#include "tests/cjk.h"
 #include "tests/stun_bytes.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -36,69 +37,91 @@ TEST(JsonWriter, EscapesWhatRfc8259RequiresAndPassesUtf8Through) {
     EXPECT_EQ(jsonString(c.in), c.out);
 }
 
+// The JSON in both languages: only the human text (advice, reasons) changes, never a token.
 TEST(JsonOutput, ReportMatchesTheFixedExample) {
-  Report report;
-  report.outcome = RunOutcome::PortRestrictedCone;
-  report.local = endpointOf({10, 0, 0, 2}, 40000);
-  report.mapped = endpointOf({203, 0, 113, 2}, 40000);
-  report.servers = {{"stun.\"odd\"\\name\t1:3478", endpointOf({198, 51, 100, 10}, 3478),
-                     endpointOf({198, 51, 100, 11}, 3479)},
-                    {"[::1]:3478", endpointOf({198, 51, 100, 20}, 3478), std::nullopt}};
-  report.nat = true;
-  report.mapping = {Behaviour::EndpointIndependent, {}};
-  report.filtering = {Behaviour::AddressAndPortDependent, {}};
-  report.hairpinning = false;
-  report.portPreservation = true;
-  report.portSequence = {40000, 40000};
-  report.portPredictable = true;
-  report.portSamples = 1;
-  RouterPart router;
-  router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
-  router.findings.upnp.found = true;
-  router.findings.upnp.external = IpAddress::v4({11, 1, 1, 2});
-  router.findings.upnp.connected = true;
-  router.findings.upnp.mappingWorks = true;
-  router.findings.natPmp.found = true;
-  router.findings.natPmp.result = 0;
-  router.findings.natPmp.external = IpAddress::v4({11, 1, 1, 2});
-  router.findings.pcp.found = true;
-  router.findings.pcp.result = 0;
-  router.layers.doubleNat = true;
-  report.router = router;
-  report.reasons = {"a \"reason\"", "double NAT / CGNAT: the router\\\"s\nword"};
-  report.duration = std::chrono::milliseconds(2512);
-  EXPECT_EQ(
-      reportJson(report),
-      R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
-      R"("local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
-      R"({"name":"stun.\"odd\"\\name\t1:3478","endpoint":"198.51.100.10:3478",)"
-      R"("alternate":"198.51.100.11:3479"},{"name":"[::1]:3478",)"
-      R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
-      R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
-      R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-      R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
-      R"("upnp":{"found":true,)"
-      R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
-      R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
-      R"("double_nat":true,"cgnat":null,"nat_type":"NAT 3","console_grade_approx":"moderate",)"
-      R"("advice":"路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中)"
-      R"(设置端口转发 (Port Forwarding)。 局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
-      R"(回环 Hairpinning)。","reasons":["a \"reason\"","double NAT / CGNAT: the router\\\"s\nword"],)"
-      R"("duration_ms":2512})");
+  struct Case {
+    Language language;
+    const char* advice;
+    const char* reasons;
+  };
+  const Case cases[] = {
+      {Language::Chinese,
+       R"("advice":"路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中)"
+       R"(设置端口转发 (Port Forwarding)。 局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
+       R"(回环 Hairpinning)。",)",
+       R"("reasons":["主服务器 a \"b\" 没有回应","双重 NAT / CGNAT: 路由器有回应, 但没有给出地址, )"
+       R"(说明不了什么"],)"},
+      {Language::English,
+       R"("advice":"UPnP is on in the router: games and programs that use UPnP open their own )"
+       R"(ports; for the others, set up port forwarding in the router. Devices on your local )"
+       R"(network should reach each other by their local addresses (the router does not support )"
+       R"(hairpinning).",)",
+       R"("reasons":["no answer from the primary server a \"b\"","double NAT / CGNAT: the router )"
+       R"(answers but names no address, which tells neither way"],)"},
+  };
+  for (const Case& c : cases) {
+    Report report;
+    report.outcome = RunOutcome::PortRestrictedCone;
+    report.local = endpointOf({10, 0, 0, 2}, 40000);
+    report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+    report.servers = {{"stun.\"odd\"\\name\t1:3478", endpointOf({198, 51, 100, 10}, 3478),
+                       endpointOf({198, 51, 100, 11}, 3479)},
+                      {"[::1]:3478", endpointOf({198, 51, 100, 20}, 3478), std::nullopt}};
+    report.nat = true;
+    report.mapping = {Behaviour::EndpointIndependent, {}};
+    report.filtering = {Behaviour::AddressAndPortDependent, {}};
+    report.hairpinning = false;
+    report.portPreservation = true;
+    report.portSequence = {40000, 40000};
+    report.portPredictable = true;
+    report.portSamples = 1;
+    RouterPart router;
+    router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+    router.findings.upnp.found = true;
+    router.findings.upnp.external = IpAddress::v4({11, 1, 1, 2});
+    router.findings.upnp.connected = true;
+    router.findings.upnp.mappingWorks = true;
+    router.findings.natPmp.found = true;
+    router.findings.natPmp.result = 0;
+    router.findings.natPmp.external = IpAddress::v4({11, 1, 1, 2});
+    router.findings.pcp.found = true;
+    router.findings.pcp.result = 0;
+    router.layers.doubleNat = true;
+    report.router = router;
+    report.reasons = {
+        Message(MessageId::ReportNoPrimaryAnswer, {"a \"b\""}),
+        Message(MessageId::ReasonNatLayers, {Message(MessageId::RouterReasonNoAddress)})};
+    report.duration = std::chrono::milliseconds(2512);
+    EXPECT_EQ(
+        reportJson(report, c.language),
+        R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
+        R"("local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
+        R"({"name":"stun.\"odd\"\\name\t1:3478","endpoint":"198.51.100.10:3478",)"
+        R"("alternate":"198.51.100.11:3479"},{"name":"[::1]:3478",)"
+        R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
+        R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
+        R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
+        R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
+        R"("upnp":{"found":true,)"
+        R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
+        R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
+        R"("double_nat":true,"cgnat":null,"nat_type":"NAT 3","console_grade_approx":"moderate",)" +
+            std::string(c.advice) + c.reasons + R"("duration_ms":2512})");
+  }
 }
 
 TEST(JsonOutput, NullsWhereNothingWasSeen) {
   Report report;
   report.outcome = RunOutcome::NoServerReachable;
-  report.reasons = {"no STUN server answered"};
-  EXPECT_EQ(reportJson(report),
+  report.reasons = {Message(MessageId::ReasonRouterOff)};
+  EXPECT_EQ(reportJson(report, Language::Chinese),
             R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server","local":null,)"
             R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
             R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
             R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
             R"("cgnat":null,"nat_type":null,"console_grade_approx":null,)"
             R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
-            R"("reasons":["no STUN server answered"],"duration_ms":0})");
+            R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0})");
 
   RunRecord classic;
   classic.outcome = RunOutcome::FullCone;
@@ -137,14 +160,20 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
   check.alternate = endpointOf({198, 51, 100, 11}, 3479);
   check.changeIp = true;
   check.changePort = false;
-  check.notes = {"x"};
+  check.notes = {Message(MessageId::NoteNoOtherAddress)};
   checks.servers = {check, ServerCheck{"down", std::nullopt, false, {}, {}, {}, {}, {}}};
-  EXPECT_EQ(checkServersJson(checks),
-            R"({"schema":"zelvo-nat/1","mode":"check-servers","servers":[{"name":"s\n",)"
-            R"("endpoint":"198.51.100.10:3478","reachable":true,"rtt_ms":12,)"
-            R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
-            R"("notes":["x"]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
-            R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+  for (const auto& [language, note] :
+       {std::pair{Language::English, "names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)"},
+        std::pair{Language::Chinese, "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)"}}) {
+    EXPECT_EQ(checkServersJson(checks, language),
+              R"({"schema":"zelvo-nat/1","mode":"check-servers","servers":[{"name":"s\n",)"
+              R"("endpoint":"198.51.100.10:3478","reachable":true,"rtt_ms":12,)"
+              R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
+              R"("notes":[")" +
+                  std::string(note) +
+                  R"("]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
+                  R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+  }
 }
 
 // The one line the classic console adds on stderr when its cone verdict's filtering is a bound.
@@ -191,6 +220,30 @@ TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
   }
 }
 
+// The report's text in each language: the words of its lines, and where a line starts.
+struct TextLanguage {
+  Language language;
+  const char* gatewayLine;
+  const char* adviceLine;  // how the router section's advice line starts
+  const char* notProbed;
+  const char* grade;  // how the grade line starts
+};
+const TextLanguage kTextLanguages[] = {
+    {Language::Chinese, "路由器 (Router): 网关 (gateway) 192.168.1.1",
+     "  路由器建议: ", "路由器 (Router): 未检测 (not probed, 原因见下)",
+     "游戏主机 NAT 等级 (console grade, approximate / 近似): "},
+    {Language::English, "Router: gateway 192.168.1.1", "  Router advice: ",
+     "Router: not probed (the reasons are below)", "Game console NAT grade (approximate): "},
+};
+
+// Every English line free of Chinese: a line worded from the wrong table shows up here.
+void expectOneLanguage(const std::vector<std::string>& lines, Language language) {
+  if (language != Language::English)
+    return;
+  for (const std::string& line : lines)
+    EXPECT_FALSE(test::hasCjk(line)) << line;
+}
+
 // The router section of the text: the advice follows what limits the user first.
 TEST(ReportText, RouterSectionAdvice) {
   const IpAddress external = IpAddress::v4({11, 1, 1, 2});
@@ -201,42 +254,87 @@ TEST(ReportText, RouterSectionAdvice) {
     std::optional<bool> nat;
     std::optional<bool> doubleNat;
     std::optional<bool> cgnat;
-    const char* advice;
+    const char* advice[2];  // Chinese, English
   };
   const Case cases[] = {
-      {"CGNAT beats everything", true, true, true, true, true, "运营商级 NAT (CGNAT) 之后"},
-      {"double NAT beats UPnP", true, false, true, true, std::nullopt, "桥接模式 (bridge mode)"},
-      {"UPnP found", true, false, true, false, false, "可以自行打开端口"},
-      {"NAT-PMP found", false, true, true, false, false, "可以自行打开端口"},
-      {"nothing, no NAT", false, false, false, std::nullopt, std::nullopt, "无需端口转发"},
-      {"nothing, behind a NAT", false, false, true, std::nullopt, std::nullopt, "手动设置端口转发"},
+      {"CGNAT beats everything",
+       true,
+       true,
+       true,
+       true,
+       true,
+       {"运营商级 NAT (CGNAT) 之后", "behind your provider's NAT (CGNAT)"}},
+      {"double NAT beats UPnP",
+       true,
+       false,
+       true,
+       true,
+       std::nullopt,
+       {"桥接模式 (bridge mode)", "bridge mode"}},
+      {"UPnP found",
+       true,
+       false,
+       true,
+       false,
+       false,
+       {"可以自行打开端口", "can open their own ports"}},
+      {"NAT-PMP found",
+       false,
+       true,
+       true,
+       false,
+       false,
+       {"可以自行打开端口", "can open their own ports"}},
+      {"nothing, no NAT",
+       false,
+       false,
+       false,
+       std::nullopt,
+       std::nullopt,
+       {"无需端口转发", "no port forwarding is needed"}},
+      {"nothing, behind a NAT",
+       false,
+       false,
+       true,
+       std::nullopt,
+       std::nullopt,
+       {"手动设置端口转发", "set up port forwarding in the router by hand"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Report report;
-    report.nat = c.nat;
-    RouterPart router;
-    router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
-    router.findings.upnp.found = c.upnp;
-    if (c.upnp)
-      router.findings.upnp.external = external;
-    router.findings.natPmp.found = c.natPmpExternal;
-    if (c.natPmpExternal) {
-      router.findings.natPmp.result = 0;
-      router.findings.natPmp.external = external;
+  for (const TextLanguage& l : kTextLanguages) {
+    const std::size_t which = l.language == Language::Chinese ? 0 : 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Report report;
+      report.nat = c.nat;
+      RouterPart router;
+      router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+      router.findings.upnp.found = c.upnp;
+      if (c.upnp)
+        router.findings.upnp.external = external;
+      router.findings.natPmp.found = c.natPmpExternal;
+      if (c.natPmpExternal) {
+        router.findings.natPmp.result = 0;
+        router.findings.natPmp.external = external;
+      }
+      router.layers.doubleNat = c.doubleNat;
+      router.layers.cgnat = c.cgnat;
+      report.router = router;
+      std::string advice;
+      bool gatewayLine = false;
+      const std::vector<std::string> lines = reportText(report, l.language);
+      for (const std::string& line : lines) {
+        if (line.rfind(l.adviceLine, 0) == 0)
+          advice = line;
+        gatewayLine = gatewayLine || line == l.gatewayLine;
+      }
+      EXPECT_TRUE(gatewayLine);
+      EXPECT_NE(advice.find(c.advice[which]), std::string::npos) << advice;
+      expectOneLanguage(lines, l.language);
     }
-    router.layers.doubleNat = c.doubleNat;
-    router.layers.cgnat = c.cgnat;
-    report.router = router;
-    std::string advice;
-    bool gatewayLine = false;
-    for (const std::string& line : reportText(report)) {
-      if (line.rfind("  路由器建议: ", 0) == 0)
-        advice = line;
-      gatewayLine = gatewayLine || line == "路由器 (Router): 网关 (gateway) 192.168.1.1";
-    }
-    EXPECT_TRUE(gatewayLine);
-    EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
+
+    Report off;
+    const std::vector<std::string> lines = reportText(off, l.language);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), l.notProbed), lines.end());
   }
 
   // A UPnP IGD whose mapping test failed opens nothing: apps cannot open ports themselves.
@@ -245,66 +343,172 @@ TEST(ReportText, RouterSectionAdvice) {
   RouterPart router;
   router.findings.upnp.found = true;
   router.findings.upnp.mappingWorks = false;
-  router.findings.upnp.mappingDetail = "AddPortMapping: error 718";
+  router.findings.upnp.mappingDetail =
+      Message(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
   failed.router = router;
-  const std::vector<std::string> failedLines = reportText(failed);
-  EXPECT_NE(std::find(failedLines.begin(), failedLines.end(),
-                      "  路由器建议: 路由器有 UPnP IGD, 但端口映射测试失败 (AddPortMapping: error "
-                      "718): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP 设置, 或手动设置端口"
-                      "转发 (Port Forwarding)。"),
-            failedLines.end());
-
-  Report off;
-  const std::vector<std::string> lines = reportText(off);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "路由器 (Router): 未检测 (not probed, 原因见下)"),
-            lines.end());
+  const std::vector<std::string> failedLines = reportText(failed, Language::Chinese);
+  EXPECT_NE(
+      std::find(failedLines.begin(), failedLines.end(),
+                "  路由器建议: 路由器有 UPnP IGD, 但端口映射测试失败 (AddPortMapping: UPnP 错误 "
+                "718 ConflictInMappingEntry): 游戏和软件无法自行打开端口, 请检查路由器的 UPnP "
+                "设置, 或手动设置端口"
+                "转发 (Port Forwarding)。"),
+      failedLines.end());
 }
 
 // The verdict and grade lines say what was not measured: an untold filtering makes the cautious
-// verdict a lower bound, an untold mapping leaves Symmetric open too.
+// verdict a lower bound, an untold mapping leaves Symmetric open too. The grade's token stays.
 TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
   using B = Behaviour;
-  const std::string grade = "游戏主机 NAT 等级 (console grade, approximate / 近似): ";
   struct Case {
     const char* what;
     RunOutcome outcome;
     B mapping, filtering;
-    std::string verdict, grade;
+    const char* verdict[2];  // Chinese, English
+    const char* grade[2];    // after the grade line's start; null: no grade line
   };
   const Case cases[] = {
-      {"measured", RunOutcome::PortRestrictedCone, B::EndpointIndependent,
-       B::AddressAndPortDependent, "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
-       grade + "moderate"},
-      {"filtering untold", RunOutcome::PortRestrictedCone, B::EndpointIndependent, B::Unknown,
-       "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
-       "测定, 原因见下)",
-       grade + "至少 moderate (at least)"},
-      {"nothing told", RunOutcome::PortRestrictedCone, B::Unknown, B::Unknown,
-       "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
-       "测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)",
-       grade + "至少 moderate (at least), 也可能是 strict"},
-      {"open, filtering untold", RunOutcome::OpenInternet, B::EndpointIndependent, B::Unknown,
-       "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, 原因见下)",
-       grade + "至少 moderate (at least)"},
-      {"symmetric, kind untold", RunOutcome::Symmetric, B::Unknown, B::Unknown,
-       "检测结果: Symmetric NAT (对称型 NAT / NAT 4)", grade + "strict"},
-      {"no verdict, though the primary answered", RunOutcome::NoServerReachable, B::Unknown,
+      {"measured",
+       RunOutcome::PortRestrictedCone,
+       B::EndpointIndependent,
+       B::AddressAndPortDependent,
+       {"检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
+        "Result: Port-Restricted Cone NAT (NAT 3)"},
+       {"moderate", "moderate"}},
+      {"filtering untold",
+       RunOutcome::PortRestrictedCone,
+       B::EndpointIndependent,
        B::Unknown,
-       "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)", ""},
+       {"检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
+        "测定, 原因见下)",
+        "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be told; "
+        "the reasons are below)"},
+       {"至少 moderate (at least)", "at least moderate"}},
+      {"nothing told",
+       RunOutcome::PortRestrictedCone,
+       B::Unknown,
+       B::Unknown,
+       {"检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
+        "测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)",
+        "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be told; "
+        "nor could mapping, so Symmetric NAT / NAT 4 is not ruled out; the reasons are below)"},
+       {"至少 moderate (at least), 也可能是 strict", "at least moderate, perhaps strict"}},
+      {"open, filtering untold",
+       RunOutcome::OpenInternet,
+       B::EndpointIndependent,
+       B::Unknown,
+       {"检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
+        "原因见下)",
+        "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so a "
+        "stateful firewall may stand in the way; the reasons are below)"},
+       {"至少 moderate (at least)", "at least moderate"}},
+      {"symmetric, kind untold",
+       RunOutcome::Symmetric,
+       B::Unknown,
+       B::Unknown,
+       {"检测结果: Symmetric NAT (对称型 NAT / NAT 4)", "Result: Symmetric NAT (NAT 4)"},
+       {"strict", "strict"}},
+      {"no verdict, though the primary answered",
+       RunOutcome::NoServerReachable,
+       B::Unknown,
+       B::Unknown,
+       {"检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)",
+        "Result: no verdict (the primary server answered, but not the mapping test; the reasons "
+        "are below)"},
+       {nullptr, nullptr}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Report report;
-    report.outcome = c.outcome;
-    report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
-    report.mapping.behaviour = c.mapping;
-    report.filtering.behaviour = c.filtering;
-    const std::vector<std::string> lines = reportText(report);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), c.verdict), lines.end()) << c.verdict;
-    const auto gradeLine = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.rfind(grade, 0) == 0;
-    });
-    EXPECT_EQ(gradeLine == lines.end() ? std::string() : *gradeLine, c.grade);
+  for (const TextLanguage& l : kTextLanguages) {
+    const std::size_t which = l.language == Language::Chinese ? 0 : 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Report report;
+      report.outcome = c.outcome;
+      report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
+      report.mapping.behaviour = c.mapping;
+      report.filtering.behaviour = c.filtering;
+      const std::vector<std::string> lines = reportText(report, l.language);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.verdict[which]), lines.end())
+          << c.verdict[which];
+      const std::string grade = l.grade;
+      const auto gradeLine = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(grade, 0) == 0;
+      });
+      EXPECT_EQ(gradeLine == lines.end() ? std::string() : *gradeLine,
+                c.grade[which] != nullptr ? grade + c.grade[which] : std::string());
+      expectOneLanguage(lines, l.language);
+    }
+  }
+}
+
+// A report with every part filled, unknowns and reasons included: the Chinese lines stay as the
+// labs and users know them (with no English "unknown" left in them), and no English line holds
+// a Chinese word.
+TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
+  Report report;
+  report.outcome = RunOutcome::PortRestrictedCone;
+  report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), endpointOf({198, 51, 100, 11}, 2)},
+                    {"b:1", endpointOf({198, 51, 100, 20}, 1), std::nullopt}};
+  report.local = endpointOf({10, 0, 0, 2}, 40000);
+  report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+  report.nat = true;
+  report.mapping.behaviour = Behaviour::EndpointIndependent;
+  report.filtering = {Behaviour::Unknown, Message(MessageId::FilteringNoOtherAddress)};
+  report.portSequence = {40000, 40001};
+  report.portSamples = 2;
+  RouterPart router;
+  router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+  router.findings.upnp.found = true;
+  router.findings.upnp.externalEmpty = true;
+  router.findings.upnp.connected = false;
+  router.findings.upnp.connectionStatus = "Disconnected";
+  router.findings.upnp.mappingWorks = false;
+  router.findings.upnp.mappingDetail =
+      Message(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
+  router.findings.natPmp.found = true;
+  router.findings.natPmp.result = kNatPmpNetworkFailure;
+  report.router = router;
+  report.reasons = {
+      Message(MessageId::ReasonFiltering, {*report.filtering.reason}),
+      Message(MessageId::ReasonNatLayers, {Message(MessageId::RouterReasonNoAddress)}),
+      Message(MessageId::PortPredictionTooFew, {"2"})};
+  for (const TextLanguage& l : kTextLanguages) {
+    const std::vector<std::string> lines = reportText(report, l.language);
+    expectOneLanguage(lines, l.language);
+    if (l.language != Language::Chinese)
+      continue;
+    for (const char* line : {
+             "✓ 主服务器 (primary): a:1, 备用地址 (other address): 198.51.100.11:2",
+             "NAT: 有 NAT (address translated)",
+             "回环 (Hairpinning): 未知",
+             "端口序列 (Port sequence): 40000, 40001 (+1), 下一个端口未知 (依据 2 个新映射 / new "
+             "mappings)",
+             "  UPnP IGD: 已找到 (found), 无外部地址 (no external address), 未连接 (Disconnected), "
+             "端口映射测试失败 (mapping test: AddPortMapping: UPnP 错误 718 "
+             "ConflictInMappingEntry)",
+             "  NAT-PMP: 已找到 (found), 结果码 (result) 3 (network failure: 路由器没有公网地址)",
+             "  双重 NAT (double NAT): 未知, 运营商级 NAT (CGNAT): 未知",
+             "未知原因 (reason): 过滤 (filtering): 主服务器没有提供备用地址 (OTHER-ADDRESS / "
+             "CHANGED-ADDRESS), 无法请它从别处回应, 因此无法测试过滤行为",
+         }) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+  }
+
+  ServerChecks checks;
+  checks.failed = RunOutcome::SocketFailed;
+  checks.problem = "listen udp 0.0.0.0:0: permission denied";
+  ServerCheck check;
+  check.name = "a:1";
+  check.reachable = true;
+  check.roundTrip = std::chrono::milliseconds(12);
+  check.alternate = endpointOf({198, 51, 100, 11}, 2);
+  check.changePort = false;
+  check.notes = {Message(MessageId::NoteChangeIpCannotShow, {"198.51.100.11:2"})};
+  checks.servers = {check, ServerCheck{"down", std::nullopt, false, {}, {}, {}, {}, {}}};
+  for (const TextLanguage& l : kTextLanguages) {
+    const std::vector<std::string> lines = checkServersText(checks, l.language);
+    expectOneLanguage(lines, l.language);
+    EXPECT_EQ(lines.size(), 6u);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "detect/report/server_check.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -30,9 +31,9 @@ const Endpoint kPublic = test::endpointOf({127, 0, 0, 3}, 40001);
 // would ask this machine's own gateway), one more reason says so.
 std::vector<std::string> stunReasons(const Report& report) {
   std::vector<std::string> reasons;
-  for (const std::string& r : report.reasons) {
-    if (r.rfind("router: ", 0) != 0)
-      reasons.push_back(r);
+  for (const Message& r : report.reasons) {
+    if (r.id() != MessageId::ReasonRouterOff && r.id() != MessageId::ReasonRouterNotProbed)
+      reasons.push_back(test::english(r));
   }
   return reasons;
 }
@@ -77,12 +78,13 @@ TEST(ReportRun, EachNatBehaviourOfTheFakeServer) {
     const Report report = reportFrom(server);
     EXPECT_EQ(report.outcome, c.verdict);
     EXPECT_EQ(report.nat, c.nat);
-    EXPECT_EQ(report.mapping.behaviour, c.mapping) << report.mapping.reason;
-    EXPECT_EQ(report.filtering.behaviour, c.filtering) << report.filtering.reason;
+    EXPECT_EQ(report.mapping.behaviour, c.mapping) << test::english(report.mapping.reason);
+    EXPECT_EQ(report.filtering.behaviour, c.filtering) << test::english(report.filtering.reason);
     ASSERT_EQ(report.servers.size(), 1u);
     EXPECT_EQ(report.servers[0].alternate, server.address(Source::OtherBoth));
     if (c.filtering == B::Unknown) {
-      EXPECT_NE(report.filtering.reason.find("ignores CHANGE-REQUEST"), std::string::npos);
+      EXPECT_NE(test::english(report.filtering.reason).find("ignores CHANGE-REQUEST"),
+                std::string::npos);
       ASSERT_FALSE(stunReasons(report).empty());
     }
   }
@@ -106,8 +108,9 @@ TEST(ReportRun, DependentMappingGivesThePortSequence) {
   EXPECT_EQ(report.portPreservation, std::optional<bool>(false));
   // The NAT's port filter alone would drop the other socket's probe: silence proves nothing.
   EXPECT_EQ(report.hairpinning, std::nullopt);
-  EXPECT_NE(std::find_if(report.reasons.begin(), report.reasons.end(),
-                         [](const std::string& r) { return r.rfind("hairpinning: ", 0) == 0; }),
+  EXPECT_NE(std::find_if(
+                report.reasons.begin(), report.reasons.end(),
+                [](const Message& r) { return r.id() == MessageId::HairpinSilenceProvesNothing; }),
             report.reasons.end());
 }
 
@@ -145,9 +148,9 @@ TEST(ReportRun, SilentAlternateLeavesMappingAndFilteringUnknown) {
   });
   const Report report = reportFrom(server);
   EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::Unknown);
-  EXPECT_NE(report.mapping.reason.find("did not answer"), std::string::npos);
+  EXPECT_NE(test::english(report.mapping.reason).find("did not answer"), std::string::npos);
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
-  EXPECT_NE(report.filtering.reason.find("never answered"), std::string::npos);
+  EXPECT_NE(test::english(report.filtering.reason).find("never answered"), std::string::npos);
 }
 
 // Answered from the right socket, but RESPONSE-ORIGIN says otherwise: something rewrote it.
@@ -164,7 +167,7 @@ TEST(ReportRun, ResponseOriginThatDisagreesMakesFilteringUnknown) {
   });
   const Report report = reportFrom(server);
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
-  EXPECT_NE(report.filtering.reason.find("RESPONSE-ORIGIN"), std::string::npos);
+  EXPECT_NE(test::english(report.filtering.reason).find("RESPONSE-ORIGIN"), std::string::npos);
 }
 
 // A refusal of the change requests came back through the NAT, from where the request went: the
@@ -179,11 +182,12 @@ TEST(ReportRun, ChangeRequestsRefusedLeaveFilteringUnknown) {
   });
   const Report report = reportFrom(server);
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::Unknown);
-  EXPECT_NE(report.filtering.reason.find("refused the change-IP-and-port request (error response "
-                                         "420 from " +
-                                         server.primary().text()),
+  EXPECT_NE(test::english(report.filtering.reason)
+                .find("refused the change-IP-and-port request (error response "
+                      "420 from " +
+                      server.primary().text()),
             std::string::npos)
-      << report.filtering.reason;
+      << test::english(report.filtering.reason);
   EXPECT_EQ(report.mapping.behaviour, zelvo::Behaviour::EndpointIndependent);
 }
 
@@ -232,7 +236,8 @@ TEST(ReportRun, JunkBeforeEveryAnswerIsDropped) {
   EXPECT_EQ(report.filtering.behaviour, zelvo::Behaviour::EndpointIndependent);
   EXPECT_TRUE(stunReasons(report).empty());
   EXPECT_FALSE(report.router);
-  EXPECT_EQ(report.reasons, std::vector<std::string>{"router: the router part was turned off"});
+  ASSERT_EQ(report.reasons.size(), 1u);
+  EXPECT_EQ(report.reasons[0].id(), MessageId::ReasonRouterOff);
 }
 
 // The mapping socket's request to the primary goes unanswered, every other is answered: UDP is

@@ -4,6 +4,7 @@
 
 #include "detect/report/server_check.h"
 #include "tests/fake_stun_server.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -45,8 +46,8 @@ Responder server(std::function<Endpoint(const ReceivedRequest&)> alternate,
 }
 
 bool notesSay(const ServerCheck& check, const std::string& words) {
-  for (const std::string& note : check.notes)
-    if (note.find(words) != std::string::npos)
+  for (const Message& note : check.notes)
+    if (test::english(note).find(words) != std::string::npos)
       return true;
   return false;
 }

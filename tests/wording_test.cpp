@@ -6,7 +6,7 @@
 
 #include "console/language.h"
 #include "detect/text/wording.h"
-#include "tests/cjk.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {

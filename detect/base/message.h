@@ -17,9 +17,6 @@ enum class Language { English, Chinese };
 // holds it to that), with {0}, {1}... where the arguments go. Grouped by the part that says it, so
 // each part adds its own without touching the others'.
 enum class MessageId : std::uint16_t {
-  // A line not yet given words of its own: {0} as it stands. Goes once every part has its own.
-  Untranslated,
-
   // The console program.
   ConsoleReportStart,
   ConsoleCheckServersStart,
@@ -101,8 +98,233 @@ enum class MessageId : std::uint16_t {
   NameLookupTimedOut,          // {0}: the host name looked up
 
   // The router part.
+  RouterReasonNoNat,              // {0}: " " and the address the server saw, or empty
+  RouterReasonOtherPath,          // {0}: local address toward the server, {1}: toward the gateway
+  RouterReasonSameAsStun,         // {0}: the router's external address
+  RouterReasonDiffersFromStun,    // {0}: the router's external address, {1}: the server's view
+  RouterReasonPlusRouterInCgnat,  // {0}: a reason
+  RouterReasonPlusHopInCgnat,     // {0}: a reason, {1}: the hop's address
+  RouterReasonPlusHopPublic,      // {0}: a reason, {1}: the hop's address
+  RouterReasonPlusHopPublicNoProof,  // {0}: a reason, {1}: the hop's address
+  RouterReasonPlusHopDisagrees,      // {0}: a reason, {1}: the hop's address
+  RouterReasonPlusHopPrivate,        // {0}: a reason, {1}: the hop's address, {2}: its class
+  RouterReasonPlusWhoseUntold,       // {0}: a reason
+  RouterReasonInCgnat,               // {0}: the router's external address
+  RouterReasonNotPublic,             // {0}: the router's external address, {1}: its class
+  RouterReasonPublicButNoStun,       // {0}: the router's external address
+  RouterReasonPublicButOtherFamily,  // {0}: the router's address, {1}: the server's view
+  RouterReasonPublicButPathUnknown,  // {0}: the router's external address
+  RouterReasonUnspecified,           // {0}: the address the router reports (0.0.0.0, ::)
+  RouterReasonNoAddress,
+  RouterReasonNoExternal,
+  UpnpMapped,             // {0}: the port
+  UpnpMappedPermanent,    // {0}: the port
+  UpnpMappingUnanswered,  // {0}: the HTTP/SOAP error text
+  UpnpAddRefused,         // {0}: the code, {1}: the router's description
+  UpnpNoLocalAddress,     // {0}: the system's error text
+  UpnpThenDeleted,        // {0}: what the add did
+  UpnpDeleteRefused,      // {0}: what the add did, {1}: the code
+  UpnpDeleteFailed,       // {0}: what the add did, {1}: the HTTP/SOAP error text
+  UpnpMayKeep,            // {0}: what happened, {1}: the port
+  UpnpSsdpTruncated,      // {0}: the sender
+  UpnpSsdpElsewhere,      // {0}: the sender, {1}: the description's host
+  UpnpSsdpSilent,
+  UpnpActionError,  // {0}: the action, {1}: the code
+  UpnpExternalNotIpv4,
+  UpnpDescriptionStatus,  // {0}: the status
+  UpnpDescriptionError,   // {0}: the HTTP error text
+  RouterNoGateway,
+  // What kind of address (the words a reason uses for it).
+  AddressClassPublic,
+  AddressClassPrivate,
+  AddressClassShared,
+  AddressClassLoopback,
+  AddressClassLinkLocal,
+  AddressClassUnspecified,
+  AddressClassReserved,
 
   // The report and the server check.
+  ReportNoPrimaryAnswer,  // {0}: the primary server's endpoint
+  ReportTestChangeBoth,   // the name of the change-IP-and-port request
+  ReportTestChangePort,   // the name of the change-port request
+  ReportWrongSource,      // {0}: the request's name, {1}: from where, {2}: where expected
+  ReportRewrittenOrigin,  // {0}: the request's name, {1}: from where, {2}: origin named
+  ReportSecondServer,     // the second server, as a view of the mapping
+  MappingNoOtherAddress,
+  MappingOtherIsItself,           // {0}: the primary server
+  MappingOtherSameIpSameMapping,  // {0}: the other address, {1}: the other port's endpoint
+  MappingOtherSameIpSilent,       // {0}: the other address, {1}: the other port's endpoint
+  MappingOtherAddressSilent,      // {0}: the other IP address
+  MappingUntestedNoSecond,        // {0}: why the primary could not tell
+  MappingUntestedSecondSameIp,    // {0}: why the primary could not tell, {1}: the second server
+  MappingUntestedSecondSilent,    // {0}: why the primary could not tell, {1}: the second server
+  MappingOtherSamePort,           // {0}: the other address
+  MappingOtherPortsSilent,
+  // {0}: the view (A2:P1...), {1}: its endpoint, {2}: the mapping it saw, {3}: the primary,
+  // {4}: the mapping the primary saw; {5}: why no other port could tell
+  MappingDependsNoOtherPort,
+  MappingDependsKindUntold,  // {0}..{4} as above
+  FilteringNoOtherAddress,
+  FilteringOtherSameAddress,    // {0}: the other address, {1}: the primary server
+  FilteringOtherSamePort,       // {0}: the other address, {1}: the primary server
+  FilteringRefused,             // {0}: the request's name, {1}: from where
+  FilteringRefusedWithCode,     // {0}: the request's name, {1}: the error code, {2}: from where
+  FilteringOtherAddressSilent,  // {0}: the other address
+  FilteringOtherPortSilent,     // {0}: the other port's endpoint
+  NatNoMappedAddress,
+  NatLocalUnknown,
+  HairpinNoFirstMapping,
+  HairpinNoSecondMapping,
+  HairpinNotSent,  // {0}: why (a system's error text)
+  HairpinNotSentBeforeDeadline,
+  HairpinSilenceProvesNothing,  // {0}: mapping token, {1}: filtering token
+  PortPreservationNoPort,
+  PortPredictionTooFew,    // {0}: the new mappings seen
+  PortPredictionGaps,      // {0}: the new mappings seen
+  VerdictNoMappingAnswer,  // {0}: the primary server
+  ReasonNat,               // {0}: why
+  ReasonMapping,           // {0}: why
+  ReasonFiltering,         // {0}: why
+  ReasonNatLayers,         // {0}: why
+  ReasonRouterNotProbed,
+  ReasonRouterOff,
+  ReasonLocalAddress,  // {0}: the system's error text
+  ReasonSocketFailed,  // {0}: the system's error text
+  AdviceOpenNothingToDo,
+  AdviceOpenFirewallUntold,
+  AdviceOpenFirewall,
+  AdviceFullCone,
+  AdviceCone,
+  AdviceSymmetric,  // {0}: what helps
+  AdviceSymmetricWithout,
+  AdviceCgnat,
+  AdviceUpnpMappingFails,
+  AdviceUpnpOn,
+  AdviceUdpBlocked,
+  AdviceNoServer,
+  AdviceSocketFailed,
+  AdviceWithHairpin,         // {0}: the advice
+  NoteRefused,               // {0}: the request's name
+  NoteRefusedWithCode,       // {0}: the request's name, {1}: the error code
+  NoteNoAnswerFiltered,      // {0}: the request's name
+  NoteProblem,               // {0}: the request's name, {1}: what went wrong
+  NoteWrongSource,           // {0}: the request's name, {1}: from where, {2}: where expected
+  NoteRewrittenOrigin,       // {0}: the request's name, {1}: from where, {2}: origin named
+  NoteChangeIpCannotShow,    // {0}: the other address
+  NoteChangePortCannotShow,  // {0}: the other address
+  NoteNoAnswer,
+  NoteNoOtherAddress,
+  NoteUnresolved,
+  NoteChangeIp,    // the name of the change-IP request
+  NoteChangePort,  // the name of the change-port request
+
+  TraceCannotResolve,  // {0}: the name, {1}: the resolver's error text
+  TraceTriedAlready,   // {0}: the name, {1}: its address
+  TraceHeldBack,       // {0}: the server's name
+  TraceRouterDetail,   // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
+  TraceRouterGatewayName,
+  TraceRouterUpnpMappingName,
+  TraceRouterHopName,
+  TraceRouterDeviceNotGateway,  // {0}: the device, {1}: the gateway
+  TraceRouterHopExceeded,       // {0}: the router that answered
+  TraceRouterHopReached,        // {0}: who answered
+  TraceRouterNatLayers,         // {0}: the reason
+  EngineNoRequest,              // {0}: the error text
+  EngineNotSentPacing,          // {0}: the limit, {1}: the server
+  EngineCannotSend,             // {0}: endpoint, {1}: the system's error text
+  EngineResent,                 // {0}: endpoint, {1}: ms, {2}: the copy's number
+  EngineDroppedLong,            // {0}: sender, {1}: bytes
+  EngineDroppedNotStun,         // {0}: sender, {1}: the decoder's error text
+  EngineErrorResponse,          // {0}: sender
+  EngineErrorResponseCode,      // {0}: sender, {1}: the error code
+  EngineNoMapped,               // {0}: sender, {1}: the decoder's error text
+  EngineArrived,                // {0}: endpoint, {1}: sender, {2}: ms
+  EngineArrivedMapped,          // {0}: endpoint, {1}: sender, {2}: ms, {3}: mapped
+  EngineHairpinArrived,         // {0}: endpoint, {1}: sender, {2}: ms
+
+  // The report's text.
+  TextPrimary,         // {0}: the primary server's name, {1}: its other address
+  TextPrimaryNoOther,  // {0}: the primary server's name
+  TextSecond,          // {0}: the second server's name
+  TextLocal,           // {0}: endpoint
+  TextMapped,          // {0}: endpoint
+  TextUnknown,         // a value that could not be told
+  TextNat,             // {0}: yes, no or unknown
+  TextNatYes,
+  TextNatNo,
+  TextMappingEim,
+  TextMappingAdm,
+  TextMappingApdm,
+  TextMappingUnknown,
+  TextFilteringEif,
+  TextFilteringAdf,
+  TextFilteringApdf,
+  TextFilteringUnknown,
+  TextHairpin,  // {0}: yes, no or unknown
+  TextHairpinYes,
+  TextHairpinNo,
+  TextPreservation,  // {0}: yes, no or unknown
+  TextPreservationYes,
+  TextPreservationNo,
+  TextPortSequence,  // {0}: the ports, {1}: predictable or not, {2}: samples
+  TextPortsNone,
+  TextPredictable,
+  TextNotPredictable,
+  TextRouterNotProbed,
+  TextRouterGateway,    // {0}: the gateway's address
+  TextRouterNoGateway,  // {0}: why (a system's error text)
+  TextNotFound,
+  TextFound,
+  TextUpnpExternal,  // {0}: address
+  TextUpnpNoExternal,
+  TextUpnpConnected,
+  TextUpnpNotConnected,      // {0}: the status the router gave
+  TextUpnpMappingWorks,      // {0}: the test's detail
+  TextUpnpMappingFails,      // {0}: the test's detail
+  TextFoundExternal,         // {0}: address
+  TextFoundResult,           // {0}: result code
+  TextNatPmpNetworkFailure,  // {0}: result code
+  TextRouterUpnp,            // {0}: the UPnP findings
+  TextRouterNatPmp,          // {0}: the NAT-PMP findings
+  TextRouterPcp,             // {0}: the PCP findings
+  TextRouterLayers,          // {0}: double NAT, {1}: CGNAT (yes, no or unknown)
+  TextYes,
+  TextNo,
+  TextRouterAdvice,  // {0}: the advice
+  RouterAdviceCgnat,
+  RouterAdviceDoubleNat,
+  RouterAdviceOpens,
+  RouterAdviceUpnpFails,  // {0}: the mapping test's detail
+  RouterAdviceNoNat,
+  RouterAdviceNothing,
+  VerdictOpen,
+  VerdictFullCone,
+  VerdictRestricted,
+  VerdictPortRestricted,
+  VerdictSymmetric,
+  VerdictUdpBlocked,
+  VerdictNoServer,
+  VerdictSocketFailed,
+  VerdictNone,
+  VerdictOpenUntold,
+  VerdictAtLeastPortRestricted,
+  VerdictAtLeastUnlessSymmetric,
+  TextGrade,                 // {0}: the grade
+  GradeAtLeast,              // {0}: the grade token
+  GradeAtLeastUnlessStrict,  // {0}: the grade token
+  TextAdvice,                // {0}: the advice
+  TextReason,                // {0}: the reason
+  TextDuration,              // {0}: milliseconds
+  CheckProblem,              // {0}: what went wrong
+  CheckUnreachable,          // {0}: the server's name
+  CheckReachable,            // {0}: name, {1}: round trip ms, {2}: other address
+  CheckNoOther,
+  CheckChangeIp,    // {0}: the outcome
+  CheckChangePort,  // {0}: the outcome
+  CheckChangeSilent,
+  CheckChangeWorks,
+  CheckChangeFails,
+  CheckNote,  // {0}: the note
 
   End,  // not a message: one past the last
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 #include "detect/report/observations.h"
 
@@ -18,12 +19,12 @@ enum class Behaviour { EndpointIndependent, AddressDependent, AddressAndPortDepe
 
 struct Judged {
   Behaviour behaviour = Behaviour::Unknown;
-  std::string reason;  // why it is unknown; empty otherwise
+  std::optional<Message> reason;  // why it is unknown; none otherwise
 };
 
 struct JudgedFlag {
   std::optional<bool> value;
-  std::string reason;  // why there is no value; empty otherwise
+  std::optional<Message> reason;  // why there is no value; none otherwise
 };
 
 // Mapping: one public endpoint for every destination, or one per address, or per address and port.
@@ -50,8 +51,8 @@ JudgedFlag decidePortPreservation(const MappingObservations& seen);
 
 struct PortPrediction {
   std::optional<bool> value;
-  std::string reason;       // why there is no value; empty otherwise
-  std::size_t samples = 0;  // the new mappings it rests on
+  std::optional<Message> reason;  // why there is no value; none otherwise
+  std::size_t samples = 0;        // the new mappings it rests on
 };
 
 // Whether the next mapping's port can be told in advance: always for an endpoint-independent
@@ -63,7 +64,7 @@ PortPrediction decidePortPredictable(Behaviour mapping,
 
 struct Verdict {
   RunOutcome outcome = RunOutcome::NoServerReachable;
-  std::string reason;  // why there is no verdict of a NAT, when there is none
+  std::optional<Message> reason;  // why there is no verdict of a NAT, when there is none
 };
 
 // The classic verdict the measured behaviour amounts to, as the classic run would name it.
@@ -91,8 +92,8 @@ struct RouterFacts {
   bool cgnat = false;                    // the provider's NAT: forwarding at home cannot help
 };
 
-// One line (Chinese) on what the user can do.
-std::string adviceFor(RunOutcome outcome, const std::optional<bool>& hairpinning,
-                      Behaviour filtering, const RouterFacts& router = {});
+// One line on what the user can do.
+Message adviceFor(RunOutcome outcome, const std::optional<bool>& hairpinning, Behaviour filtering,
+                  const RouterFacts& router = {});
 
 }  // namespace zelvo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 
 namespace zelvo {
 
@@ -65,8 +66,8 @@ struct FilteringObservations {
 struct HairpinObservations {
   std::optional<Endpoint> firstMapped;
   std::optional<Endpoint> secondMapped;
-  std::string notSent;   // why the probes did not both leave; empty when they did
-  bool arrived = false;  // either socket received the other's request
+  std::optional<MessageArg> notSent;  // why the probes did not both leave; none when they did
+  bool arrived = false;               // either socket received the other's request
 };
 
 struct ReportObservations {

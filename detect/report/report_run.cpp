@@ -7,7 +7,6 @@
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/transaction_engine.h"
-#include "detect/text/wording.h"
 
 namespace zelvo {
 
@@ -40,8 +39,7 @@ std::vector<Resolved> resolveServers(const ReportOptions& options,
   for (const auto& [name, endpoint, timedOut] : looked) {
     if (!endpoint) {
       if (options.trace)
-        options.trace(Message(MessageId::Untranslated,
-                              {name + ": cannot resolve (" + endpoint.error().message() + ")"}));
+        options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
       continue;
     }
     bool seen = false;
@@ -49,9 +47,7 @@ std::vector<Resolved> resolveServers(const ReportOptions& options,
       seen = seen || r.endpoint == *endpoint;
     if (seen) {
       if (options.trace)
-        options.trace(Message(
-            MessageId::Untranslated,
-            {name + ": " + endpoint->text() + " was tried already; one server counts once"}));
+        options.trace(Message(MessageId::TraceTriedAlready, {name, endpoint->text()}));
       continue;
     }
     resolved.push_back({name, *endpoint});
@@ -99,10 +95,7 @@ Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const En
         preferred.push_back(std::move(server));
     } else {
       if (options.trace)
-        options.trace(
-            Message(MessageId::Untranslated,
-                    {server.name + ": names no other address that differs in address and port, "
-                                   "so it cannot test filtering; held back"}));
+        options.trace(Message(MessageId::TraceHeldBack, {server.name}));
       heldBack.push_back(std::move(server));
     }
   }
@@ -114,9 +107,16 @@ Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const En
   return preferred;
 }
 
-void addReason(Report& report, const std::string& reason) {
-  if (!reason.empty())
-    report.reasons.push_back(reason);
+void addReason(Report& report, const std::optional<Message>& reason) {
+  if (reason)
+    report.reasons.push_back(*reason);
+}
+
+// The reason under a heading naming what it explains.
+std::optional<Message> headed(MessageId heading, const std::optional<Message>& reason) {
+  if (!reason)
+    return std::nullopt;
+  return Message(heading, {*reason});
 }
 
 // The router part on a thread of its own, beside the STUN groups and stopping at their deadline,
@@ -157,29 +157,30 @@ class RouterTask {
 void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   if (!trace)
     return;
-  const auto line = [&](const char* what, const std::string& detail) {
-    if (!detail.empty())
-      trace(Message(MessageId::Untranslated, {std::string("router: ") + what + ": " + detail}));
+  const auto line = [&](MessageArg what, const std::optional<MessageArg>& detail) {
+    if (detail)
+      trace(Message(MessageId::TraceRouterDetail, {std::move(what), *detail}));
   };
-  line("default gateway", f.gatewayError);
+  const auto text = [](const std::string& error) {
+    return error.empty() ? std::nullopt : std::optional<MessageArg>(error);
+  };
+  line(Message(MessageId::TraceRouterGatewayName), text(f.gatewayError));
   line("UPnP IGD", f.upnp.detail);
-  if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway)) {
-    trace(Message(
-        MessageId::Untranslated,
-        {"router: UPnP IGD: the device at " + f.upnp.device->text() + " is not the gateway " +
-         f.gateway->text() + ": the double NAT decision does not take its address"}));
+  if (f.upnp.device && f.gateway && !(*f.upnp.device == *f.gateway))
+    trace(Message(MessageId::TraceRouterDeviceNotGateway,
+                  {f.upnp.device->text(), f.gateway->text()}));
+  if (f.upnp.mappingDetail) {
+    trace(Message(MessageId::TraceRouterDetail,
+                  {Message(MessageId::TraceRouterUpnpMappingName), *f.upnp.mappingDetail}));
   }
-  line("UPnP mapping", f.upnp.mappingDetail);
   line("NAT-PMP", f.natPmp.detail);
   line("PCP", f.pcp.detail);
   if (f.hop) {
-    trace(Message(MessageId::Untranslated, {"router: hop probe: " +
-                                            std::string(f.hop->kind == HopReport::Kind::TimeExceeded
-                                                            ? "time exceeded at "
-                                                            : "reached, answered by ") +
-                                            f.hop->from.text()}));
+    trace(Message(f.hop->kind == HopReport::Kind::TimeExceeded ? MessageId::TraceRouterHopExceeded
+                                                               : MessageId::TraceRouterHopReached,
+                  {f.hop->from.text()}));
   }
-  line("hop probe", f.hopError);
+  line(Message(MessageId::TraceRouterHopName), text(f.hopError));
 }
 
 void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
@@ -192,11 +193,9 @@ void addRouterPart(Report& report, RouterFindings findings, const TraceSink& tra
     stun.local = report.local->address;
   NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stun));
   if (!layers.doubleNat || !layers.cgnat)
-    addReason(report, "double NAT / CGNAT: " + layers.reason);
-  else if (trace)
-    trace(Message(
-        MessageId::Untranslated,
-        {"router: double NAT / CGNAT: " + layers.reason}));  // a known answer names its ground too
+    addReason(report, Message(MessageId::ReasonNatLayers, {layers.reason}));
+  else if (trace)  // a known answer names its ground too
+    trace(Message(MessageId::TraceRouterNatLayers, {layers.reason}));
   report.router = RouterPart{std::move(findings), std::move(layers)};
 }
 
@@ -205,12 +204,12 @@ void addRouterPart(Report& report, RouterFindings findings, const TraceSink& tra
 Report runReport(const ReportOptions& options) {
   const Deadline began = Clock::now();
   Report report;
-  const auto finish = [&](RunOutcome outcome, const std::string& why = {}) {
+  const auto finish = [&](RunOutcome outcome, const std::optional<Message>& why = {}) {
     report.outcome = outcome;
     addReason(report, why);
     if (!report.router) {
-      addReason(report, options.router ? "router: not probed, the report ended before its tests"
-                                       : "router: the router part was turned off");
+      addReason(report, Message(options.router ? MessageId::ReasonRouterNotProbed
+                                               : MessageId::ReasonRouterOff));
     }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     return report;
@@ -218,12 +217,14 @@ Report runReport(const ReportOptions& options) {
 
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local)
-    return finish(RunOutcome::LocalAddressFailed, "local address: " + local.error().message());
+    return finish(RunOutcome::LocalAddressFailed,
+                  Message(MessageId::ReasonLocalAddress, {local.error().message()}));
   Pacer pacer;
   std::vector<NameResolution> names;
   auto servers = discover(options, *local, pacer, names);
   if (!servers)
-    return finish(RunOutcome::SocketFailed, servers.error().message());
+    return finish(RunOutcome::SocketFailed,
+                  Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
   report.servers = servers.value();
   if (report.servers.empty()) {
     // Still worth knowing whether the router can open ports; without a server, no hop target.
@@ -233,10 +234,8 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
-    // The report's reasons are English text until they are messages of their own.
-    return finish(
-        RunOutcome::NoServerReachable,
-        say(explainNoServer(names, routesOut(names), options.window).message, Language::English));
+    return finish(RunOutcome::NoServerReachable,
+                  explainNoServer(names, routesOut(names), options.window).message);
   }
 
   const ServerInUse& primary = report.servers.front();
@@ -257,8 +256,10 @@ Report runReport(const ReportOptions& options) {
   for (std::size_t& s : sockets) {
     auto socket = freshSocket(*local);
     if (!socket)
-      return finish(RunOutcome::SocketFailed,
-                    socket.error().within("listen udp " + options.localAddress).message());
+      return finish(
+          RunOutcome::SocketFailed,
+          Message(MessageId::ReasonSocketFailed,
+                  {socket.error().within("listen udp " + options.localAddress).message()}));
     s = engine.addSocket(std::move(socket).value());
   }
   const std::size_t mappingSocket = sockets[0], partnerSocket = sockets[1],
@@ -330,7 +331,7 @@ Report runReport(const ReportOptions& options) {
   }
 
   if (Error e = engine.run())
-    return finish(RunOutcome::SocketFailed, e.message());
+    return finish(RunOutcome::SocketFailed, Message(MessageId::ReasonSocketFailed, {e.message()}));
 
   const auto seenOfId = [&](const std::optional<Id>& id) -> Seen {
     return id ? seenOf(engine.state(*id)) : std::nullopt;
@@ -350,9 +351,9 @@ Report runReport(const ReportOptions& options) {
       report.portSequence.push_back(s->mapped.port);
   }
   for (Id id : hairpinProbes) {
-    if (engine.copiesSent(id) == 0 && hairpin.notSent.empty()) {
-      const std::string& problem = engine.state(id).problem;
-      hairpin.notSent = problem.empty() ? "not sent before the deadline" : problem;
+    if (engine.copiesSent(id) == 0 && !hairpin.notSent) {
+      hairpin.notSent =
+          engine.state(id).problem.value_or(Message(MessageId::HairpinNotSentBeforeDeadline));
     }
   }
   FilteringObservations& f = seen.filtering;
@@ -374,11 +375,11 @@ Report runReport(const ReportOptions& options) {
     report.mapped = m.toPrimary->mapped;
   const JudgedFlag nat = decideNat(m);
   report.nat = nat.value;
-  addReason(report, nat.reason.empty() ? "" : "nat: " + nat.reason);
+  addReason(report, headed(MessageId::ReasonNat, nat.reason));
   report.mapping = decideMapping(m);
-  addReason(report, report.mapping.reason.empty() ? "" : "mapping: " + report.mapping.reason);
+  addReason(report, headed(MessageId::ReasonMapping, report.mapping.reason));
   report.filtering = decideFiltering(f);
-  addReason(report, report.filtering.reason.empty() ? "" : "filtering: " + report.filtering.reason);
+  addReason(report, headed(MessageId::ReasonFiltering, report.filtering.reason));
   const JudgedFlag hairpinning =
       decideHairpinning(hairpin, report.mapping.behaviour, report.filtering.behaviour);
   report.hairpinning = hairpinning.value;

@@ -48,7 +48,7 @@ struct Report {
   std::optional<bool> portPredictable;
   std::size_t portSamples = 0;       // the new mappings portPredictable rests on
   std::optional<RouterPart> router;  // none: turned off, or the report ended before its tests
-  std::vector<std::string> reasons;  // one for every unknown behaviour and every missing flag
+  std::vector<Message> reasons;      // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};
   ReportObservations observations;
 };

@@ -24,46 +24,40 @@ struct Pending {
 // leads to, whose origin (if it names one) agrees. The wording of a rewritten origin is the
 // report's, so both say the same of one server.
 std::optional<bool> judgeChange(const TransactionState& state, const Endpoint& expected,
-                                const std::string& what, std::vector<std::string>& notes) {
+                                MessageId what, std::vector<Message>& notes) {
   if (state.refusedWith) {
-    notes.push_back(what + ": refused with an error response" +
-                    (*state.refusedWith != 0 ? " (error " + std::to_string(*state.refusedWith) + ")"
-                                           : std::string(" naming no error code")) +
-                    ": the server does not honour CHANGE-REQUEST");
+    notes.push_back(*state.refusedWith != 0
+                        ? Message(MessageId::NoteRefusedWithCode,
+                                  {Message(what), std::to_string(*state.refusedWith)})
+                        : Message(MessageId::NoteRefused, {Message(what)}));
     return false;
   }
   if (!state.arrival) {
-    notes.push_back(what + ": " +
-                    (state.problem.empty() ? "no answer; a filtering NAT may have dropped it, so "
-                                             "this cannot be told from here"
-                                           : state.problem));
+    notes.push_back(state.problem ? Message(MessageId::NoteProblem, {Message(what), *state.problem})
+                                  : Message(MessageId::NoteNoAnswerFiltered, {Message(what)}));
     return std::nullopt;
   }
   const Arrival& a = *state.arrival;
   if (!(a.from == expected)) {
-    notes.push_back(what + ": answered from " + a.from.text() + ", not from " + expected.text() +
-                    ": it ignores CHANGE-REQUEST");
+    notes.push_back(
+        Message(MessageId::NoteWrongSource, {Message(what), a.from.text(), expected.text()}));
     return false;
   }
   if (a.origin && !(*a.origin == expected)) {
-    notes.push_back(what + ": answered from " + expected.text() + " but names " + a.origin->text() +
-                    " as its origin (RESPONSE-ORIGIN): the source was rewritten on the way");
+    notes.push_back(Message(MessageId::NoteRewrittenOrigin,
+                            {Message(what), expected.text(), a.origin->text()}));
     return false;
   }
   return true;
 }
 
 // A change the other address cannot show: the server has nowhere else to answer from.
-std::optional<std::string> cannotShow(const Endpoint& server, const Endpoint& alternate,
-                                      bool changeIp) {
-  if (changeIp && alternate.address == server.address) {
-    return "change IP: its other address " + alternate.text() +
-           " has the same IP as the server, so no answer can show a change of IP";
-  }
-  if (!changeIp && alternate.port == server.port) {
-    return "change port: its other address " + alternate.text() +
-           " has the same port as the server, so no answer can show a change of port";
-  }
+std::optional<Message> cannotShow(const Endpoint& server, const Endpoint& alternate,
+                                  bool changeIp) {
+  if (changeIp && alternate.address == server.address)
+    return Message(MessageId::NoteChangeIpCannotShow, {alternate.text()});
+  if (!changeIp && alternate.port == server.port)
+    return Message(MessageId::NoteChangePortCannotShow, {alternate.text()});
   return std::nullopt;
 }
 
@@ -73,8 +67,7 @@ ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine&
   check.endpoint = r.endpoint;
   const TransactionState& binding = engine.state(p.binding);
   if (!binding.arrival) {
-    check.notes.push_back(binding.problem.empty() ? "no answer within the window"
-                                                  : binding.problem);
+    check.notes.push_back(binding.problem ? *binding.problem : Message(MessageId::NoteNoAnswer));
     return check;
   }
   check.reachable = true;
@@ -82,7 +75,7 @@ ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine&
       std::chrono::duration_cast<std::chrono::milliseconds>(binding.arrival->roundTrip);
   check.alternate = binding.arrival->alternate;
   if (!check.alternate) {
-    check.notes.push_back("names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)");
+    check.notes.push_back(Message(MessageId::NoteNoOtherAddress));
     return check;
   }
   const Endpoint& other = *check.alternate;
@@ -95,8 +88,8 @@ ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine&
       return std::nullopt;
     const Endpoint expected = changeIp ? Endpoint{other.address, r.endpoint.port}
                                        : Endpoint{r.endpoint.address, other.port};
-    return judgeChange(engine.state(*id), expected, changeIp ? "change IP" : "change port",
-                       check.notes);
+    return judgeChange(engine.state(*id), expected,
+                       changeIp ? MessageId::NoteChangeIp : MessageId::NoteChangePort, check.notes);
   };
   check.changeIp = judge(p.changeIp, true);
   check.changePort = judge(p.changePort, false);
@@ -161,7 +154,7 @@ ServerChecks checkServers(const ReportOptions& options) {
     }
     ServerCheck check;
     check.name = name;
-    check.notes.push_back("cannot resolve, or the same address as a server above");
+    check.notes.push_back(Message(MessageId::NoteUnresolved));
     checks.servers.push_back(std::move(check));
   }
   return checks;

@@ -24,7 +24,7 @@ struct ServerCheck {
   // show: false. No answer: none, which a filtering NAT can cause as well as the server.
   std::optional<bool> changeIp;
   std::optional<bool> changePort;
-  std::vector<std::string> notes;  // why a value is missing or false
+  std::vector<Message> notes;  // why a value is missing or false
 };
 
 struct ServerChecks {

@@ -26,9 +26,9 @@ std::size_t TransactionEngine::addSocket(UdpSocket socket) {
   return sockets_.size() - 1;
 }
 
-void TransactionEngine::trace(const std::string& line) const {
+void TransactionEngine::trace(const Message& line) const {
   if (trace_ != nullptr && *trace_)
-    (*trace_)(Message(MessageId::Untranslated, {line}));
+    (*trace_)(line);
 }
 
 // A sliding second per server: the eleventh new transaction waits until the first of the last
@@ -48,11 +48,11 @@ Deadline Pacer::next(const std::string& server) {
 TransactionEngine::Id TransactionEngine::add(Transaction transaction, const std::string& server) {
   transaction.start = pacer_.next(server);
   if (Error e = transaction.request.newTransactionId())
-    transaction.state.problem = e.message();
+    transaction.state.problem = Message(MessageId::EngineNoRequest, {e.message()});
   transaction.request.setType(kStunBindingRequest);
   if (transaction.start >= end_)
-    transaction.state.problem = "not sent: more than " + std::to_string(kNewTransactionsPerSecond) +
-                                " new transactions a second to " + server + " would be needed";
+    transaction.state.problem = Message(MessageId::EngineNotSentPacing,
+                                        {std::to_string(kNewTransactionsPerSecond), server});
   transactions_.push_back(std::move(transaction));
   return transactions_.size() - 1;
 }
@@ -66,7 +66,7 @@ TransactionEngine::Id TransactionEngine::request(std::size_t from, const Endpoin
   t.onArrival = std::move(onArrival);
   if (changeIP || changePort) {
     if (Error e = changeRequest{changeIP, changePort}.AddTo(t.request))
-      t.state.problem = e.message();
+      t.state.problem = Message(MessageId::EngineNoRequest, {e.message()});
   }
   return add(std::move(t), server);
 }
@@ -94,13 +94,14 @@ void TransactionEngine::sendDue(Deadline now) {
     Error e = socket.sendTo(t.to, t.request.raw());
     socket.setDeadline(std::nullopt);
     if (e) {
-      t.state.problem = "cannot send to " + t.to.text() + ": " + e.message();
-      trace(t.state.problem);
+      t.state.problem = Message(MessageId::EngineCannotSend, {t.to.text(), e.message()});
+      trace(*t.state.problem);
       continue;
     }
     if (t.copiesSent > 0) {
-      trace(t.to.text() + ": no reply after " + std::to_string(millisecondsOf(now - t.start)) +
-            " ms, request sent again (copy " + std::to_string(t.copiesSent + 1) + ")");
+      trace(Message(MessageId::EngineResent,
+                    {t.to.text(), std::to_string(millisecondsOf(now - t.start)),
+                     std::to_string(t.copiesSent + 1)}));
     }
     ++t.copiesSent;
     t.lastCopy = leaving;
@@ -128,12 +129,12 @@ void TransactionEngine::receive(std::size_t socketIndex) {
     return;
   const std::string from = datagram->from.text();
   if (datagram->truncated) {
-    trace(from + ": dropped a datagram longer than " + std::to_string(buffer.size()) + " bytes");
+    trace(Message(MessageId::EngineDroppedLong, {from, std::to_string(buffer.size())}));
     return;
   }
   auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
   if (!message) {
-    trace(from + ": dropped a datagram that is not STUN (" + message.error().message() + ")");
+    trace(Message(MessageId::EngineDroppedNotStun, {from, message.error().message()}));
     return;
   }
   for (std::size_t id = 0; id < transactions_.size(); ++id) {
@@ -157,20 +158,19 @@ void TransactionEngine::receive(std::size_t socketIndex) {
       if (message->type == kStunBindingError) {
         t.state.refusedWith = readErrorCode(*message).value_or(0);
         t.state.refusedFrom = datagram->from;
-        t.state.problem =
-            from + " answered with an error response" +
-            (*t.state.refusedWith != 0 ? " (" + std::to_string(*t.state.refusedWith) + ")"
-                                       : std::string());
-        trace(t.state.problem);
+        t.state.problem = *t.state.refusedWith != 0
+                              ? Message(MessageId::EngineErrorResponseCode,
+                                        {from, std::to_string(*t.state.refusedWith)})
+                              : Message(MessageId::EngineErrorResponse, {from});
+        trace(*t.state.problem);
         return;
       }
       if (message->type != kStunBindingSuccess)
         return;  // not a response: a stranger echoing our ID, keep waiting
       auto mapped = readMappedEndpoint(*message);
       if (!mapped) {
-        t.state.problem =
-            from + " answered without a usable mapped address (" + mapped.error().message() + ")";
-        trace(t.state.problem);
+        t.state.problem = Message(MessageId::EngineNoMapped, {from, mapped.error().message()});
+        trace(*t.state.problem);
         return;
       }
       arrival.mapped = mapped.value();
@@ -178,9 +178,14 @@ void TransactionEngine::receive(std::size_t socketIndex) {
       arrival.origin = readResponseOrigin(*message);
     }
     t.state.arrival = arrival;
-    trace(std::string(t.expectRequest ? "hairpin probe to " : "request to ") + t.to.text() +
-          ": arrived from " + from + " after " + std::to_string(millisecondsOf(arrival.roundTrip)) +
-          " ms" + (arrival.mapped ? ", mapped " + arrival.mapped->text() : std::string()));
+    const std::string ms = std::to_string(millisecondsOf(arrival.roundTrip));
+    if (t.expectRequest)
+      trace(Message(MessageId::EngineHairpinArrived, {t.to.text(), from, ms}));
+    else if (arrival.mapped)
+      trace(
+          Message(MessageId::EngineArrivedMapped, {t.to.text(), from, ms, arrival.mapped->text()}));
+    else
+      trace(Message(MessageId::EngineArrived, {t.to.text(), from, ms}));
     if (t.onArrival) {
       const OnArrival onArrival = t.onArrival;  // the callback may add transactions
       onArrival(id, arrival);

@@ -51,11 +51,11 @@ struct Arrival {
 
 struct TransactionState {
   std::optional<Arrival> arrival;  // none: silence, or see `problem`
-  std::string problem;             // why nothing usable came (never sent, malformed reply, ...)
+  std::optional<Message> problem;  // why nothing usable came (never sent, malformed reply, ...)
   // An error response came: its ERROR-CODE (class * 100 + number), 0 when it named none.
   std::optional<int> refusedWith;
   std::optional<Endpoint> refusedFrom;
-  bool done() const { return arrival.has_value() || !problem.empty(); }
+  bool done() const { return arrival.has_value() || problem.has_value(); }
 };
 
 class TransactionEngine {
@@ -112,7 +112,7 @@ class TransactionEngine {
   void sendDue(Deadline now);
   Deadline nextWake() const;
   void receive(std::size_t socketIndex);
-  void trace(const std::string& line) const;
+  void trace(const Message& line) const;
 
   Deadline end_;
   Pacer& pacer_;

@@ -70,24 +70,24 @@ AddressClass classifyAddress(const IpAddress& address) {
   return AddressClass::Public;
 }
 
-std::string_view addressClassName(AddressClass c) {
+MessageId addressClassName(AddressClass c) {
   switch (c) {
     case AddressClass::Public:
-      return "public";
+      return MessageId::AddressClassPublic;
     case AddressClass::Private:
-      return "private";
+      return MessageId::AddressClassPrivate;
     case AddressClass::SharedCgnat:
-      return "shared (carrier-grade NAT)";
+      return MessageId::AddressClassShared;
     case AddressClass::Loopback:
-      return "loopback";
+      return MessageId::AddressClassLoopback;
     case AddressClass::LinkLocal:
-      return "link-local";
+      return MessageId::AddressClassLinkLocal;
     case AddressClass::Unspecified:
-      return "unspecified";
+      return MessageId::AddressClassUnspecified;
     case AddressClass::OtherReserved:
-      return "reserved";
+      break;
   }
-  return "reserved";
+  return MessageId::AddressClassReserved;
 }
 
 }  // namespace zelvo

@@ -3,9 +3,8 @@
 // verdicts rest on this.
 #pragma once
 
-#include <string_view>
-
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 
 namespace zelvo {
 
@@ -21,7 +20,7 @@ enum class AddressClass {
 
 AddressClass classifyAddress(const IpAddress& address);
 
-// "public", "private", "shared (carrier-grade NAT)", ...
-std::string_view addressClassName(AddressClass c);
+// The words for the class ("public", "private", "shared (carrier-grade NAT)", ...).
+MessageId addressClassName(AddressClass c);
 
 }  // namespace zelvo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 
 namespace zelvo {
 
@@ -33,7 +34,7 @@ struct NatLayerObservations {
 struct NatLayerVerdict {
   std::optional<bool> doubleNat;  // nothing: unknown
   std::optional<bool> cgnat;
-  std::string reason;  // one sentence naming the observation the answers rest on
+  Message reason{MessageId::RouterReasonNoExternal};  // names the observation the answers rest on
 };
 
 NatLayerVerdict assessNatLayers(const NatLayerObservations& seen);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -14,7 +15,7 @@ struct NatPmpFinding {
   bool found = false;  // a well-formed NAT-PMP answer came from the router
   std::optional<int> result;
   std::optional<IpAddress> external;  // only with result 0
-  std::string detail;                 // why nothing was found, for diagnostics
+  std::optional<MessageArg> detail;   // why nothing was found, for diagnostics
 };
 
 struct PcpFinding {
@@ -23,7 +24,7 @@ struct PcpFinding {
   // The PCP result code, or for a NAT-PMP-only router its "unsupported version" (1).
   std::optional<int> result;
   bool natPmpOnly = false;  // the router answered PCP in NAT-PMP's words
-  std::string detail;
+  std::optional<MessageArg> detail;
 };
 
 // `router` is the gateway and its port-control port (5351 unless a test says otherwise).

@@ -41,7 +41,7 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
     if (options.pcp)
       start([&, router] { findings.pcp = queryPcp(router, deadline); });
   } else {
-    findings.natPmp.detail = findings.pcp.detail = "no default gateway";
+    findings.natPmp.detail = findings.pcp.detail = Message(MessageId::RouterNoGateway);
   }
   if (options.upnp) {
     start([&] { findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, deadline); });

@@ -71,7 +71,7 @@ Result<SoapResult> soapCall(const WanConnectionService& service, std::string_vie
 
 // Answers to the search, the gateway's first. Stops early once the gateway has answered.
 std::vector<Candidate> search(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                              Deadline deadline, std::string& detail) {
+                              Deadline deadline, std::optional<MessageArg>& detail) {
   std::vector<Candidate> found;
   auto socket = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
   if (!socket) {
@@ -107,7 +107,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
       continue;
     // What is left of a cut answer can still parse, naming a LOCATION the device never sent.
     if (got->truncated) {
-      detail = "ssdp: a truncated answer from " + got->from.address.text() + " was dropped";
+      detail = Message(MessageId::UpnpSsdpTruncated, {got->from.address.text()});
       continue;
     }
     auto answer = parseSsdpResponse(
@@ -125,8 +125,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     }
     // The description must come from the device that answered, not from wherever it points.
     if (!(url->host == got->from.address)) {
-      detail =
-          "ssdp: " + got->from.address.text() + " announced a description on " + url->host.text();
+      detail = Message(MessageId::UpnpSsdpElsewhere, {got->from.address.text(), url->host.text()});
       continue;
     }
     const bool seen = std::any_of(found.begin(), found.end(), [&](const Candidate& c) {
@@ -141,8 +140,8 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     std::stable_partition(found.begin(), found.end(),
                           [&](const Candidate& c) { return c.location.host == *gateway; });
   }
-  if (found.empty() && detail.empty())
-    detail = "no answer to the ssdp search";
+  if (found.empty() && !detail)
+    detail = Message(MessageId::UpnpSsdpSilent);
   return found;
 }
 
@@ -172,16 +171,18 @@ void deleteMapping(UpnpFinding& finding, const WanConnectionService& service,
   auto deleted = soapCall(
       service, "DeletePortMapping",
       {{"NewRemoteHost", ""}, {"NewExternalPort", port}, {"NewProtocol", "UDP"}}, limits, deadline);
+  Message added = *finding.mappingDetail;
   if (deleted && !deleted->fault) {
-    finding.mappingDetail += ", then deleted";
+    finding.mappingDetail = Message(MessageId::UpnpThenDeleted, {std::move(added)});
     return;
   }
-  finding.mappingDetail +=
-      deleted ? ", DeletePortMapping failed with UPnP error " + std::to_string(deleted->errorCode)
-              : ", " + deleted.error().message();
+  finding.mappingDetail =
+      deleted ? Message(MessageId::UpnpDeleteRefused,
+                        {std::move(added), std::to_string(deleted->errorCode)})
+              : Message(MessageId::UpnpDeleteFailed, {std::move(added), deleted.error().message()});
   // A lease of 60 s ends the mapping anyway; a permanent one does not.
   if (permanent)
-    finding.mappingDetail += ": the router may keep UDP port " + port + " mapped";
+    finding.mappingDetail = Message(MessageId::UpnpMayKeep, {*finding.mappingDetail, port});
 }
 
 void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const HttpLimits& limits,
@@ -189,7 +190,7 @@ void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const
   auto local = localAddressToward(service.control.endpoint());
   if (!local) {
     finding.mappingWorks = false;
-    finding.mappingDetail = local.error().message();
+    finding.mappingDetail = Message(MessageId::UpnpNoLocalAddress, {local.error().message()});
     return;
   }
   // A high port chosen at random, so two runs on one network do not take each other's mapping.
@@ -207,13 +208,14 @@ void tryMapping(UpnpFinding& finding, const WanConnectionService& service, const
   if (added && added->fault) {
     finding.mappingWorks = false;
     finding.mappingDetail =
-        "AddPortMapping: UPnP error " + std::to_string(added->errorCode) + " " + added->description;
+        Message(MessageId::UpnpAddRefused, {std::to_string(added->errorCode), added->description});
     return;
   }
   finding.mappingWorks = added.ok();
   finding.mappingDetail =
-      added ? "UDP port " + portText + " mapped" + (permanent ? " (permanent lease only)" : "")
-            : added.error().message() + " (the router may have added it all the same)";
+      added
+          ? Message(permanent ? MessageId::UpnpMappedPermanent : MessageId::UpnpMapped, {portText})
+          : Message(MessageId::UpnpMappingUnanswered, {added.error().message()});
   deleteMapping(finding, service, portText, permanent, limits, deadline);
 }
 
@@ -224,7 +226,7 @@ namespace {
 struct ServiceStatus {
   std::optional<bool> connected;
   std::string status;
-  std::string problem;
+  std::optional<MessageArg> problem;
 };
 
 ServiceStatus statusOf(const WanConnectionService& service, const HttpLimits& limits,
@@ -234,7 +236,8 @@ ServiceStatus statusOf(const WanConnectionService& service, const HttpLimits& li
   if (!status) {
     out.problem = status.error().message();
   } else if (status->fault) {
-    out.problem = "GetStatusInfo: UPnP error " + std::to_string(status->errorCode);
+    out.problem =
+        Message(MessageId::UpnpActionError, {"GetStatusInfo", std::to_string(status->errorCode)});
   } else if (const auto value = soapValue(*status, "NewConnectionStatus")) {
     out.status = std::string(*value);
     out.connected = *value == "Connected";
@@ -268,12 +271,13 @@ void askExternalAddress(UpnpFinding& finding, const WanConnectionService& servic
   if (!ip) {
     finding.detail = ip.error().message();
   } else if (ip->fault) {
-    finding.detail = "GetExternalIPAddress: UPnP error " + std::to_string(ip->errorCode);
+    finding.detail = Message(MessageId::UpnpActionError,
+                             {"GetExternalIPAddress", std::to_string(ip->errorCode)});
   } else if (const auto value = soapValue(*ip, "NewExternalIPAddress")) {
     finding.external = parseIpv4Literal(*value);
     finding.externalEmpty = value->empty();
     if (!finding.external && !value->empty())
-      finding.detail = "GetExternalIPAddress: not an IPv4 address";
+      finding.detail = Message(MessageId::UpnpExternalNotIpv4);
   }
 }
 
@@ -289,11 +293,12 @@ UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>
     auto description =
         httpExchange(c.location, httpGetRequest(c.location), options.limits, deadline);
     if (!description) {
-      finding.detail = "description: " + description.error().message();
+      finding.detail = Message(MessageId::UpnpDescriptionError, {description.error().message()});
       continue;
     }
     if (description->status != 200) {
-      finding.detail = "description: http status " + std::to_string(description->status);
+      finding.detail =
+          Message(MessageId::UpnpDescriptionStatus, {std::to_string(description->status)});
       continue;
     }
     auto services = findWanConnectionServices(description->body, c.location);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/message.h"
 #include "detect/net/udp_socket.h"
 #include "detect/router/http_message.h"
 
@@ -32,10 +33,10 @@ struct UpnpFinding {
   std::string location;             // the description's URL
   std::optional<IpAddress> device;  // the host that served it (and answered the search)
   std::string serviceType;
-  std::string server;                // the SSDP SERVER field
-  std::optional<bool> mappingWorks;  // only with tryMapping
-  std::string mappingDetail;
-  std::string detail;  // what went wrong, when something did
+  std::string server;                    // the SSDP SERVER field
+  std::optional<bool> mappingWorks;      // only with tryMapping
+  std::optional<Message> mappingDetail;  // what the mapping test did, once it ran
+  std::optional<MessageArg> detail;      // what went wrong, when something did
 };
 
 // `gateway`, when known, is preferred among several answering devices.

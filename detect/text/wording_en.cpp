@@ -5,9 +5,6 @@ namespace zelvo::wording {
 
 const char* english(MessageId id) {
   switch (id) {
-    case MessageId::Untranslated:
-      return "{0}";
-
     // The console program.
     case MessageId::ConsoleReportStart:
       return "🔬 Running the full NAT diagnosis (RFC 5780 mapping and filtering, hairpinning, "
@@ -168,8 +165,509 @@ const char* english(MessageId id) {
       return "lookup {0}: name resolution timed out";
 
       // The router part.
+    case MessageId::RouterReasonNoNat:
+      return "the STUN server saw this host's own address{0}: no NAT stands in the way";
+    case MessageId::RouterReasonOtherPath:
+      return "this host reaches the STUN server from {0} but the gateway from {1}: the router is "
+             "not on that path, so its findings do not describe it";
+    case MessageId::RouterReasonSameAsStun:
+      return "the router's external address {0} is the address the STUN server saw: one NAT, the "
+             "router's own";
+    case MessageId::RouterReasonDiffersFromStun:
+      return "the router's external address {0} differs from the address the STUN server saw, {1}: "
+             "another NAT stands further out";
+    case MessageId::RouterReasonPlusRouterInCgnat:
+      return "{0}, and the router's address is in the carrier-grade NAT range 100.64.0.0/10";
+    case MessageId::RouterReasonPlusHopInCgnat:
+      return "{0}; the hop behind the router, {1}, is in the carrier-grade NAT range 100.64.0.0/10";
+    case MessageId::RouterReasonPlusHopPublic:
+      return "{0}; the hop behind the router, {1}, is public, so no carrier-grade NAT";
+    case MessageId::RouterReasonPlusHopPublicNoProof:
+      return "{0}; the hop behind the router, {1}, is public, so no carrier-grade NAT, but a "
+             "second NAT cannot be ruled out";
+    case MessageId::RouterReasonPlusHopDisagrees:
+      return "{0}; the hop behind the router, {1}, is in the carrier-grade NAT range "
+             "100.64.0.0/10: the two disagree, so neither is taken";
+    case MessageId::RouterReasonPlusHopPrivate:
+      return "{0}; the hop behind the router, {1}, is {2}, which a second NAT, a carrier-grade NAT "
+             "and a provider's own routers all may use";
+    case MessageId::RouterReasonPlusWhoseUntold:
+      return "{0}; whether it is the provider's cannot be told";
+    case MessageId::RouterReasonInCgnat:
+      return "the router's external address {0} is in the carrier-grade NAT range 100.64.0.0/10";
+    case MessageId::RouterReasonNotPublic:
+      return "the router's external address {0} is {1}: another NAT stands behind it";
+    case MessageId::RouterReasonPublicButNoStun:
+      return "the router reports the public address {0}, but no STUN server answered to confirm it";
+    case MessageId::RouterReasonPublicButOtherFamily:
+      return "the router reports the public address {0}, but the STUN server saw an address of the "
+             "other family, {1}";
+    case MessageId::RouterReasonPublicButPathUnknown:
+      return "the router reports the public address {0}, but whether the path to the STUN server "
+             "goes through the router is not known";
+    case MessageId::RouterReasonUnspecified:
+      return "the router reports its external address as {0}, which tells neither way";
+    case MessageId::RouterReasonNoAddress:
+      return "the router answers but names no address, which tells neither way";
+    case MessageId::RouterReasonNoExternal:
+      return "neither UPnP nor NAT-PMP reported the router's external address";
+    case MessageId::UpnpMapped:
+      return "UDP port {0} mapped";
+    case MessageId::UpnpMappedPermanent:
+      return "UDP port {0} mapped (permanent lease only)";
+    case MessageId::UpnpMappingUnanswered:
+      return "{0} (the router may have added it all the same)";
+    case MessageId::UpnpAddRefused:
+      return "AddPortMapping: UPnP error {0} {1}";
+    case MessageId::UpnpNoLocalAddress:
+      return "no local address toward the router ({0})";
+    case MessageId::UpnpThenDeleted:
+      return "{0}, then deleted";
+    case MessageId::UpnpDeleteRefused:
+      return "{0}, DeletePortMapping failed with UPnP error {1}";
+    case MessageId::UpnpDeleteFailed:
+      return "{0}, DeletePortMapping failed ({1})";
+    case MessageId::UpnpMayKeep:
+      return "{0}: the router may keep UDP port {1} mapped";
+    case MessageId::UpnpSsdpTruncated:
+      return "ssdp: a truncated answer from {0} was dropped";
+    case MessageId::UpnpSsdpElsewhere:
+      return "ssdp: {0} announced a description on {1}";
+    case MessageId::UpnpSsdpSilent:
+      return "no answer to the ssdp search";
+    case MessageId::UpnpActionError:
+      return "{0}: UPnP error {1}";
+    case MessageId::UpnpExternalNotIpv4:
+      return "GetExternalIPAddress: not an IPv4 address";
+    case MessageId::UpnpDescriptionStatus:
+      return "description: HTTP status {0}";
+    case MessageId::UpnpDescriptionError:
+      return "description: {0}";
+    case MessageId::RouterNoGateway:
+      return "no default gateway";
+    case MessageId::AddressClassPublic:
+      return "public";
+    case MessageId::AddressClassPrivate:
+      return "private";
+    case MessageId::AddressClassShared:
+      return "shared (carrier-grade NAT)";
+    case MessageId::AddressClassLoopback:
+      return "loopback";
+    case MessageId::AddressClassLinkLocal:
+      return "link-local";
+    case MessageId::AddressClassUnspecified:
+      return "unspecified";
+    case MessageId::AddressClassReserved:
+      return "reserved";
 
       // The report and the server check.
+    case MessageId::ReportNoPrimaryAnswer:
+      return "no answer from the primary server {0}";
+    case MessageId::ReportTestChangeBoth:
+      return "change-IP-and-port";
+    case MessageId::ReportTestChangePort:
+      return "change-port";
+    case MessageId::ReportWrongSource:
+      return "the server answered the {0} request from {1}, not from {2}: it ignores "
+             "CHANGE-REQUEST, so filtering cannot be told";
+    case MessageId::ReportRewrittenOrigin:
+      return "the answer to the {0} request came from {1} but names {2} as its origin "
+             "(RESPONSE-ORIGIN): the source was rewritten on the way, so filtering cannot be told";
+    case MessageId::ReportSecondServer:
+      return "the second server";
+    case MessageId::MappingNoOtherAddress:
+      return "the primary server names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)";
+    case MessageId::MappingOtherIsItself:
+      return "the primary server names its own address {0} as its other address";
+    case MessageId::MappingOtherSameIpSameMapping:
+      return "the primary server's other address {0} has the same IP address, and its other port "
+             "{1} saw the same mapping, which shows only that the port does not matter";
+    case MessageId::MappingOtherSameIpSilent:
+      return "the primary server's other address {0} has the same IP address, and its other port "
+             "{1} did not answer";
+    case MessageId::MappingOtherAddressSilent:
+      return "the server's other address {0} did not answer";
+    case MessageId::MappingUntestedNoSecond:
+      return "{0}, and there is no second server, so mapping cannot be tested";
+    case MessageId::MappingUntestedSecondSameIp:
+      return "{0}, and the second server {1} has the primary's IP address, so mapping cannot be "
+             "tested";
+    case MessageId::MappingUntestedSecondSilent:
+      return "{0}, and the second server {1} did not answer, so mapping cannot be tested";
+    case MessageId::MappingOtherSamePort:
+      return "the other address {0} has the same port";
+    case MessageId::MappingOtherPortsSilent:
+      return "A2:P2 and A1:P2 were silent";
+    case MessageId::MappingDependsNoOtherPort:
+      return "{0} ({1}) saw {2}, not what A1:P1 ({3}) saw {4}: the mapping depends on the "
+             "destination, but with no answer from another port ({5}) whether on the address alone "
+             "cannot be told";
+    case MessageId::MappingDependsKindUntold:
+      return "{0} ({1}) saw {2}, not what A1:P1 ({3}) saw {4}: the mapping depends on the "
+             "destination, but whether on the address alone cannot be told";
+    case MessageId::FilteringNoOtherAddress:
+      return "the primary server names no other address (OTHER-ADDRESS / CHANGED-ADDRESS), so it "
+             "cannot be asked to answer from elsewhere and filtering cannot be tested";
+    case MessageId::FilteringOtherSameAddress:
+      return "the primary server's other address {0} has the same IP address as {1}, and filtering "
+             "needs one that differs in both, so filtering cannot be tested";
+    case MessageId::FilteringOtherSamePort:
+      return "the primary server's other address {0} has the same port as {1}, and filtering needs "
+             "one that differs in both, so filtering cannot be tested";
+    case MessageId::FilteringRefused:
+      return "the server refused the {0} request (error response from {1}), so filtering cannot be "
+             "told";
+    case MessageId::FilteringRefusedWithCode:
+      return "the server refused the {0} request (error response {1} from {2}), so filtering "
+             "cannot be told";
+    case MessageId::FilteringOtherAddressSilent:
+      return "the server's other address {0} never answered at all, so its silence to the "
+             "change-IP-and-port request proves nothing about filtering";
+    case MessageId::FilteringOtherPortSilent:
+      return "the server's other port {0} never answered at all, so its silence to the change-port "
+             "request proves nothing about filtering";
+    case MessageId::NatNoMappedAddress:
+      return "no mapped address: the primary server did not answer";
+    case MessageId::NatLocalUnknown:
+      return "this host's own address toward the server is not known";
+    case MessageId::HairpinNoFirstMapping:
+      return "hairpinning: the primary server did not answer the first socket, so there was no "
+             "mapped endpoint to send to";
+    case MessageId::HairpinNoSecondMapping:
+      return "hairpinning: the primary server did not answer the second socket, so there was no "
+             "mapped endpoint to send to";
+    case MessageId::HairpinNotSent:
+      return "hairpinning: the probes did not leave ({0})";
+    case MessageId::HairpinNotSentBeforeDeadline:
+      return "not sent before the deadline";
+    case MessageId::HairpinSilenceProvesNothing:
+      return "hairpinning: neither probe arrived, but with {0} mapping and {1} filtering the NAT's "
+             "own filter may drop a probe that comes from a mapping the socket never sent to, so "
+             "the silence proves nothing";
+    case MessageId::PortPreservationNoPort:
+      return "port preservation: no mapped port to compare";
+    case MessageId::PortPredictionTooFew:
+      return "port prediction: {0} new mapping(s) seen, at least 3 are needed";
+    case MessageId::PortPredictionGaps:
+      return "port prediction: {0} new mapping(s) seen, but an unanswered request lies between "
+             "every two of them";
+    case MessageId::VerdictNoMappingAnswer:
+      return "verdict: the primary server {0} answered other requests of the report but not the "
+             "mapping socket's, so UDP is not blocked but no verdict can be drawn";
+    case MessageId::ReasonNat:
+      return "nat: {0}";
+    case MessageId::ReasonMapping:
+      return "mapping: {0}";
+    case MessageId::ReasonFiltering:
+      return "filtering: {0}";
+    case MessageId::ReasonNatLayers:
+      return "double NAT / CGNAT: {0}";
+    case MessageId::ReasonRouterNotProbed:
+      return "router: not probed, the report ended before its tests";
+    case MessageId::ReasonRouterOff:
+      return "router: the router part was turned off";
+    case MessageId::ReasonLocalAddress:
+      return "local address: {0}";
+    case MessageId::ReasonSocketFailed:
+      return "the UDP sockets failed: {0}";
+    case MessageId::AdviceOpenNothingToDo:
+      return "Nothing to do: this computer is directly on the Internet and anyone can reach it.";
+    case MessageId::AdviceOpenFirewallUntold:
+      return "This computer is directly on the Internet, but whether a stateful firewall guards it "
+             "could not be told: to accept incoming connections, make sure the firewall lets the "
+             "UDP ports you use in.";
+    case MessageId::AdviceOpenFirewall:
+      return "This computer is on the Internet behind a stateful firewall: to accept incoming "
+             "connections, let the UDP ports you use through the firewall.";
+    case MessageId::AdviceFullCone:
+      return "Nothing to do: this is the friendliest NAT for P2P.";
+    case MessageId::AdviceCone:
+      return "For a more open NAT, turn on UPnP in the router or set up port forwarding for your "
+             "games and programs.";
+    case MessageId::AdviceSymmetric:
+      return "P2P often needs a relay: {0}";
+    case MessageId::AdviceSymmetricWithout:
+      return "turn on UPnP in the router, or set up port forwarding or a DMZ; if your provider "
+             "uses CGNAT, ask it for a public IP address.";
+    case MessageId::AdviceCgnat:
+      return "You are behind your provider's NAT (CGNAT), so neither port forwarding nor UPnP on "
+             "your router can help: ask your provider for a public IP address.";
+    case MessageId::AdviceUpnpMappingFails:
+      return "UPnP is on in the router, but the port mapping test failed: check the router's UPnP "
+             "settings, or set up port forwarding for your games and programs.";
+    case MessageId::AdviceUpnpOn:
+      return "UPnP is on in the router: games and programs that use UPnP open their own ports; for "
+             "the others, set up port forwarding in the router.";
+    case MessageId::AdviceUdpBlocked:
+      return "Check whether a firewall or the router blocks UDP.";
+    case MessageId::AdviceNoServer:
+      return "Check the network connection, or name a STUN server that works with --server.";
+    case MessageId::AdviceSocketFailed:
+      return "Check that this computer lets programs open UDP ports.";
+    case MessageId::AdviceWithHairpin:
+      return "{0} Devices on your local network should reach each other by their local addresses "
+             "(the router does not support hairpinning).";
+    case MessageId::NoteRefused:
+      return "{0}: refused with an error response naming no error code: the server does not honour "
+             "CHANGE-REQUEST";
+    case MessageId::NoteRefusedWithCode:
+      return "{0}: refused with an error response (error {1}): the server does not honour "
+             "CHANGE-REQUEST";
+    case MessageId::NoteNoAnswerFiltered:
+      return "{0}: no answer; a filtering NAT may have dropped it, so this cannot be told from "
+             "here";
+    case MessageId::NoteProblem:
+      return "{0}: {1}";
+    case MessageId::NoteWrongSource:
+      return "{0}: answered from {1}, not from {2}: it ignores CHANGE-REQUEST";
+    case MessageId::NoteRewrittenOrigin:
+      return "{0}: answered from {1} but names {2} as its origin (RESPONSE-ORIGIN): the source was "
+             "rewritten on the way";
+    case MessageId::NoteChangeIpCannotShow:
+      return "change IP: its other address {0} has the same IP as the server, so no answer can "
+             "show a change of IP";
+    case MessageId::NoteChangePortCannotShow:
+      return "change port: its other address {0} has the same port as the server, so no answer can "
+             "show a change of port";
+    case MessageId::NoteNoAnswer:
+      return "no answer within the window";
+    case MessageId::NoteNoOtherAddress:
+      return "names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)";
+    case MessageId::NoteUnresolved:
+      return "cannot resolve, or the same address as a server above";
+    case MessageId::NoteChangeIp:
+      return "change IP";
+    case MessageId::NoteChangePort:
+      return "change port";
+    case MessageId::TraceCannotResolve:
+      return "{0}: cannot resolve ({1})";
+    case MessageId::TraceTriedAlready:
+      return "{0}: {1} was tried already; one server counts once";
+    case MessageId::TraceHeldBack:
+      return "{0}: names no other address that differs in address and port, so it cannot test "
+             "filtering; held back";
+    case MessageId::TraceRouterDetail:
+      return "router: {0}: {1}";
+    case MessageId::TraceRouterGatewayName:
+      return "default gateway";
+    case MessageId::TraceRouterUpnpMappingName:
+      return "UPnP mapping";
+    case MessageId::TraceRouterHopName:
+      return "hop probe";
+    case MessageId::TraceRouterDeviceNotGateway:
+      return "router: UPnP IGD: the device at {0} is not the gateway {1}: the double NAT decision "
+             "does not take its address";
+    case MessageId::TraceRouterHopExceeded:
+      return "router: hop probe: time exceeded at {0}";
+    case MessageId::TraceRouterHopReached:
+      return "router: hop probe: reached, answered by {0}";
+    case MessageId::TraceRouterNatLayers:
+      return "router: double NAT / CGNAT: {0}";
+    case MessageId::EngineNoRequest:
+      return "cannot build the request: {0}";
+    case MessageId::EngineNotSentPacing:
+      return "not sent: more than {0} new transactions a second to {1} would be needed";
+    case MessageId::EngineCannotSend:
+      return "cannot send to {0}: {1}";
+    case MessageId::EngineResent:
+      return "{0}: no reply after {1} ms, request sent again (copy {2})";
+    case MessageId::EngineDroppedLong:
+      return "{0}: dropped a datagram longer than {1} bytes";
+    case MessageId::EngineDroppedNotStun:
+      return "{0}: dropped a datagram that is not STUN ({1})";
+    case MessageId::EngineErrorResponse:
+      return "{0} answered with an error response";
+    case MessageId::EngineErrorResponseCode:
+      return "{0} answered with an error response ({1})";
+    case MessageId::EngineNoMapped:
+      return "{0} answered without a usable mapped address ({1})";
+    case MessageId::EngineArrived:
+      return "request to {0}: arrived from {1} after {2} ms";
+    case MessageId::EngineArrivedMapped:
+      return "request to {0}: arrived from {1} after {2} ms, mapped {3}";
+    case MessageId::EngineHairpinArrived:
+      return "hairpin probe to {0}: arrived from {1} after {2} ms";
+    case MessageId::TextPrimary:
+      return "✓ Primary server: {0}, other address: {1}";
+    case MessageId::TextPrimaryNoOther:
+      return "✓ Primary server: {0}, names no other address";
+    case MessageId::TextSecond:
+      return "✓ Second server: {0}";
+    case MessageId::TextLocal:
+      return "Local address: {0}";
+    case MessageId::TextMapped:
+      return "Public (mapped) address: {0}";
+    case MessageId::TextUnknown:
+      return "unknown";
+    case MessageId::TextNat:
+      return "NAT: {0}";
+    case MessageId::TextNatYes:
+      return "yes (the address is translated)";
+    case MessageId::TextNatNo:
+      return "no (the mapped address is this computer's own)";
+    case MessageId::TextMappingEim:
+      return "Mapping: Endpoint-Independent Mapping (one public address and port for every "
+             "destination)";
+    case MessageId::TextMappingAdm:
+      return "Mapping: Address-Dependent Mapping (a new public port for each destination IP)";
+    case MessageId::TextMappingApdm:
+      return "Mapping: Address and Port-Dependent Mapping (a new public port for each destination "
+             "IP and port)";
+    case MessageId::TextMappingUnknown:
+      return "Mapping: unknown (could not be told; the reasons are below)";
+    case MessageId::TextFilteringEif:
+      return "Filtering: Endpoint-Independent Filtering (any host outside can send in)";
+    case MessageId::TextFilteringAdf:
+      return "Filtering: Address-Dependent Filtering (only IPs you have contacted get in, from any "
+             "port)";
+    case MessageId::TextFilteringApdf:
+      return "Filtering: Address and Port-Dependent Filtering (only the IP and port you have "
+             "contacted get in)";
+    case MessageId::TextFilteringUnknown:
+      return "Filtering: unknown (could not be told; the reasons are below)";
+    case MessageId::TextHairpin:
+      return "Hairpinning: {0}";
+    case MessageId::TextHairpinYes:
+      return "supported (devices on the local network can reach each other by the public address)";
+    case MessageId::TextHairpinNo:
+      return "not supported (devices on the local network cannot reach each other by the public "
+             "address)";
+    case MessageId::TextPreservation:
+      return "Port preservation: {0}";
+    case MessageId::TextPreservationYes:
+      return "yes (public port = local port)";
+    case MessageId::TextPreservationNo:
+      return "no (the public port differs from the local port)";
+    case MessageId::TextPortSequence:
+      return "Port sequence: {0}; the next port is {1} (new mappings seen: {2})";
+    case MessageId::TextPortsNone:
+      return "none";
+    case MessageId::TextPredictable:
+      return "predictable";
+    case MessageId::TextNotPredictable:
+      return "not predictable";
+    case MessageId::TextRouterNotProbed:
+      return "Router: not probed (the reasons are below)";
+    case MessageId::TextRouterGateway:
+      return "Router: gateway {0}";
+    case MessageId::TextRouterNoGateway:
+      return "Router: no gateway found ({0})";
+    case MessageId::TextNotFound:
+      return "not found";
+    case MessageId::TextFound:
+      return "found";
+    case MessageId::TextUpnpExternal:
+      return ", external address {0}";
+    case MessageId::TextUpnpNoExternal:
+      return ", no external address";
+    case MessageId::TextUpnpConnected:
+      return ", connected";
+    case MessageId::TextUpnpNotConnected:
+      return ", not connected ({0})";
+    case MessageId::TextUpnpMappingWorks:
+      return ", port mapping test passed ({0})";
+    case MessageId::TextUpnpMappingFails:
+      return ", port mapping test failed ({0})";
+    case MessageId::TextFoundExternal:
+      return "found, external address {0}";
+    case MessageId::TextFoundResult:
+      return "found, result code {0}";
+    case MessageId::TextNatPmpNetworkFailure:
+      return "found, result code {0} (network failure: the router has no public address)";
+    case MessageId::TextRouterUpnp:
+      return "  UPnP IGD: {0}";
+    case MessageId::TextRouterNatPmp:
+      return "  NAT-PMP: {0}";
+    case MessageId::TextRouterPcp:
+      return "  PCP: {0}";
+    case MessageId::TextRouterLayers:
+      return "  Double NAT: {0}, carrier-grade NAT (CGNAT): {1}";
+    case MessageId::TextYes:
+      return "yes";
+    case MessageId::TextNo:
+      return "no";
+    case MessageId::TextRouterAdvice:
+      return "  Router advice: {0}";
+    case MessageId::RouterAdviceCgnat:
+      return "You are behind your provider's NAT (CGNAT): no setting on your router can help. Ask "
+             "your provider for a public IPv4 address, or use IPv6 or a relay.";
+    case MessageId::RouterAdviceDoubleNat:
+      return "There is a double NAT: put the first router (such as the provider's modem) in bridge "
+             "mode, or set up port forwarding on both routers.";
+    case MessageId::RouterAdviceOpens:
+      return "The router supports UPnP IGD / NAT-PMP / PCP: games and programs can open their own "
+             "ports, with nothing to set up by hand.";
+    case MessageId::RouterAdviceUpnpFails:
+      return "The router has UPnP IGD, but the port mapping test failed ({0}): games and programs "
+             "cannot open their own ports. Check the router's UPnP settings, or set up port "
+             "forwarding by hand.";
+    case MessageId::RouterAdviceNoNat:
+      return "No NAT: no port forwarding is needed; just let the ports you need through the "
+             "firewall.";
+    case MessageId::RouterAdviceNothing:
+      return "No UPnP IGD, NAT-PMP or PCP found: to let hosts outside connect in, set up port "
+             "forwarding in the router by hand, or turn on UPnP.";
+    case MessageId::VerdictOpen:
+      return "Result: Open Internet (no NAT, a public IP address)";
+    case MessageId::VerdictFullCone:
+      return "Result: Full Cone NAT (NAT 1)";
+    case MessageId::VerdictRestricted:
+      return "Result: Restricted Cone NAT (NAT 2)";
+    case MessageId::VerdictPortRestricted:
+      return "Result: Port-Restricted Cone NAT (NAT 3)";
+    case MessageId::VerdictSymmetric:
+      return "Result: Symmetric NAT (NAT 4)";
+    case MessageId::VerdictUdpBlocked:
+      return "Result: UDP is blocked entirely (UDP Blocked)";
+    case MessageId::VerdictNoServer:
+      return "Result: no STUN server could be reached (no server)";
+    case MessageId::VerdictSocketFailed:
+      return "Result: cannot open a local UDP port (socket failed)";
+    case MessageId::VerdictNone:
+      return "Result: no verdict (the primary server answered, but not the mapping test; the "
+             "reasons are below)";
+    case MessageId::VerdictOpenUntold:
+      return "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so "
+             "a stateful firewall may stand in the way; the reasons are below)";
+    case MessageId::VerdictAtLeastPortRestricted:
+      return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
+             "told; the reasons are below)";
+    case MessageId::VerdictAtLeastUnlessSymmetric:
+      return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
+             "told; nor could mapping, so Symmetric NAT / NAT 4 is not ruled out; the reasons are "
+             "below)";
+    case MessageId::TextGrade:
+      return "Game console NAT grade (approximate): {0}";
+    case MessageId::GradeAtLeast:
+      return "at least {0}";
+    case MessageId::GradeAtLeastUnlessStrict:
+      return "at least {0}, perhaps strict";
+    case MessageId::TextAdvice:
+      return "Advice: {0}";
+    case MessageId::TextReason:
+      return "Why unknown: {0}";
+    case MessageId::TextDuration:
+      return "Took {0} ms";
+    case MessageId::CheckProblem:
+      return "❌ {0}";
+    case MessageId::CheckUnreachable:
+      return "✗ {0}: unreachable";
+    case MessageId::CheckReachable:
+      return "✓ {0}: reachable, round trip {1} ms, other address {2}";
+    case MessageId::CheckNoOther:
+      return "none";
+    case MessageId::CheckChangeIp:
+      return "    change-IP: {0}";
+    case MessageId::CheckChangePort:
+      return "    change-port: {0}";
+    case MessageId::CheckChangeSilent:
+      return "no answer (null: cannot be told; a filtering NAT may have dropped it)";
+    case MessageId::CheckChangeWorks:
+      return "works (true: the answer came from the other address)";
+    case MessageId::CheckChangeFails:
+      return "unusable (false: see the note below)";
+    case MessageId::CheckNote:
+      return "    {0}";
 
     case MessageId::End:
       break;

@@ -5,9 +5,6 @@ namespace zelvo::wording {
 
 const char* chinese(MessageId id) {
   switch (id) {
-    case MessageId::Untranslated:
-      return "{0}";
-
     // The console program.
     case MessageId::ConsoleReportStart:
       return "🔬 开始进行完整的 NAT 诊断 (RFC 5780 映射/过滤, 回环, 端口)...";
@@ -158,8 +155,479 @@ const char* chinese(MessageId id) {
       return "查询 {0}: 域名解析超时";
 
       // The router part.
+    case MessageId::RouterReasonNoNat:
+      return "STUN 服务器看到的是本机自己的地址{0}: 路上没有 NAT";
+    case MessageId::RouterReasonOtherPath:
+      return "本机从 {0} 访问 STUN 服务器, 却从 {1} 访问网关: 路由器不在这条路径上, "
+             "它的结果不能说明这条路径";
+    case MessageId::RouterReasonSameAsStun:
+      return "路由器的外部地址 {0} 正是 STUN 服务器看到的地址: 只有一层 NAT, 即路由器自己的";
+    case MessageId::RouterReasonDiffersFromStun:
+      return "路由器的外部地址 {0} 与 STUN 服务器看到的地址 {1} 不同: 更外面还有一层 NAT";
+    case MessageId::RouterReasonPlusRouterInCgnat:
+      return "{0}, 且路由器的地址属于运营商级 NAT (CGNAT) 地址段 100.64.0.0/10";
+    case MessageId::RouterReasonPlusHopInCgnat:
+      return "{0}; 路由器后面的一跳 {1} 属于运营商级 NAT (CGNAT) 地址段 100.64.0.0/10";
+    case MessageId::RouterReasonPlusHopPublic:
+      return "{0}; 路由器后面的一跳 {1} 是公网地址, 所以没有运营商级 NAT (CGNAT)";
+    case MessageId::RouterReasonPlusHopPublicNoProof:
+      return "{0}; 路由器后面的一跳 {1} 是公网地址, 所以没有运营商级 NAT (CGNAT), 但不能排除第二层 "
+             "NAT";
+    case MessageId::RouterReasonPlusHopDisagrees:
+      return "{0}; 路由器后面的一跳 {1} 却属于运营商级 NAT (CGNAT) 地址段 100.64.0.0/10: 两者矛盾, "
+             "都不采信";
+    case MessageId::RouterReasonPlusHopPrivate:
+      return "{0}; 路由器后面的一跳 {1} 是 {2}, 第二层 NAT、运营商级 NAT "
+             "和运营商自己的路由器都可能使用这种地址";
+    case MessageId::RouterReasonPlusWhoseUntold:
+      return "{0}; 无法判断那是否是运营商的 NAT";
+    case MessageId::RouterReasonInCgnat:
+      return "路由器的外部地址 {0} 属于运营商级 NAT (CGNAT) 地址段 100.64.0.0/10";
+    case MessageId::RouterReasonNotPublic:
+      return "路由器的外部地址 {0} 是 {1}: 它后面还有一层 NAT";
+    case MessageId::RouterReasonPublicButNoStun:
+      return "路由器报告公网地址 {0}, 但没有 STUN 服务器回应来证实";
+    case MessageId::RouterReasonPublicButOtherFamily:
+      return "路由器报告公网地址 {0}, 但 STUN 服务器看到的是另一协议族的地址 {1}";
+    case MessageId::RouterReasonPublicButPathUnknown:
+      return "路由器报告公网地址 {0}, 但不知道去往 STUN 服务器的路径是否经过路由器";
+    case MessageId::RouterReasonUnspecified:
+      return "路由器报告的外部地址是 {0}, 说明不了什么";
+    case MessageId::RouterReasonNoAddress:
+      return "路由器有回应, 但没有给出地址, 说明不了什么";
+    case MessageId::RouterReasonNoExternal:
+      return "UPnP 和 NAT-PMP 都没有报告路由器的外部地址";
+    case MessageId::UpnpMapped:
+      return "UDP 端口 {0} 映射成功";
+    case MessageId::UpnpMappedPermanent:
+      return "UDP 端口 {0} 映射成功 (仅支持永久租约)";
+    case MessageId::UpnpMappingUnanswered:
+      return "{0} (路由器仍可能已添加该映射)";
+    case MessageId::UpnpAddRefused:
+      return "AddPortMapping: UPnP 错误 {0} {1}";
+    case MessageId::UpnpNoLocalAddress:
+      return "无法确定通往路由器的本地地址 ({0})";
+    case MessageId::UpnpThenDeleted:
+      return "{0}, 随后已删除";
+    case MessageId::UpnpDeleteRefused:
+      return "{0}, DeletePortMapping 失败 (UPnP 错误 {1})";
+    case MessageId::UpnpDeleteFailed:
+      return "{0}, DeletePortMapping 失败 ({1})";
+    case MessageId::UpnpMayKeep:
+      return "{0}: 路由器可能会一直保留 UDP 端口 {1} 的映射";
+    case MessageId::UpnpSsdpTruncated:
+      return "ssdp: 丢弃了来自 {0} 的截断应答";
+    case MessageId::UpnpSsdpElsewhere:
+      return "ssdp: {0} 宣告的设备描述却在 {1} 上";
+    case MessageId::UpnpSsdpSilent:
+      return "ssdp 搜索没有回应";
+    case MessageId::UpnpActionError:
+      return "{0}: UPnP 错误 {1}";
+    case MessageId::UpnpExternalNotIpv4:
+      return "GetExternalIPAddress: 不是 IPv4 地址";
+    case MessageId::UpnpDescriptionStatus:
+      return "设备描述 (description): HTTP 状态 {0}";
+    case MessageId::UpnpDescriptionError:
+      return "设备描述 (description): {0}";
+    case MessageId::RouterNoGateway:
+      return "没有默认网关";
+    case MessageId::AddressClassPublic:
+      return "公网地址";
+    case MessageId::AddressClassPrivate:
+      return "私有地址 (private)";
+    case MessageId::AddressClassShared:
+      return "共享地址 (运营商级 NAT)";
+    case MessageId::AddressClassLoopback:
+      return "环回地址 (loopback)";
+    case MessageId::AddressClassLinkLocal:
+      return "链路本地地址 (link-local)";
+    case MessageId::AddressClassUnspecified:
+      return "未指定地址 (unspecified)";
+    case MessageId::AddressClassReserved:
+      return "保留地址 (reserved)";
 
       // The report and the server check.
+    case MessageId::ReportNoPrimaryAnswer:
+      return "主服务器 {0} 没有回应";
+    case MessageId::ReportTestChangeBoth:
+      return "change-IP-and-port";
+    case MessageId::ReportTestChangePort:
+      return "change-port";
+    case MessageId::ReportWrongSource:
+      return "服务器对 {0} 请求的回应来自 {1}, 而不是 {2}: 它忽略 CHANGE-REQUEST, "
+             "因此无法测定过滤行为";
+    case MessageId::ReportRewrittenOrigin:
+      return "对 {0} 请求的回应来自 {1}, 却声明来源为 {2} (RESPONSE-ORIGIN): 来源地址在途中被改写, "
+             "因此无法测定过滤行为";
+    case MessageId::ReportSecondServer:
+      return "第二服务器";
+    case MessageId::MappingNoOtherAddress:
+      return "主服务器没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
+    case MessageId::MappingOtherIsItself:
+      return "主服务器把自己的地址 {0} 作为备用地址";
+    case MessageId::MappingOtherSameIpSameMapping:
+      return "主服务器的备用地址 {0} 与它的 IP 相同, 其另一端口 {1} 看到的映射相同, "
+             "这只说明端口无关紧要";
+    case MessageId::MappingOtherSameIpSilent:
+      return "主服务器的备用地址 {0} 与它的 IP 相同, 且其另一端口 {1} 没有回应";
+    case MessageId::MappingOtherAddressSilent:
+      return "服务器的备用地址 {0} 没有回应";
+    case MessageId::MappingUntestedNoSecond:
+      return "{0}, 又没有第二服务器, 因此无法测试映射行为";
+    case MessageId::MappingUntestedSecondSameIp:
+      return "{0}, 而第二服务器 {1} 与主服务器的 IP 相同, 因此无法测试映射行为";
+    case MessageId::MappingUntestedSecondSilent:
+      return "{0}, 而第二服务器 {1} 没有回应, 因此无法测试映射行为";
+    case MessageId::MappingOtherSamePort:
+      return "备用地址 {0} 的端口相同";
+    case MessageId::MappingOtherPortsSilent:
+      return "A2:P2 和 A1:P2 都没有回应";
+    case MessageId::MappingDependsNoOtherPort:
+      return "{0} ({1}) 看到的是 {2}, 而 A1:P1 ({3}) 看到的是 {4}: 映射随目标而变, "
+             "但没有另一端口的回应 ({5}), 无法判断是否只随地址而变";
+    case MessageId::MappingDependsKindUntold:
+      return "{0} ({1}) 看到的是 {2}, 而 A1:P1 ({3}) 看到的是 {4}: 映射随目标而变, "
+             "但无法判断是否只随地址而变";
+    case MessageId::FilteringNoOtherAddress:
+      return "主服务器没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS), 无法请它从别处回应, "
+             "因此无法测试过滤行为";
+    case MessageId::FilteringOtherSameAddress:
+      return "主服务器的备用地址 {0} 与 {1} 的 IP 相同, 而测试过滤需要 IP 和端口都不同的备用地址, "
+             "因此无法测试过滤行为";
+    case MessageId::FilteringOtherSamePort:
+      return "主服务器的备用地址 {0} 与 {1} 的端口相同, 而测试过滤需要 IP 和端口都不同的备用地址, "
+             "因此无法测试过滤行为";
+    case MessageId::FilteringRefused:
+      return "服务器拒绝了 {0} 请求 (来自 {1} 的错误回应), 因此无法测定过滤行为";
+    case MessageId::FilteringRefusedWithCode:
+      return "服务器拒绝了 {0} 请求 (来自 {2} 的错误回应 {1}), 因此无法测定过滤行为";
+    case MessageId::FilteringOtherAddressSilent:
+      return "服务器的备用地址 {0} 从未回应过任何请求, 所以它对 change-IP-and-port "
+             "请求的沉默说明不了过滤行为";
+    case MessageId::FilteringOtherPortSilent:
+      return "服务器的另一端口 {0} 从未回应过任何请求, 所以它对 change-port "
+             "请求的沉默说明不了过滤行为";
+    case MessageId::NatNoMappedAddress:
+      return "没有映射地址: 主服务器没有回应";
+    case MessageId::NatLocalUnknown:
+      return "不知道本机通往服务器所用的地址";
+    case MessageId::HairpinNoFirstMapping:
+      return "回环 (hairpinning): 主服务器没有回应第一个端口, 没有可发往的映射地址";
+    case MessageId::HairpinNoSecondMapping:
+      return "回环 (hairpinning): 主服务器没有回应第二个端口, 没有可发往的映射地址";
+    case MessageId::HairpinNotSent:
+      return "回环 (hairpinning): 探测包没能发出 ({0})";
+    case MessageId::HairpinNotSentBeforeDeadline:
+      return "截止时间前未能发出";
+    case MessageId::HairpinSilenceProvesNothing:
+      return "回环 (hairpinning): 两个探测包都没有到达, 但在 {0} 映射和 {1} 过滤下, NAT "
+             "自己的过滤可能丢弃来自该端口从未发往过的映射的包, 所以这种沉默说明不了什么";
+    case MessageId::PortPreservationNoPort:
+      return "端口保持 (port preservation): 没有可比较的映射端口";
+    case MessageId::PortPredictionTooFew:
+      return "端口预测 (port prediction): 只看到 {0} 个新映射, 至少需要 3 个";
+    case MessageId::PortPredictionGaps:
+      return "端口预测 (port prediction): 看到 {0} 个新映射, 但每两个之间都隔着一个没有回应的请求";
+    case MessageId::VerdictNoMappingAnswer:
+      return "结论 (verdict): 主服务器 {0} 回应了其他请求, 却没有回应映射测试的端口, 所以 UDP "
+             "未被封锁, 但无法得出结论";
+    case MessageId::ReasonNat:
+      return "NAT: {0}";
+    case MessageId::ReasonMapping:
+      return "映射 (mapping): {0}";
+    case MessageId::ReasonFiltering:
+      return "过滤 (filtering): {0}";
+    case MessageId::ReasonNatLayers:
+      return "双重 NAT / CGNAT: {0}";
+    case MessageId::ReasonRouterNotProbed:
+      return "路由器 (router): 未检测, 报告在其测试前就结束了";
+    case MessageId::ReasonRouterOff:
+      return "路由器 (router): 路由器检测已关闭";
+    case MessageId::ReasonLocalAddress:
+      return "本地地址 (local address): {0}";
+    case MessageId::ReasonSocketFailed:
+      return "UDP 端口出错: {0}";
+    case MessageId::AdviceOpenNothingToDo:
+      return "无需处理: 本机直接位于公网，任何人都能连接你。";
+    case MessageId::AdviceOpenFirewallUntold:
+      return "本机直接位于公网, 但未能测定是否有状态防火墙: 如需被动连入, 请确认防火墙放行所用的 "
+             "UDP 端口。";
+    case MessageId::AdviceOpenFirewall:
+      return "本机位于公网但有状态防火墙: 如需被动连入，请在防火墙中放行所用的 UDP 端口。";
+    case MessageId::AdviceFullCone:
+      return "无需处理: 这是对 P2P 最友好的 NAT。";
+    case MessageId::AdviceCone:
+      return "可在路由器中开启 UPnP 或为游戏/软件设置端口转发 (Port Forwarding)，以获得更开放的 "
+             "NAT。";
+    case MessageId::AdviceSymmetric:
+      return "P2P 常需中继: {0}";
+    case MessageId::AdviceSymmetricWithout:
+      return "请在路由器中开启 UPnP、设置端口转发或 DMZ；若运营商使用 CGNAT，可向其申请公网 IP。";
+    case MessageId::AdviceCgnat:
+      return "你在运营商级 NAT (CGNAT) 之后, 路由器上的端口转发和 UPnP 都无济于事: "
+             "可向运营商申请公网 IP。";
+    case MessageId::AdviceUpnpMappingFails:
+      return "路由器已开启 UPnP, 但端口映射测试失败: 请检查路由器的 UPnP 设置, "
+             "或为游戏/软件设置端口转发 (Port Forwarding)。";
+    case MessageId::AdviceUpnpOn:
+      return "路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; "
+             "其余的可在路由器中设置端口转发 (Port Forwarding)。";
+    case MessageId::AdviceUdpBlocked:
+      return "请检查防火墙或路由器是否拦截了 UDP。";
+    case MessageId::AdviceNoServer:
+      return "请检查网络连接，或用 --server 指定可用的 STUN 服务器。";
+    case MessageId::AdviceSocketFailed:
+      return "请检查本机是否允许程序打开 UDP 端口。";
+    case MessageId::AdviceWithHairpin:
+      return "{0} 局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
+    case MessageId::NoteRefused:
+      return "{0}: 被错误回应拒绝 (未给出错误码): 服务器不支持 CHANGE-REQUEST";
+    case MessageId::NoteRefusedWithCode:
+      return "{0}: 被错误回应拒绝 (错误码 {1}): 服务器不支持 CHANGE-REQUEST";
+    case MessageId::NoteNoAnswerFiltered:
+      return "{0}: 没有回应; 可能被过滤型 NAT 丢弃, 在这里无法判断";
+    case MessageId::NoteProblem:
+      return "{0}: {1}";
+    case MessageId::NoteWrongSource:
+      return "{0}: 回应来自 {1}, 而不是 {2}: 它忽略 CHANGE-REQUEST";
+    case MessageId::NoteRewrittenOrigin:
+      return "{0}: 回应来自 {1}, 却声明来源为 {2} (RESPONSE-ORIGIN): 来源地址在途中被改写";
+    case MessageId::NoteChangeIpCannotShow:
+      return "change IP: 它的备用地址 {0} 与服务器 IP 相同, 任何回应都无法表明 IP 已改变";
+    case MessageId::NoteChangePortCannotShow:
+      return "change port: 它的备用地址 {0} 与服务器端口相同, 任何回应都无法表明端口已改变";
+    case MessageId::NoteNoAnswer:
+      return "在等待时间内没有回应";
+    case MessageId::NoteNoOtherAddress:
+      return "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
+    case MessageId::NoteUnresolved:
+      return "无法解析, 或与上面某个服务器地址相同";
+    case MessageId::NoteChangeIp:
+      return "change IP";
+    case MessageId::NoteChangePort:
+      return "change port";
+    case MessageId::TraceCannotResolve:
+      return "{0}: 无法解析 ({1})";
+    case MessageId::TraceTriedAlready:
+      return "{0}: {1} 已经试过; 同一服务器只算一次";
+    case MessageId::TraceHeldBack:
+      return "{0}: 没有提供 IP 和端口都不同的备用地址, 无法测试过滤行为; 暂不选用";
+    case MessageId::TraceRouterDetail:
+      return "路由器 (router): {0}: {1}";
+    case MessageId::TraceRouterGatewayName:
+      return "默认网关 (default gateway)";
+    case MessageId::TraceRouterUpnpMappingName:
+      return "UPnP 端口映射";
+    case MessageId::TraceRouterHopName:
+      return "逐跳探测 (hop probe)";
+    case MessageId::TraceRouterDeviceNotGateway:
+      return "路由器 (router): UPnP IGD: {0} 上的设备不是网关 {1}: 双重 NAT 的判断不采用它的地址";
+    case MessageId::TraceRouterHopExceeded:
+      return "路由器 (router): 逐跳探测 (hop probe): 在 {0} 超时 (time exceeded)";
+    case MessageId::TraceRouterHopReached:
+      return "路由器 (router): 逐跳探测 (hop probe): 已到达, 由 {0} 回应";
+    case MessageId::TraceRouterNatLayers:
+      return "路由器 (router): 双重 NAT / CGNAT: {0}";
+    case MessageId::EngineNoRequest:
+      return "无法生成请求: {0}";
+    case MessageId::EngineNotSentPacing:
+      return "未发送: 需要每秒向 {1} 发起超过 {0} 个新请求";
+    case MessageId::EngineCannotSend:
+      return "无法发送到 {0}: {1}";
+    case MessageId::EngineResent:
+      return "{0}: {1} ms 内没有回应, 重发请求 (第 {2} 次)";
+    case MessageId::EngineDroppedLong:
+      return "{0}: 丢弃了超过 {1} 字节的数据报";
+    case MessageId::EngineDroppedNotStun:
+      return "{0}: 丢弃了非 STUN 数据报 ({1})";
+    case MessageId::EngineErrorResponse:
+      return "{0} 回应了错误响应 (error response)";
+    case MessageId::EngineErrorResponseCode:
+      return "{0} 回应了错误响应 (error response, {1})";
+    case MessageId::EngineNoMapped:
+      return "{0} 的回应中没有可用的映射地址 ({1})";
+    case MessageId::EngineArrived:
+      return "发往 {0} 的请求: {2} ms 后收到来自 {1} 的回应";
+    case MessageId::EngineArrivedMapped:
+      return "发往 {0} 的请求: {2} ms 后收到来自 {1} 的回应, 映射地址 (mapped) {3}";
+    case MessageId::EngineHairpinArrived:
+      return "发往 {0} 的回环探测 (hairpin probe): {2} ms 后从 {1} 到达";
+    case MessageId::TextPrimary:
+      return "✓ 主服务器 (primary): {0}, 备用地址 (other address): {1}";
+    case MessageId::TextPrimaryNoOther:
+      return "✓ 主服务器 (primary): {0}, 未提供备用地址 (no other address)";
+    case MessageId::TextSecond:
+      return "✓ 第二服务器 (second server): {0}";
+    case MessageId::TextLocal:
+      return "本地地址 (local): {0}";
+    case MessageId::TextMapped:
+      return "映射公网地址 (mapped): {0}";
+    case MessageId::TextUnknown:
+      return "未知";
+    case MessageId::TextNat:
+      return "NAT: {0}";
+    case MessageId::TextNatYes:
+      return "有 NAT (address translated)";
+    case MessageId::TextNatNo:
+      return "无 NAT (no NAT: 映射地址即本机地址)";
+    case MessageId::TextMappingEim:
+      return "映射行为 (Mapping): Endpoint-Independent Mapping (端点无关: "
+             "对所有目标使用同一个公网地址和端口)";
+    case MessageId::TextMappingAdm:
+      return "映射行为 (Mapping): Address-Dependent Mapping (地址相关: 每个目标 IP 换一个公网端口)";
+    case MessageId::TextMappingApdm:
+      return "映射行为 (Mapping): Address and Port-Dependent Mapping (地址和端口相关: 每个目标 "
+             "IP+端口 换一个公网端口)";
+    case MessageId::TextMappingUnknown:
+      return "映射行为 (Mapping): unknown (无法测定, 原因见下)";
+    case MessageId::TextFilteringEif:
+      return "过滤行为 (Filtering): Endpoint-Independent Filtering (端点无关: "
+             "任何外部主机都能发包进来)";
+    case MessageId::TextFilteringAdf:
+      return "过滤行为 (Filtering): Address-Dependent Filtering (地址相关: 只放行你联系过的 IP, "
+             "任意端口)";
+    case MessageId::TextFilteringApdf:
+      return "过滤行为 (Filtering): Address and Port-Dependent Filtering (地址和端口相关: "
+             "只放行你联系过的 IP+端口)";
+    case MessageId::TextFilteringUnknown:
+      return "过滤行为 (Filtering): unknown (无法测定, 原因见下)";
+    case MessageId::TextHairpin:
+      return "回环 (Hairpinning): {0}";
+    case MessageId::TextHairpinYes:
+      return "支持 (内网设备可经公网地址互联)";
+    case MessageId::TextHairpinNo:
+      return "不支持 (内网设备不能经公网地址互联)";
+    case MessageId::TextPreservation:
+      return "端口保持 (Port preservation): {0}";
+    case MessageId::TextPreservationYes:
+      return "是 (公网端口 = 本地端口)";
+    case MessageId::TextPreservationNo:
+      return "否 (公网端口与本地端口不同)";
+    case MessageId::TextPortSequence:
+      return "端口序列 (Port sequence): {0}, 下一个端口{1} (依据 {2} 个新映射 / new mappings)";
+    case MessageId::TextPortsNone:
+      return "无 (none)";
+    case MessageId::TextPredictable:
+      return "可预测 (predictable)";
+    case MessageId::TextNotPredictable:
+      return "不可预测 (not predictable)";
+    case MessageId::TextRouterNotProbed:
+      return "路由器 (Router): 未检测 (not probed, 原因见下)";
+    case MessageId::TextRouterGateway:
+      return "路由器 (Router): 网关 (gateway) {0}";
+    case MessageId::TextRouterNoGateway:
+      return "路由器 (Router): 网关 (gateway) 未找到 (none: {0})";
+    case MessageId::TextNotFound:
+      return "未找到 (not found)";
+    case MessageId::TextFound:
+      return "已找到 (found)";
+    case MessageId::TextUpnpExternal:
+      return ", 外部地址 (external) {0}";
+    case MessageId::TextUpnpNoExternal:
+      return ", 无外部地址 (no external address)";
+    case MessageId::TextUpnpConnected:
+      return ", 已连接 (connected)";
+    case MessageId::TextUpnpNotConnected:
+      return ", 未连接 ({0})";
+    case MessageId::TextUpnpMappingWorks:
+      return ", 端口映射测试成功 (mapping test: {0})";
+    case MessageId::TextUpnpMappingFails:
+      return ", 端口映射测试失败 (mapping test: {0})";
+    case MessageId::TextFoundExternal:
+      return "已找到 (found), 外部地址 (external) {0}";
+    case MessageId::TextFoundResult:
+      return "已找到 (found), 结果码 (result) {0}";
+    case MessageId::TextNatPmpNetworkFailure:
+      return "已找到 (found), 结果码 (result) {0} (network failure: 路由器没有公网地址)";
+    case MessageId::TextRouterUpnp:
+      return "  UPnP IGD: {0}";
+    case MessageId::TextRouterNatPmp:
+      return "  NAT-PMP: {0}";
+    case MessageId::TextRouterPcp:
+      return "  PCP: {0}";
+    case MessageId::TextRouterLayers:
+      return "  双重 NAT (double NAT): {0}, 运营商级 NAT (CGNAT): {1}";
+    case MessageId::TextYes:
+      return "是 (yes)";
+    case MessageId::TextNo:
+      return "否 (no)";
+    case MessageId::TextRouterAdvice:
+      return "  路由器建议: {0}";
+    case MessageId::RouterAdviceCgnat:
+      return "你在运营商级 NAT (CGNAT) 之后: 路由器上的任何设置都无济于事, 请向运营商申请公网 IPv4 "
+             "地址, 或改用 IPv6 / 中继 (relay)。";
+    case MessageId::RouterAdviceDoubleNat:
+      return "存在双重 NAT (double NAT): 请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
+             "或在两级路由器上都设置端口转发。";
+    case MessageId::RouterAdviceOpens:
+      return "路由器支持 UPnP IGD / NAT-PMP / PCP: 游戏和软件可以自行打开端口, 无需手动设置。";
+    case MessageId::RouterAdviceUpnpFails:
+      return "路由器有 UPnP IGD, 但端口映射测试失败 ({0}): 游戏和软件无法自行打开端口, "
+             "请检查路由器的 UPnP 设置, 或手动设置端口转发 (Port Forwarding)。";
+    case MessageId::RouterAdviceNoNat:
+      return "没有 NAT: 无需端口转发, 只需在防火墙中放行所需端口。";
+    case MessageId::RouterAdviceNothing:
+      return "未发现 UPnP IGD / NAT-PMP / PCP: 如需让外部主机连入, 请在路由器中手动设置端口转发 "
+             "(Port Forwarding), 或开启 UPnP。";
+    case MessageId::VerdictOpen:
+      return "检测结果: Open Internet (无 NAT / 纯公网 IP)";
+    case MessageId::VerdictFullCone:
+      return "检测结果: Full Cone NAT (全锥型 NAT / NAT 1)";
+    case MessageId::VerdictRestricted:
+      return "检测结果: Restricted Cone NAT (地址受限锥型 / NAT 2)";
+    case MessageId::VerdictPortRestricted:
+      return "检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)";
+    case MessageId::VerdictSymmetric:
+      return "检测结果: Symmetric NAT (对称型 NAT / NAT 4)";
+    case MessageId::VerdictUdpBlocked:
+      return "检测结果: UDP 端口被完全封锁 (UDP Blocked)";
+    case MessageId::VerdictNoServer:
+      return "检测结果: 无法连接到任何 STUN 服务器 (no server)";
+    case MessageId::VerdictSocketFailed:
+      return "检测结果: 无法打开本地 UDP 端口 (socket failed)";
+    case MessageId::VerdictNone:
+      return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)";
+    case MessageId::VerdictOpenUntold:
+      return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
+             "原因见下)";
+    case MessageId::VerdictAtLeastPortRestricted:
+      return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
+             "过滤行为未能测定, 原因见下)";
+    case MessageId::VerdictAtLeastUnlessSymmetric:
+      return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
+             "过滤行为未能测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)";
+    case MessageId::TextGrade:
+      return "游戏主机 NAT 等级 (console grade, approximate / 近似): {0}";
+    case MessageId::GradeAtLeast:
+      return "至少 {0} (at least)";
+    case MessageId::GradeAtLeastUnlessStrict:
+      return "至少 {0} (at least), 也可能是 strict";
+    case MessageId::TextAdvice:
+      return "建议: {0}";
+    case MessageId::TextReason:
+      return "未知原因 (reason): {0}";
+    case MessageId::TextDuration:
+      return "用时 (duration): {0} ms";
+    case MessageId::CheckProblem:
+      return "❌ {0}";
+    case MessageId::CheckUnreachable:
+      return "✗ {0}: 不可达 (unreachable)";
+    case MessageId::CheckReachable:
+      return "✓ {0}: 可达 (reachable), 往返 (rtt) {1} ms, 备用地址 (alternate) {2}";
+    case MessageId::CheckNoOther:
+      return "无 (none)";
+    case MessageId::CheckChangeIp:
+      return "    change-IP: {0}";
+    case MessageId::CheckChangePort:
+      return "    change-port: {0}";
+    case MessageId::CheckChangeSilent:
+      return "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)";
+    case MessageId::CheckChangeWorks:
+      return "正确 (true: 来自备用地址)";
+    case MessageId::CheckChangeFails:
+      return "不可用 (false: 原因见下 / see the note below)";
+    case MessageId::CheckNote:
+      return "    {0}";
 
     case MessageId::End:
       break;

@@ -56,10 +56,6 @@ expect_output() {
 
 # Any CJK ideograph or full-width form: an English run prints none.
 cjk='[\x{2E80}-\x{9FFF}\x{F900}-\x{FAFF}\x{FF00}-\x{FFEF}]'
-# The classic log's and the report's English words (the JSON advice included) come with their own
-# change; until both are in, English runs of the modes are only checked when this is 1.
-# (Lead: make it 1 once they are.)
-english_everywhere=${ZELVO_ENGLISH_EVERYWHERE:-0}
 
 # check_language LANG WHAT: an English run's output holds no CJK text.
 check_language() {
@@ -166,7 +162,7 @@ for language in en zh; do
       [ "$(cat "$work/out")" = "检测结果: Open Internet (无 NAT / 纯公网 IP)" ] ||
         fail "$what: not the window's verdict line: $(cat "$work/out")"
     fi
-    [ "$english_everywhere" = 0 ] || check_language "$language" "$what"
+    check_language "$language" "$what"
   done
 done
 echo "ok: every mode in both languages"
@@ -176,6 +172,9 @@ grep -q '"mapping":"endpoint-independent","filtering":"endpoint-independent"' "$
   fail "--report against stund: $(cat "$work/out")"
 grep -q '"router":null,"double_nat":null,"cgnat":null,.*"reasons":\["' "$work/out" ||
   fail "--no-router: the router members are not null with a reason: $(cat "$work/out")"
+run --report --no-router --lang zh --timeout 1 --server "$server"
+grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" ||
+  fail "--report --no-router: no router line in the text: $(cat "$work/out")"
 run --check-servers --json --server "$server"
 [ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
   fail "--check-servers against stund: $(cat "$work/out")"

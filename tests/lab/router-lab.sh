@@ -453,11 +453,11 @@ check_topology() {
   else
     check_report "$topology" linux "$out"
   fi
-  # The text: its router section ends in the advice for this topology.
+  # The Chinese text: its router section ends in the advice for this topology.
   lab_down
   lab_up "$topology"
   local text=$workdir/$topology-linux.txt advice
-  run_linux "$client_ns" >"$text" 2>&1 || true
+  run_linux "$client_ns" --lang zh >"$text" 2>&1 || true
   advice=$(grep '^  路由器建议: ' "$text" || true)
   if [[ $advice != *"${expected_advice[$topology]}"* ]]; then
     fail "${topology_title[$topology]} / linux text: advice '$advice', expected '${expected_advice[$topology]}'"

@@ -2,11 +2,13 @@
 // findings of a probe become those observations.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
 #include "detect/router/nat_layers.h"
 #include "detect/router/router_probe.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -150,9 +152,17 @@ TEST(NatLayers, DecisionTable) {
   };
   for (const Case& c : cases) {
     const NatLayerVerdict v = assessNatLayers(c.seen);
-    EXPECT_EQ(v.doubleNat, c.doubleNat) << c.name << ": " << v.reason;
-    EXPECT_EQ(v.cgnat, c.cgnat) << c.name << ": " << v.reason;
-    EXPECT_NE(v.reason.find(c.namesInReason), std::string::npos) << c.name << ": " << v.reason;
+    const std::string reason = test::english(v.reason);
+    EXPECT_EQ(v.doubleNat, c.doubleNat) << c.name << ": " << reason;
+    EXPECT_EQ(v.cgnat, c.cgnat) << c.name << ": " << reason;
+    EXPECT_NE(reason.find(c.namesInReason), std::string::npos) << c.name << ": " << reason;
+    // The same ground in Chinese names the same address.
+    const std::string chinese = test::chinese(v.reason);
+    EXPECT_TRUE(test::hasCjk(chinese)) << chinese;
+    EXPECT_FALSE(test::hasCjk(reason)) << reason;
+    if (std::isdigit(static_cast<unsigned char>(c.namesInReason[0])) != 0) {
+      EXPECT_NE(chinese.find(c.namesInReason), std::string::npos) << c.name << ": " << chinese;
+    }
   }
 }
 

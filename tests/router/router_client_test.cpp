@@ -18,6 +18,7 @@
 #include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 #include "tests/router/fake_router.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -74,7 +75,7 @@ TEST(NatPmpClient, Answers) {
     const Deadline deadline = Clock::now() + 2s;
     const NatPmpFinding f = queryNatPmp(server.endpoint(), deadline);
     EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
-    EXPECT_EQ(f.found, c.found) << c.name << ": " << f.detail;
+    EXPECT_EQ(f.found, c.found) << c.name << ": " << test::english(f.detail);
     EXPECT_EQ(f.result, c.result) << c.name;
     EXPECT_EQ(f.external ? f.external->text() : "", c.external) << c.name;
     // Three tries and no more, the first answer ends them.
@@ -130,7 +131,7 @@ TEST(PcpClient, Answers) {
     const Deadline deadline = Clock::now() + 2s;
     const PcpFinding f = queryPcp(server.endpoint(), deadline);
     EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
-    EXPECT_EQ(f.found, c.found) << c.name << ": " << f.detail;
+    EXPECT_EQ(f.found, c.found) << c.name << ": " << test::english(f.detail);
     EXPECT_EQ(f.natPmpOnly, c.natPmpOnly) << c.name;
     EXPECT_EQ(f.version, c.version) << c.name;
     EXPECT_EQ(f.result, c.result) << c.name;
@@ -224,12 +225,12 @@ TEST(UpnpClient, AnHonestIgd) {
   UpnpOptions options = loopbackUpnp(ssdp);
   options.tryMapping = true;
   const UpnpFinding f = queryUpnp(options, kLoopback, Clock::now() + 3s);
-  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_TRUE(f.found) << test::english(f.detail);
   ASSERT_TRUE(f.external);
   EXPECT_EQ(f.external->text(), "11.1.1.2");
   EXPECT_EQ(f.connected, true);
   EXPECT_EQ(f.serviceType, kWanIp);
-  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, true) << test::english(f.mappingDetail);
 
   // The search asked for both IGD versions; the mapping was added for 60 s for this host, then
   // deleted again.
@@ -286,8 +287,9 @@ TEST(UpnpClient, TryMappingRetriesWithAPermanentLeaseOn725) {
   UpnpOptions options = loopbackUpnp(ssdp);
   options.tryMapping = true;
   const UpnpFinding f = queryUpnp(options, kLoopback, Clock::now() + 3s);
-  EXPECT_EQ(f.mappingWorks, true) << f.mappingDetail;
-  EXPECT_NE(f.mappingDetail.find("permanent"), std::string::npos) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, true) << test::english(f.mappingDetail);
+  EXPECT_NE(test::english(f.mappingDetail).find("permanent"), std::string::npos)
+      << test::english(f.mappingDetail);
   const auto requests = http.requests();
   EXPECT_EQ(actionsOf(requests),
             (std::vector<std::string>{"GET", "GetStatusInfo", "GetExternalIPAddress",
@@ -312,10 +314,10 @@ TEST(UpnpClient, TryMappingKeepsTimeToDeleteWhenTheAddIsSlow) {
   const Deadline deadline = Clock::now() + 2500ms;
   const UpnpFinding f = queryUpnp(options, kLoopback, deadline);
   EXPECT_LT(Clock::now(), deadline + kHang);
-  EXPECT_EQ(f.mappingWorks, false) << f.mappingDetail;
+  EXPECT_EQ(f.mappingWorks, false) << test::english(f.mappingDetail);
   const auto actions = actionsOf(http.requests());
   ASSERT_FALSE(actions.empty());
-  EXPECT_EQ(actions.back(), "DeletePortMapping") << f.mappingDetail;
+  EXPECT_EQ(actions.back(), "DeletePortMapping") << test::english(f.mappingDetail);
 }
 
 // A DSL router lists an unused WANIPConnection beside the live WANPPPConnection: the connected
@@ -356,7 +358,7 @@ TEST(UpnpClient, TheConnectedWanServiceIsChosen) {
   });
   FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 3s);
-  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_TRUE(f.found) << test::english(f.detail);
   EXPECT_EQ(f.serviceType, ppp);
   EXPECT_EQ(f.connected, true);
   EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
@@ -378,7 +380,7 @@ TEST(UpnpClient, WhatTheIgdSays) {
     FakeHttpServer http(c.igd.script());
     FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
     const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 3s);
-    EXPECT_TRUE(f.found) << c.name << ": " << f.detail;
+    EXPECT_TRUE(f.found) << c.name << ": " << test::english(f.detail);
     EXPECT_EQ(f.external ? std::optional<std::string>(f.external->text()) : std::nullopt,
               c.external)
         << c.name;
@@ -423,7 +425,7 @@ TEST(UpnpClient, HostileDevicesCannotStretchTheDeadline) {
     const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
     EXPECT_LT(Clock::now(), deadline + kHang) << c.name;
     EXPECT_FALSE(f.found) << c.name;
-    EXPECT_FALSE(f.detail.empty()) << c.name;
+    EXPECT_TRUE(f.detail.has_value()) << c.name;
   }
 }
 
@@ -436,7 +438,8 @@ TEST(UpnpClient, ADescriptionOnAnotherHostIsNotFetched) {
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 2s);
   EXPECT_FALSE(f.found);
   EXPECT_TRUE(http.requests().empty());
-  EXPECT_NE(f.detail.find("127.0.0.2"), std::string::npos) << f.detail;
+  EXPECT_NE(test::english(f.detail).find("127.0.0.2"), std::string::npos)
+      << test::english(f.detail);
 }
 
 TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
@@ -470,7 +473,7 @@ TEST(UpnpClient, TheGatewaysDeviceIsPreferredOverOneThatAnsweredFirst) {
   (void)group->sendTo(search->from, answer(gatewayHttp.url("/rootDesc.xml")));
   client.join();
 
-  EXPECT_TRUE(f.found) << f.detail;
+  EXPECT_TRUE(f.found) << test::english(f.detail);
   EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
   EXPECT_TRUE(otherHttp.requests().empty());
 }
@@ -491,7 +494,8 @@ TEST(UpnpClient, ATruncatedSearchAnswerIsDropped) {
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, Clock::now() + 2s);
   EXPECT_FALSE(f.found);
   EXPECT_TRUE(http.requests().empty());
-  EXPECT_NE(f.detail.find("truncated"), std::string::npos) << f.detail;
+  EXPECT_NE(test::english(f.detail).find("truncated"), std::string::npos)
+      << test::english(f.detail);
 }
 
 TEST(UpnpClient, NoDeviceAnswers) {
@@ -499,7 +503,7 @@ TEST(UpnpClient, NoDeviceAnswers) {
   const Deadline deadline = Clock::now() + 2s;
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
   EXPECT_FALSE(f.found);
-  EXPECT_EQ(f.detail, "no answer to the ssdp search");
+  EXPECT_EQ(test::english(f.detail), "no answer to the ssdp search");
   // Two rounds of the search, each for both IGD versions.
   EXPECT_EQ(ssdp.requests().size(), 4u);
 }
@@ -515,13 +519,13 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   const RouterFindings f = probeRouter(options, Clock::now() + 2500ms);
   EXPECT_EQ(f.gateway, kLoopback);
   EXPECT_EQ(f.localTowardGateway, kLoopback) << "the path check needs it";
-  EXPECT_TRUE(f.natPmp.found) << f.natPmp.detail;
-  EXPECT_TRUE(f.pcp.found) << f.pcp.detail;
-  EXPECT_TRUE(f.upnp.found) << f.upnp.detail;
+  EXPECT_TRUE(f.natPmp.found) << test::english(f.natPmp.detail);
+  EXPECT_TRUE(f.pcp.found) << test::english(f.pcp.detail);
+  EXPECT_TRUE(f.upnp.found) << test::english(f.upnp.detail);
   const NatLayerVerdict v = assessNatLayers(
       observationsFrom(f, StunSideSeen{IpAddress::v4({11, 1, 1, 2}), true, kLoopback}));
-  EXPECT_EQ(v.doubleNat, false) << v.reason;
-  EXPECT_EQ(v.cgnat, false) << v.reason;
+  EXPECT_EQ(v.doubleNat, false) << test::english(v.reason);
+  EXPECT_EQ(v.cgnat, false) << test::english(v.reason);
 }
 
 TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
@@ -582,18 +586,22 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     };
     const Report report = runReport(options);
     ASSERT_TRUE(report.router);
-    EXPECT_TRUE(report.router->findings.upnp.found) << report.router->findings.upnp.detail;
-    EXPECT_TRUE(report.router->findings.natPmp.found) << report.router->findings.natPmp.detail;
-    EXPECT_TRUE(report.router->findings.pcp.found) << report.router->findings.pcp.detail;
-    EXPECT_EQ(report.router->layers.doubleNat, c.doubleNat) << report.router->layers.reason;
-    EXPECT_EQ(report.router->layers.cgnat, c.cgnat) << report.router->layers.reason;
+    EXPECT_TRUE(report.router->findings.upnp.found)
+        << test::english(report.router->findings.upnp.detail);
+    EXPECT_TRUE(report.router->findings.natPmp.found)
+        << test::english(report.router->findings.natPmp.detail);
+    EXPECT_TRUE(report.router->findings.pcp.found)
+        << test::english(report.router->findings.pcp.detail);
+    EXPECT_EQ(report.router->layers.doubleNat, c.doubleNat)
+        << test::english(report.router->layers.reason);
+    EXPECT_EQ(report.router->layers.cgnat, c.cgnat) << test::english(report.router->layers.reason);
     // Every unknown has its reason; nothing says the router part was off.
     const bool explained =
         std::any_of(report.reasons.begin(), report.reasons.end(),
-                    [](const std::string& r) { return r.rfind("double NAT / CGNAT: ", 0) == 0; });
+                    [](const Message& r) { return r.id() == MessageId::ReasonNatLayers; });
     EXPECT_EQ(explained, !c.doubleNat || !c.cgnat);
-    for (const std::string& reason : report.reasons)
-      EXPECT_EQ(reason.find("turned off"), std::string::npos) << reason;
+    for (const Message& reason : report.reasons)
+      EXPECT_NE(reason.id(), MessageId::ReasonRouterOff) << test::english(reason);
     // --verbose says what the hop probe got, as the JSON cannot.
     const bool hopTraced = std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
       return line.rfind("router: hop probe: ", 0) == 0;
