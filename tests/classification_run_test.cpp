@@ -9,9 +9,9 @@
 
 #include "detect/classic/classification_run.h"
 #include "detect/text/wording.h"
-#include "tests/wording_helpers.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
