@@ -723,7 +723,7 @@ check_silent_resolver() {
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
     --classic --lang en --verbose >/dev/null 2>"$verbose_err" || true
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --report --no-router --json >"$report" 2>/dev/null || true
+    --report --no-router --json --lang en >"$report" 2>/dev/null || true
   dns=$(dns_queries_sent)
   lab_down
 
@@ -773,7 +773,7 @@ check_offline() {
   run_linux_console "$ns" >"$out" 2>"$err" || status=$?
   took=$(($(now_ms) - started))
   timeout "$run_time_limit" ip netns exec "$ns" "${frontend_binary[linux-console]}" \
-    --report --no-router --json >"$report" 2>/dev/null || true
+    --report --no-router --json --lang en >"$report" 2>/dev/null || true
   remove_namespace "$ns"
   rm -rf -- "$dir"
 
