@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "detect/net/name_resolution.h"
+#include "detect/net/reachability.h"
 
 namespace zelvo::test {
 
@@ -85,5 +86,16 @@ class FakeResolver {
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// Whether this host has a route out at all. A test host may have none (a namespace with its
+// loopback only), and then "no network" is what a run says first, rightly, whatever the resolver
+// did.
+inline bool hostIsOffline() {
+  for (const Error& route : routesOut({})) {
+    if (!route)
+      return false;
+  }
+  return true;
+}
 
 }  // namespace zelvo::test
