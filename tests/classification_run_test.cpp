@@ -642,7 +642,7 @@ TEST(ClassificationRun, EarlyEndsInBothLanguages) {
             RunOutcome::LocalAddressFailed);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(say(log[0], Language::Chinese).rfind("❌ 解析本地 UDP 地址失败: ", 0), 0u);
-  EXPECT_EQ(say(log[0], Language::English).rfind("❌ Could not read the local UDP address: ", 0),
+  EXPECT_EQ(say(log[0], Language::English).rfind("❌ Could not resolve the local UDP address: ", 0),
             0u);
 }
 

@@ -124,7 +124,7 @@ TEST(ReportDecision, MappingFromWhatEachDestinationSaw) {
       {"one IP: the other port saw the same",
        mapping(Views{
            .a1p1 = answer(kPrimary, 1), .a1p2 = answer(kAlternatePort, 1), .alternate = kPortOnly}),
-       Behaviour::Unknown, "shows only that the port does not matter"},
+       Behaviour::Unknown, "shows only that the destination port does not matter"},
       {"one IP: the other port silent",
        mapping(Views{.a1p1 = answer(kPrimary, 1), .alternate = kPortOnly}), Behaviour::Unknown,
        "did not answer"},
@@ -500,7 +500,7 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
       {RunOutcome::PortRestrictedCone, B::AddressAndPortDependent, "port-restricted-cone", "NAT 3",
        "moderate", kUpnpOrForward},
       {RunOutcome::Symmetric, B::Unknown, "symmetric", "NAT 4", "strict",
-       "P2P 常需中继: 请在路由器中开启 UPnP、设置端口转发或 DMZ；若运营商使用 CGNAT，可向其申请"
+       "P2P 常需中继。请在路由器中开启 UPnP、设置端口转发或 DMZ；若运营商使用 CGNAT，可向其申请"
        "公网 IP。"},
       {RunOutcome::UdpBlocked, B::Unknown, "udp-blocked", nullptr, nullptr,
        "请检查防火墙或路由器是否拦截了 UDP。"},
@@ -524,7 +524,7 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
   }
   // Hairpinning that fails adds a line for NATs only.
   const std::string noHairpin =
-      " 局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
+      "局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
   EXPECT_EQ(test::chinese(adviceFor(RunOutcome::FullCone, false, B::EndpointIndependent)),
             "无需处理: 这是对 P2P 最友好的 NAT。" + noHairpin);
   EXPECT_EQ(test::chinese(adviceFor(RunOutcome::FullCone, true, B::EndpointIndependent)),
@@ -551,10 +551,10 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
     std::string cone, symmetric;
   };
   const Case cases[] = {
-      {"CGNAT", {true, true, true}, cgnat, "P2P 常需中继: " + cgnat},
-      {"UPnP works", {true, true, false}, upnpOn, "P2P 常需中继: " + upnpOn},
-      {"UPnP on, not tested", {true, std::nullopt, false}, upnpOn, "P2P 常需中继: " + upnpOn},
-      {"UPnP on, test failed", {true, false, false}, upnpFails, "P2P 常需中继: " + upnpFails},
+      {"CGNAT", {true, true, true}, cgnat, "P2P 常需中继。" + cgnat},
+      {"UPnP works", {true, true, false}, upnpOn, "P2P 常需中继。" + upnpOn},
+      {"UPnP on, not tested", {true, std::nullopt, false}, upnpOn, "P2P 常需中继。" + upnpOn},
+      {"UPnP on, test failed", {true, false, false}, upnpFails, "P2P 常需中继。" + upnpFails},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,12 +47,12 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
   const Case cases[] = {
       {Language::Chinese,
        R"("advice":"路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中)"
-       R"(设置端口转发 (Port Forwarding)。 局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
+       R"(设置端口转发 (Port Forwarding)。局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
        R"(回环 Hairpinning)。",)",
        R"("reasons":["主服务器 a \"b\" 没有回应","双重 NAT / CGNAT: 路由器有回应, 但没有给出地址, )"
        R"(说明不了什么"],)"},
       {Language::English,
-       R"("advice":"UPnP is on in the router: games and programs that use UPnP open their own )"
+       R"("advice":"UPnP is on in the router: games and programs that use UPnP can open their own )"
        R"(ports; for the others, set up port forwarding in the router. Devices on your local )"
        R"(network should reach each other by their local addresses (the router does not support )"
        R"(hairpinning).",)",
@@ -277,14 +277,14 @@ TEST(ReportText, RouterSectionAdvice) {
        true,
        false,
        false,
-       {"可以自行打开端口", "can open their own ports"}},
+       {"通常可以自行打开端口", "can usually open their own ports"}},
       {"NAT-PMP found",
        false,
        true,
        true,
        false,
        false,
-       {"可以自行打开端口", "can open their own ports"}},
+       {"通常可以自行打开端口", "can usually open their own ports"}},
       {"nothing, no NAT",
        false,
        false,
@@ -388,11 +388,12 @@ TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
        RunOutcome::PortRestrictedCone,
        B::Unknown,
        B::Unknown,
-       {"检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
-        "测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)",
-        "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be told; "
-        "nor could mapping, so Symmetric NAT / NAT 4 is not ruled out; the reasons are below)"},
-       {"至少 moderate (at least), 也可能是 strict", "at least moderate, perhaps strict"}},
+       {"检测结果: 暂定 Port-Restricted Cone NAT (端口受限锥型 / NAT 3): 过滤行为和映射行为都未能"
+        "测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4), 原因见下",
+        "Result: Port-Restricted Cone NAT (NAT 3) assumed: neither filtering nor mapping could be "
+        "determined, so it may be more open, or Symmetric NAT (NAT 4); the reasons are below"},
+       {"moderate (暂定; 可能更好, 也可能是 strict)",
+        "moderate assumed, perhaps better, perhaps strict"}},
       {"open, filtering untold",
        RunOutcome::OpenInternet,
        B::EndpointIndependent,

@@ -152,8 +152,8 @@ enum class MessageId : std::uint16_t {
   ReportSecondServer,     // the second server, as a view of the mapping
   MappingNoOtherAddress,
   MappingOtherIsItself,           // {0}: the primary server
-  MappingOtherSameIpSameMapping,  // {0}: the other address, {1}: the other port's endpoint
-  MappingOtherSameIpSilent,       // {0}: the other address, {1}: the other port's endpoint
+  MappingOtherSameIpSameMapping,  // {0}: the other address
+  MappingOtherSameIpSilent,       // {0}: the other address
   MappingOtherAddressSilent,      // {0}: the other IP address
   MappingUntestedNoSecond,        // {0}: why the primary could not tell
   MappingUntestedSecondSameIp,    // {0}: why the primary could not tell, {1}: the second server

@@ -40,10 +40,10 @@ Message untestedMapping(const MappingObservations& seen) {
   } else if (*seen.alternate == seen.primary) {
     why = Message(MessageId::MappingOtherIsItself, {seen.primary.text()});
   } else if (seen.alternate->address == seen.primary.address) {
-    const Endpoint otherPort{seen.primary.address, seen.alternate->port};
+    // With the primary's own IP, the other address is the other port: one endpoint to name.
     why = Message(seen.toAlternatePort ? MessageId::MappingOtherSameIpSameMapping
                                        : MessageId::MappingOtherSameIpSilent,
-                  {seen.alternate->text(), otherPort.text()});
+                  {seen.alternate->text()});
   } else {
     why = Message(MessageId::MappingOtherAddressSilent, {seen.alternate->address.text()});
   }

@@ -18,7 +18,7 @@ const char* english(MessageId id) {
     case MessageId::ConsoleUnknownOption:
       return "unknown option '{0}'";
     case MessageId::ConsoleOptionNeedsValue:
-      return "{0} needs a value, {1}";
+      return "{0} needs a value ({1})";
     case MessageId::ConsoleInvalidTimeout:
       return "invalid timeout '{0}': expected seconds above 0 and at most 30, for example 2.5";
     case MessageId::ConsoleInvalidLanguage:
@@ -40,7 +40,7 @@ const char* english(MessageId id) {
     case MessageId::ClassicStart:
       return "🚀 Starting the standard RFC 3489 NAT type detection...";
     case MessageId::ClassicLocalAddressFailed:
-      return "❌ Could not read the local UDP address: {0}";
+      return "❌ Could not resolve the local UDP address: {0}";
     case MessageId::ClassicListenFailed:
       return "❌ Could not open the local UDP port: {0}";
     case MessageId::ClassicConnecting:
@@ -228,7 +228,7 @@ const char* english(MessageId id) {
     case MessageId::UpnpDeleteFailed:
       return "{0}, DeletePortMapping failed ({1})";
     case MessageId::UpnpMayKeep:
-      return "{0}: the router may keep UDP port {1} mapped";
+      return "{0}: the router may keep UDP port {1} mapped indefinitely";
     case MessageId::UpnpSsdpTruncated:
       return "ssdp: a truncated answer from {0} was dropped";
     case MessageId::UpnpSsdpElsewhere:
@@ -280,11 +280,11 @@ const char* english(MessageId id) {
     case MessageId::MappingOtherIsItself:
       return "the primary server names its own address {0} as its other address";
     case MessageId::MappingOtherSameIpSameMapping:
-      return "the primary server's other address {0} has the same IP address, and its other port "
-             "{1} saw the same mapping, which shows only that the port does not matter";
+      return "the primary server's other address {0} has the primary's own IP address and saw the "
+             "same mapping, which shows only that the destination port does not matter";
     case MessageId::MappingOtherSameIpSilent:
-      return "the primary server's other address {0} has the same IP address, and its other port "
-             "{1} did not answer";
+      return "the primary server's other address {0} has the primary's own IP address and did not "
+             "answer";
     case MessageId::MappingOtherAddressSilent:
       return "the server's other address {0} did not answer";
     case MessageId::MappingUntestedNoSecond:
@@ -337,7 +337,7 @@ const char* english(MessageId id) {
       return "hairpinning: the primary server did not answer the second socket, so there was no "
              "mapped endpoint to send to";
     case MessageId::HairpinNotSent:
-      return "hairpinning: the probes did not leave ({0})";
+      return "hairpinning: a probe did not leave ({0})";
     case MessageId::HairpinNotSentBeforeDeadline:
       return "not sent before the deadline";
     case MessageId::HairpinSilenceProvesNothing:
@@ -385,9 +385,9 @@ const char* english(MessageId id) {
       return "For a more open NAT, turn on UPnP in the router or set up port forwarding for your "
              "games and programs.";
     case MessageId::AdviceSymmetric:
-      return "P2P often needs a relay: {0}";
+      return "P2P often needs a relay. {0}";
     case MessageId::AdviceSymmetricWithout:
-      return "turn on UPnP in the router, or set up port forwarding or a DMZ; if your provider "
+      return "Turn on UPnP in the router, or set up port forwarding or a DMZ; if your provider "
              "uses CGNAT, ask it for a public IP address.";
     case MessageId::AdviceCgnat:
       return "You are behind your provider's NAT (CGNAT), so neither port forwarding nor UPnP on "
@@ -396,7 +396,8 @@ const char* english(MessageId id) {
       return "UPnP is on in the router, but the port mapping test failed: check the router's UPnP "
              "settings, or set up port forwarding for your games and programs.";
     case MessageId::AdviceUpnpOn:
-      return "UPnP is on in the router: games and programs that use UPnP open their own ports; for "
+      return "UPnP is on in the router: games and programs that use UPnP can open their own ports; "
+             "for "
              "the others, set up port forwarding in the router.";
     case MessageId::AdviceUdpBlocked:
       return "Check whether a firewall or the router blocks UDP.";
@@ -595,8 +596,8 @@ const char* english(MessageId id) {
       return "There is a double NAT: put the first router (such as the provider's modem) in bridge "
              "mode, or set up port forwarding on both routers.";
     case MessageId::RouterAdviceOpens:
-      return "The router supports UPnP IGD / NAT-PMP / PCP: games and programs can open their own "
-             "ports, with nothing to set up by hand.";
+      return "The router offers UPnP IGD, NAT-PMP or PCP: games and programs that use it can "
+             "usually open their own ports, with nothing to set up by hand.";
     case MessageId::RouterAdviceUpnpFails:
       return "The router has UPnP IGD, but the port mapping test failed ({0}): games and programs "
              "cannot open their own ports. Check the router's UPnP settings, or set up port "
@@ -618,7 +619,7 @@ const char* english(MessageId id) {
     case MessageId::VerdictSymmetric:
       return "Result: Symmetric NAT (NAT 4)";
     case MessageId::VerdictUdpBlocked:
-      return "Result: UDP is blocked entirely (UDP Blocked)";
+      return "Result: UDP blocked (a server answered once, then nothing more came through)";
     case MessageId::VerdictNoServer:
       return "Result: no STUN server could be reached (no server)";
     case MessageId::VerdictSocketFailed:
@@ -633,15 +634,16 @@ const char* english(MessageId id) {
       return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
              "told; the reasons are below)";
     case MessageId::VerdictAtLeastUnlessSymmetric:
-      return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
-             "told; nor could mapping, so Symmetric NAT / NAT 4 is not ruled out; the reasons are "
-             "below)";
+      return "Result: Port-Restricted Cone NAT (NAT 3) assumed: neither filtering nor mapping "
+             "could "
+             "be determined, so it may be more open, or Symmetric NAT (NAT 4); the reasons are "
+             "below";
     case MessageId::TextGrade:
       return "Game console NAT grade (approximate): {0}";
     case MessageId::GradeAtLeast:
       return "at least {0}";
     case MessageId::GradeAtLeastUnlessStrict:
-      return "at least {0}, perhaps strict";
+      return "{0} assumed, perhaps better, perhaps strict";
     case MessageId::TextAdvice:
       return "Advice: {0}";
     case MessageId::TextReason:

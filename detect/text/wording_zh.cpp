@@ -17,7 +17,7 @@ const char* chinese(MessageId id) {
     case MessageId::ConsoleUnknownOption:
       return "未知选项 '{0}'";
     case MessageId::ConsoleOptionNeedsValue:
-      return "{0} 需要一个值: {1}";
+      return "{0} 需要一个值 ({1})";
     case MessageId::ConsoleInvalidTimeout:
       return "无效的超时 '{0}': 应为大于 0 且不超过 30 的秒数, 例如 2.5";
     case MessageId::ConsoleInvalidLanguage:
@@ -89,7 +89,7 @@ const char* chinese(MessageId id) {
     case MessageId::ClassicProbeSecondView:
       return "从另一地址再看映射";
     case MessageId::ClassicProbeSecondViewOtherPort:
-      return "从另一地址再看映射 (主服务器的另一端口)";
+      return "再看一次映射 (主服务器的另一端口)";
     case MessageId::ClassicProbeNoReply:
       return "{0} → {1}: 无回应 ({2})";
     case MessageId::ClassicProbeReply:
@@ -266,10 +266,10 @@ const char* chinese(MessageId id) {
     case MessageId::MappingOtherIsItself:
       return "主服务器把自己的地址 {0} 作为备用地址";
     case MessageId::MappingOtherSameIpSameMapping:
-      return "主服务器的备用地址 {0} 与它的 IP 相同, 其另一端口 {1} 看到的映射相同, "
-             "这只说明端口无关紧要";
+      return "主服务器的备用地址 {0} 与主服务器 IP 相同, 从那里看到的映射相同, "
+             "这只说明目标端口不影响映射";
     case MessageId::MappingOtherSameIpSilent:
-      return "主服务器的备用地址 {0} 与它的 IP 相同, 且其另一端口 {1} 没有回应";
+      return "主服务器的备用地址 {0} 与主服务器 IP 相同, 且没有回应";
     case MessageId::MappingOtherAddressSilent:
       return "服务器的备用地址 {0} 没有回应";
     case MessageId::MappingUntestedNoSecond:
@@ -360,7 +360,7 @@ const char* chinese(MessageId id) {
       return "可在路由器中开启 UPnP 或为游戏/软件设置端口转发 (Port Forwarding)，以获得更开放的 "
              "NAT。";
     case MessageId::AdviceSymmetric:
-      return "P2P 常需中继: {0}";
+      return "P2P 常需中继。{0}";
     case MessageId::AdviceSymmetricWithout:
       return "请在路由器中开启 UPnP、设置端口转发或 DMZ；若运营商使用 CGNAT，可向其申请公网 IP。";
     case MessageId::AdviceCgnat:
@@ -379,7 +379,7 @@ const char* chinese(MessageId id) {
     case MessageId::AdviceSocketFailed:
       return "请检查本机是否允许程序打开 UDP 端口。";
     case MessageId::AdviceWithHairpin:
-      return "{0} 局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
+      return "{0}局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。";
     case MessageId::NoteRefused:
       return "{0}: 被错误回应拒绝 (未给出错误码): 服务器不支持 CHANGE-REQUEST";
     case MessageId::NoteRefusedWithCode:
@@ -560,7 +560,8 @@ const char* chinese(MessageId id) {
       return "存在双重 NAT (double NAT): 请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
              "或在两级路由器上都设置端口转发。";
     case MessageId::RouterAdviceOpens:
-      return "路由器支持 UPnP IGD / NAT-PMP / PCP: 游戏和软件可以自行打开端口, 无需手动设置。";
+      return "路由器提供 UPnP IGD、NAT-PMP 或 PCP: 支持这些协议的游戏和软件通常可以自行打开端口, "
+             "无需手动设置。";
     case MessageId::RouterAdviceUpnpFails:
       return "路由器有 UPnP IGD, 但端口映射测试失败 ({0}): 游戏和软件无法自行打开端口, "
              "请检查路由器的 UPnP 设置, 或手动设置端口转发 (Port Forwarding)。";
@@ -580,7 +581,7 @@ const char* chinese(MessageId id) {
     case MessageId::VerdictSymmetric:
       return "检测结果: Symmetric NAT (对称型 NAT / NAT 4)";
     case MessageId::VerdictUdpBlocked:
-      return "检测结果: UDP 端口被完全封锁 (UDP Blocked)";
+      return "检测结果: UDP 被阻断 (UDP Blocked: 服务器回应过一次, 之后再无回应)";
     case MessageId::VerdictNoServer:
       return "检测结果: 无法连接到任何 STUN 服务器 (no server)";
     case MessageId::VerdictSocketFailed:
@@ -594,14 +595,14 @@ const char* chinese(MessageId id) {
       return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
              "过滤行为未能测定, 原因见下)";
     case MessageId::VerdictAtLeastUnlessSymmetric:
-      return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
-             "过滤行为未能测定; 映射行为也未能测定, 不能排除 Symmetric NAT / NAT 4, 原因见下)";
+      return "检测结果: 暂定 Port-Restricted Cone NAT (端口受限锥型 / NAT 3): 过滤行为和映射行为都"
+             "未能测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4), 原因见下";
     case MessageId::TextGrade:
       return "游戏主机 NAT 等级 (console grade, approximate / 近似): {0}";
     case MessageId::GradeAtLeast:
       return "至少 {0} (at least)";
     case MessageId::GradeAtLeastUnlessStrict:
-      return "至少 {0} (at least), 也可能是 strict";
+      return "{0} (暂定; 可能更好, 也可能是 strict)";
     case MessageId::TextAdvice:
       return "建议: {0}";
     case MessageId::TextReason:
