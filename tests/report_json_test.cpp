@@ -481,14 +481,14 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
              "✓ 主服务器 (primary): a:1, 备用地址 (other address): 198.51.100.11:2",
              "NAT: 有 NAT (address translated)",
              "回环 (Hairpinning): 未知",
-             "端口序列 (Port sequence): 40000, 40001 (+1), 下一个端口未知 (依据 2 个新映射 / new "
+             "端口序列 (Port sequence): 40000, 40001 (+1); 下一个端口未知 (看到 2 个新映射 / new "
              "mappings)",
              "  UPnP IGD: 已找到 (found), 无外部地址 (no external address), 未连接 (Disconnected), "
              "端口映射测试失败 (mapping test: AddPortMapping: UPnP 错误 718 "
              "ConflictInMappingEntry)",
              "  NAT-PMP: 已找到 (found), 结果码 (result) 3 (network failure: 路由器没有公网地址)",
              "  双重 NAT (double NAT): 未知, 运营商级 NAT (CGNAT): 未知",
-             "未知原因 (reason): 过滤 (filtering): 主服务器没有提供备用地址 (OTHER-ADDRESS / "
+             "未能测定的原因 (reason): 过滤 (filtering): 主服务器没有提供备用地址 (OTHER-ADDRESS / "
              "CHANGED-ADDRESS), 无法请它从别处回应, 因此无法测试过滤行为",
          }) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;

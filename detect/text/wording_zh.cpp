@@ -504,7 +504,7 @@ const char* chinese(MessageId id) {
     case MessageId::TextPreservationNo:
       return "否 (公网端口与本地端口不同)";
     case MessageId::TextPortSequence:
-      return "端口序列 (Port sequence): {0}, 下一个端口{1} (依据 {2} 个新映射 / new mappings)";
+      return "端口序列 (Port sequence): {0}; 下一个端口{1} (看到 {2} 个新映射 / new mappings)";
     case MessageId::TextPortsNone:
       return "无 (none)";
     case MessageId::TextPredictable:
@@ -606,7 +606,7 @@ const char* chinese(MessageId id) {
     case MessageId::TextAdvice:
       return "建议: {0}";
     case MessageId::TextReason:
-      return "未知原因 (reason): {0}";
+      return "未能测定的原因 (reason): {0}";
     case MessageId::TextDuration:
       return "用时 (duration): {0} ms";
     case MessageId::CheckProblem:
