@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto p = zelvo::parsePcpResponse(d)) {
     CHECK(p->version == d[0]);
     if (p->version == 0) {
-      CHECK(size >= 8 && (d[1] & 0x80) != 0 && d[2] == 0 && p->result == d[3]);
+      // The response bit, except on "unsupported version" with OP 0 (RFC 6886 erratum 3618).
+      CHECK(size >= 8 && d[2] == 0 && p->result == d[3]);
+      CHECK((d[1] & 0x80) != 0 || (d[1] == 0 && d[3] == 1));
     } else {
       CHECK(size >= 24 && size <= 1100 && size % 4 == 0 && (d[1] & 0x80) != 0);
       CHECK(p->result == d[3]);
