@@ -88,5 +88,21 @@ TEST(ResolveNames, TheSystemResolverAnswersLiteralsAndRefusesMalformedNames) {
   EXPECT_EQ(names[2].endpoint->port, 3479);
 }
 
+TEST(ResolveNames, AnAddressIsReadWithoutTheResolverSoItNeverTimesOut) {
+  // A resolver that never answers and a deadline already past: on a loaded machine a lookup
+  // thread can miss any window, and an address needs none.
+  FakeResolver resolver;
+  resolver.set("127.0.0.1:3478", kA, /*released=*/false);
+  resolver.set("[::1]:3479", kB, /*released=*/false);
+  const auto names =
+      resolveNames({"127.0.0.1:3478", "[::1]:3479"}, Clock::now() - 1s, resolver.lookup());
+  ASSERT_EQ(names.size(), 2u);
+  ASSERT_TRUE(names[0].endpoint.ok()) << names[0].endpoint.error().message();
+  EXPECT_EQ(names[0].endpoint->text(), "127.0.0.1:3478");
+  ASSERT_TRUE(names[1].endpoint.ok()) << names[1].endpoint.error().message();
+  EXPECT_EQ(names[1].endpoint->text(), "[::1]:3479");
+  EXPECT_TRUE(resolver.waitUntilUnused(20s)) << "nothing was handed to the resolver";
+}
+
 }  // namespace
 }  // namespace zelvo

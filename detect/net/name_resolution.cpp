@@ -40,6 +40,11 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
   std::size_t started = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     resolved[i].name = names[i];
+    // An address needs no lookup, so no busy or silent resolver can make it time out.
+    if (auto literal = numericUdpEndpoint(names[i])) {
+      resolved[i].endpoint = *literal;
+      continue;
+    }
     try {
       std::thread([answers, lookup, name = names[i], i] {
         Result<Endpoint> answer = lookup(name);

@@ -24,8 +24,9 @@ struct NameResolution {
   bool timedOut = false;  // no answer from the resolver by the deadline
 };
 
-// One for each of `names`, in list order. Returns once every lookup has answered, or at
-// `deadline`; a lookup still running then goes on alone and its answer is dropped.
+// One for each of `names`, in list order; an address literal is read at once, not looked up.
+// Returns once every lookup has answered, or at `deadline`; a lookup still running then goes on
+// alone and its answer is dropped.
 std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, Deadline deadline,
                                          const NameLookup& lookup = resolveUdpEndpoint);
 

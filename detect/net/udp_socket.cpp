@@ -66,4 +66,27 @@ Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
   return result;
 }
 
+std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort) {
+  platform::startSockets();
+  auto split = splitHostPort(hostPort);
+  if (!split || split->host.empty())
+    return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(split->host.c_str(), nullptr, &hints, &list) != 0)
+    return std::nullopt;
+  std::optional<Endpoint> result;
+  if (list != nullptr) {
+    sockaddr_storage storage{};
+    std::memcpy(&storage, list->ai_addr, std::min<std::size_t>(list->ai_addrlen, sizeof storage));
+    result = fromSocketAddress(storage);
+    result->port = split->port;
+  }
+  freeaddrinfo(list);
+  return result;
+}
+
 }  // namespace zelvo

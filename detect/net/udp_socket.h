@@ -81,6 +81,10 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
 // Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first.
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
 
+// "host:port" whose host is an address literal, read without asking a resolver: it cannot block
+// or time out. None for a name (or anything unreadable), which is left to the resolver.
+std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort);
+
 // The address of this host from which datagrams to `destination` leave, found by routing, without
 // sending anything.
 Result<IpAddress> localAddressToward(const Endpoint& destination);
