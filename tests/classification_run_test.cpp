@@ -587,7 +587,9 @@ TEST(ClassificationRun, EachCaseInBothLanguages) {
     std::optional<FakeStunServer> b;
     RunOptions options;
     options.servers = {a.name()};
-    options.window = std::chrono::milliseconds(500);
+    // Long enough for a second server to answer on a loaded machine under Wine; the silent
+    // tests of each case cost it in full.
+    options.window = std::chrono::milliseconds(1500);
     if (c.second) {
       b.emplace(rfc3489(*c.second));
       options.servers.push_back(b->name());
