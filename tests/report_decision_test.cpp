@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "detect/report/decision.h"
-#include "detect/report/transaction_engine.h"
+#include "detect/engine/transaction_engine.h"
 #include "tests/stun_bytes.h"
 #include "tests/wording_helpers.h"
 

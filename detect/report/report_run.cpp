@@ -4,23 +4,16 @@
 #include <system_error>
 #include <thread>
 
+#include "detect/engine/discovery.h"
+#include "detect/engine/transaction_engine.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
-#include "detect/report/transaction_engine.h"
 
 namespace zelvo {
 
 namespace {
 
 using Id = TransactionEngine::Id;
-
-Deadline windowFrom(Deadline start, std::chrono::nanoseconds window) {
-  return start + std::chrono::duration_cast<Clock::duration>(window);
-}
-
-bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate) {
-  return alternate && !(alternate->address == server.address) && alternate->port != server.port;
-}
 
 Seen seenOf(const TransactionState& state) {
   if (!state.arrival || !state.arrival->mapped)
@@ -30,81 +23,10 @@ Seen seenOf(const TransactionState& state) {
 
 }  // namespace
 
-std::vector<Resolved> resolveServers(const ReportOptions& options,
-                                     std::vector<NameResolution>* names) {
-  std::vector<Resolved> resolved;
-  std::vector<NameResolution> scratch;
-  std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
-  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
-  for (const auto& [name, endpoint, timedOut] : looked) {
-    if (!endpoint) {
-      if (options.trace)
-        options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
-      continue;
-    }
-    bool seen = false;
-    for (const Resolved& r : resolved)
-      seen = seen || r.endpoint == *endpoint;
-    if (seen) {
-      if (options.trace)
-        options.trace(Message(MessageId::TraceTriedAlready, {name, endpoint->text()}));
-      continue;
-    }
-    resolved.push_back({name, *endpoint});
-  }
-  return resolved;
-}
-
 namespace {
 
 Result<UdpSocket> freshSocket(const Endpoint& local) {
   return UdpSocket::bind(Endpoint{local.address, 0});
-}
-
-// Every server asked at once; the two chosen as the classic run would choose in order, preferring
-// those that can test filtering. Stops as soon as two such have answered.
-Result<std::vector<ServerInUse>> discover(const ReportOptions& options, const Endpoint& local,
-                                          Pacer& pacer, std::vector<NameResolution>& names) {
-  const std::vector<Resolved> resolved = resolveServers(options, &names);
-  auto socket = UdpSocket::bind(local);
-  if (!socket)
-    return socket.error().within("listen udp " + options.localAddress);
-  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
-  const std::size_t s = engine.addSocket(std::move(socket).value());
-  std::vector<Id> ids;
-  int preferredAnswers = 0;
-  for (const Resolved& r : resolved) {
-    ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
-                                 [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
-                                   if (differsInBoth(endpoint, arrival.alternate))
-                                     ++preferredAnswers;
-                                 }));
-  }
-  engine.stopWhen([&] { return preferredAnswers >= 2; });
-  if (Error e = engine.run())
-    return e;
-
-  std::vector<ServerInUse> preferred, heldBack;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const TransactionState& state = engine.state(ids[i]);
-    if (!state.arrival)
-      continue;
-    ServerInUse server{resolved[i].name, resolved[i].endpoint, state.arrival->alternate};
-    if (differsInBoth(server.endpoint, server.alternate)) {
-      if (preferred.size() < 2)
-        preferred.push_back(std::move(server));
-    } else {
-      if (options.trace)
-        options.trace(Message(MessageId::TraceHeldBack, {server.name}));
-      heldBack.push_back(std::move(server));
-    }
-  }
-  for (ServerInUse& server : heldBack) {
-    if (preferred.size() == 2)
-      break;
-    preferred.push_back(std::move(server));
-  }
-  return preferred;
 }
 
 void addReason(Report& report, const std::optional<Message>& reason) {
@@ -221,7 +143,7 @@ Report runReport(const ReportOptions& options) {
                   Message(MessageId::ReasonLocalAddress, {local.error().message()}));
   Pacer pacer;
   std::vector<NameResolution> names;
-  auto servers = discover(options, *local, pacer, names);
+  auto servers = discoverServers(options, *local, pacer, names);
   if (!servers)
     return finish(RunOutcome::SocketFailed,
                   Message(MessageId::ReasonSocketFailed, {servers.error().message()}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "detect/classic/classification_run.h"
+#include "detect/engine/discovery.h"
 #include "detect/report/decision.h"
 #include "detect/report/observations.h"
 #include "detect/router/nat_layers.h"
@@ -16,12 +17,7 @@
 
 namespace zelvo {
 
-struct ReportOptions {
-  std::vector<std::string> servers = stunServers;
-  std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
-  std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
-  TraceSink trace;
-  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+struct ReportOptions : ServerListOptions {
   // The router part (UPnP IGD, NAT-PMP, PCP, the hop probe). Off unless asked for: it sends to
   // the default gateway and to multicast, which a test on this machine's own network must not.
   // The hop probe's target is always the primary STUN server, whatever this says.
@@ -56,16 +52,5 @@ struct Report {
 // Discovery as the classic run does it (the list in order, servers naming a usable other address
 // preferred), but every server asked at once; then the test groups, side by side.
 Report runReport(const ReportOptions& options);
-
-// A listed server and the address its name resolved to.
-struct Resolved {
-  std::string name;
-  Endpoint endpoint;
-};
-
-// The list's names, resolved all at once within one window, each address once. `names`, if
-// given, receives how each name fared.
-std::vector<Resolved> resolveServers(const ReportOptions& options,
-                                     std::vector<NameResolution>* names = nullptr);
 
 }  // namespace zelvo

@@ -1,17 +1,13 @@
 #include "detect/report/server_check.h"
 
+#include "detect/engine/transaction_engine.h"
 #include "detect/net/udp_socket.h"
-#include "detect/report/transaction_engine.h"
 
 namespace zelvo {
 
 namespace {
 
 using Id = TransactionEngine::Id;
-
-Deadline windowFrom(Deadline start, std::chrono::nanoseconds window) {
-  return start + std::chrono::duration_cast<Clock::duration>(window);
-}
 
 // What was sent to one server, on its own socket.
 struct Pending {

@@ -1,4 +1,4 @@
-#include "detect/report/transaction_engine.h"
+#include "detect/engine/transaction_engine.h"
 
 #include <algorithm>
 #include <array>

@@ -21,6 +21,11 @@
 
 namespace zelvo {
 
+// The deadline `window` after `start`.
+inline Deadline windowFrom(Deadline start, std::chrono::nanoseconds window) {
+  return start + std::chrono::duration_cast<Clock::duration>(window);
+}
+
 // RFC 5780 section 5: no more than this many new transactions a second to one server.
 constexpr int kNewTransactionsPerSecond = 10;
 

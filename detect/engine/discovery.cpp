@@ -1,0 +1,83 @@
+#include "detect/engine/discovery.h"
+
+#include "detect/net/udp_socket.h"
+
+namespace zelvo {
+
+using Id = TransactionEngine::Id;
+
+bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate) {
+  return alternate && !(alternate->address == server.address) && alternate->port != server.port;
+}
+
+std::vector<Resolved> resolveServers(const ServerListOptions& options,
+                                     std::vector<NameResolution>* names) {
+  std::vector<Resolved> resolved;
+  std::vector<NameResolution> scratch;
+  std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
+  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
+  for (const auto& [name, endpoint, timedOut] : looked) {
+    if (!endpoint) {
+      if (options.trace)
+        options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
+      continue;
+    }
+    bool seen = false;
+    for (const Resolved& r : resolved)
+      seen = seen || r.endpoint == *endpoint;
+    if (seen) {
+      if (options.trace)
+        options.trace(Message(MessageId::TraceTriedAlready, {name, endpoint->text()}));
+      continue;
+    }
+    resolved.push_back({name, *endpoint});
+  }
+  return resolved;
+}
+
+Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& options,
+                                                 const Endpoint& local, Pacer& pacer,
+                                                 std::vector<NameResolution>& names) {
+  const std::vector<Resolved> resolved = resolveServers(options, &names);
+  auto socket = UdpSocket::bind(local);
+  if (!socket)
+    return socket.error().within("listen udp " + options.localAddress);
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  std::vector<Id> ids;
+  int preferredAnswers = 0;
+  for (const Resolved& r : resolved) {
+    ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
+                                 [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
+                                   if (differsInBoth(endpoint, arrival.alternate))
+                                     ++preferredAnswers;
+                                 }));
+  }
+  engine.stopWhen([&] { return preferredAnswers >= 2; });
+  if (Error e = engine.run())
+    return e;
+
+  std::vector<ServerInUse> preferred, heldBack;
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const TransactionState& state = engine.state(ids[i]);
+    if (!state.arrival)
+      continue;
+    ServerInUse server{resolved[i].name, resolved[i].endpoint, state.arrival->alternate};
+    if (differsInBoth(server.endpoint, server.alternate)) {
+      if (preferred.size() < 2)
+        preferred.push_back(std::move(server));
+    } else {
+      if (options.trace)
+        options.trace(Message(MessageId::TraceHeldBack, {server.name}));
+      heldBack.push_back(std::move(server));
+    }
+  }
+  for (ServerInUse& server : heldBack) {
+    if (preferred.size() == 2)
+      break;
+    preferred.push_back(std::move(server));
+  }
+  return preferred;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,49 @@
+// Finding the servers a run will use: the list's names resolved all at once, then every server
+// asked at once from one socket, the two chosen as the classic run would choose them in order,
+// preferring those that can test filtering. Shared by every mode that runs on the engine.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "detect/base/endpoint.h"
+#include "detect/base/result.h"
+#include "detect/classic/classification_run.h"
+#include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
+
+namespace zelvo {
+
+// The servers to ask, where from, and how long to wait: what every engine mode is given.
+struct ServerListOptions {
+  std::vector<std::string> servers = stunServers;
+  std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
+  std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
+  TraceSink trace;
+  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+};
+
+// A listed server and the address its name resolved to.
+struct Resolved {
+  std::string name;
+  Endpoint endpoint;
+};
+
+// The list's names, resolved all at once within one window, each address once. `names`, if
+// given, receives how each name fared.
+std::vector<Resolved> resolveServers(const ServerListOptions& options,
+                                     std::vector<NameResolution>* names = nullptr);
+
+// Every resolved server asked at once from a socket bound to `local`; up to two chosen in list
+// order, those naming an other address that differs in both IP and port first. Stops as soon as
+// two such have answered.
+Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& options,
+                                                 const Endpoint& local, Pacer& pacer,
+                                                 std::vector<NameResolution>& names);
+
+// An other address that differs from the server's own in both IP and port: one that can test
+// filtering.
+bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate);
+
+}  // namespace zelvo
