@@ -16,7 +16,9 @@
 # in the core, which is what opens a mapping without reaching the peer.
 #
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
-#   a CELL is CLASS-A/CLASS-B, e.g. port-restricted/symmetric
+#   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
+#   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host;
+#   KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
 # (cells at once, default 4).
 # Every namespace and process it makes is removed on every way out.
@@ -58,16 +60,23 @@ expected() {
 # ---------------------------------------------------------------------------------------------
 # Namespaces.
 
-made=()
 workdir=$(mktemp -d /tmp/pair-lab.XXXXXX)
 
-teardown() {
-  local status=$? ns pid
-  trap - EXIT ERR INT TERM HUP
-  for ns in "${made[@]}"; do
+# Ends every process inside the namespaces named NAME-PREFIX* (all of them the lab's: stund and
+# the programs under test), then the namespaces. Cells run in subshells of their own, so the
+# namespaces are found by name rather than remembered.
+remove_namespaces() {
+  local ns pid
+  for ns in $(ip netns list | awk '{print $1}' | grep -- "^$1" || true); do
     for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
     ip netns del "$ns" 2>/dev/null || true
   done
+}
+
+teardown() {
+  local status=$?
+  trap - EXIT ERR INT TERM HUP
+  remove_namespaces "$tag-"
   wait 2>/dev/null || true
   rm -rf -- "$workdir"
   exit "$status"
@@ -85,7 +94,6 @@ in_ns() {
 
 make_ns() {
   ip netns add "$1" || die "cannot create network namespace $1"
-  made+=("$1")
   ip -n "$1" link set lo up
 }
 
@@ -156,8 +164,8 @@ cell_up() {
   in_ns "$core" iptables -w -A INPUT -d "$third_host" -p udp
   side_up "$cell" 1 "$2" "$4"
   side_up "$cell" 2 "$3" "$4"
-  in_ns "$core" stund -h 192.0.2.10 -a 192.0.2.11 -p 3478 -o 3479 >/dev/null 2>&1 &
-  in_ns "$core" stund -h 192.0.2.20 -a 192.0.2.21 -p 3478 -o 3479 >/dev/null 2>&1 &
+  in_ns "$core" stund -h 192.0.2.10 -a 192.0.2.11 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
+  in_ns "$core" stund -h 192.0.2.20 -a 192.0.2.21 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
   local tries
   for ((tries = 0; tries < 100; tries++)); do
     (($(in_ns "$core" ss -Hlun | grep -cE '192\.0\.2\.(10|11|20|21):347[89]') == 8)) && return 0
@@ -173,16 +181,21 @@ third_host_packets() {
 # ---------------------------------------------------------------------------------------------
 # One run of both sides.
 
-# run_side CELL N KIND: client N's program, its stdin the code the lab hands it (file peerN).
+# run_side CELL N KIND WINDOW: client N's program, its stdin the code the lab hands it (file
+# peerN).
 run_side() {
-  local cell=$1 n=$2 kind=$3 dir=$workdir/$1
+  local cell=$1 n=$2 kind=$3 window=$4 dir=$workdir/$1
   local -a program=("$linux_binary")
   if [[ $kind == wine ]]; then
     program=(env WINEPREFIX="$wine_prefix" "$repo/tools/wine-run" "$wine_prefix" "$windows_binary")
   fi
   (
-    until [[ -s $dir/peer$n ]]; do sleep 0.05; done
-    cat "$dir/peer$n"
+    local tries
+    for ((tries = 0; tries < 1200; tries++)); do
+      [[ -s $dir/peer$n ]] && break
+      sleep 0.05
+    done
+    cat "$dir/peer$n" 2>/dev/null || true
   ) | timeout 300 ip netns exec "$cell-c$n" "${program[@]}" --pair --json --no-router --lang en \
     --timeout-pair "$window" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
     echo 0 >"$dir/status$n" || echo $? >"$dir/status$n"
@@ -221,24 +234,35 @@ PY
 # cell CELL CLASS-A CLASS-B [CASE] [KIND-A]: builds the cell, runs both sides, writes a result line
 # to $workdir/CELL/result: class-a class-b expected result connected_ms case ok|FAIL why
 cell() {
-  local cell=$1 a=$2 b=$3 case=${4:-plain} kind_a=${5:-linux} loss=0
+  local cell=$1 a=$2 b=$3 case=${4:-plain} kind_a=${5:-linux} loss=0 cell_window=$window
   local dir=$workdir/$cell
   mkdir -p "$dir"
   [[ $case == loss ]] && loss=5
+  # The default pair window where time is what the case is about: a code pasted late, and a
+  # whole window of checks toward a third host.
+  [[ $case == late || $case == third-host ]] && cell_window=30
   cell_up "$cell" "$a" "$b" "$loss" >"$dir/setup.log" 2>&1
-  run_side "$cell" 1 "$kind_a" &
+  run_side "$cell" 1 "$kind_a" "$cell_window" &
   local one=$!
-  run_side "$cell" 2 linux &
+  run_side "$cell" 2 linux "$cell_window" &
   local two=$!
   local code1 code2
-  code1=$(code_of "$cell" 1) || { echo "$a $b - - - $case FAIL no-code-from-A" >"$dir/result"; kill "$one" "$two" 2>/dev/null; return; }
-  code2=$(code_of "$cell" 2) || { echo "$a $b - - - $case FAIL no-code-from-B" >"$dir/result"; kill "$one" "$two" 2>/dev/null; return; }
+  if ! code1=$(code_of "$cell" 1) || ! code2=$(code_of "$cell" 2); then
+    echo "$a $b - - - $case FAIL no-code" >"$dir/result"
+    remove_namespaces "$cell-"
+    echo x >"$dir/peer1"
+    echo x >"$dir/peer2"
+    wait "$one" "$two" || true
+    return
+  fi
   case $case in
     wrong-secret) echo "$(forge "$code2" wrong-secret)" >"$dir/peer1" ;;
     third-host) echo "$(forge "$code2" third-host)" >"$dir/peer1" ;;
     *) echo "$code2" >"$dir/peer1" ;;
   esac
   [[ $case == late ]] && sleep 10
+  # B, whose own code never reached A, gets none: A's checks alone go to the third host.
+  [[ $case == third-host ]] && code1=x
   echo "$code1" >"$dir/peer2"
   wait "$one" "$two" || true
   local want got1 got2 ms ok=ok why=""
@@ -263,6 +287,7 @@ cell() {
     ((sent <= 100)) || ok=FAIL
   fi
   echo "$a $b $want $got1 $ms $case $ok $why" >"$dir/result"
+  remove_namespaces "$cell-"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -275,14 +300,20 @@ done
 
 jobs_list=()  # "cell a b case kind"
 if (($# > 0)); then
-  for spec in "$@"; do jobs_list+=("${spec%/*} ${spec#*/} plain linux"); done
+  for spec in "$@"; do
+    IFS=/ read -r a b case kind <<<"$spec"
+    jobs_list+=("$a $b ${case:-plain} ${kind:-linux}")
+  done
 else
   for ((i = 0; i < ${#classes[@]}; i++)); do
     for ((j = i; j < ${#classes[@]}; j++)); do
       jobs_list+=("${classes[i]} ${classes[j]} plain linux")
     done
   done
-  jobs_list+=("restricted-cone port-restricted late linux")
+  # The early side behind a Linux NAT that takes every datagram in: its checks reach the late
+  # side's NAT before that side has a mapping, which a NAT of that kind (MASQUERADE) would note
+  # as a flow to itself, giving the late side's own flow another port later.
+  jobs_list+=("port-restricted restricted-cone late linux")
   jobs_list+=("port-restricted port-restricted loss linux")
   jobs_list+=("full-cone full-cone wrong-secret linux")
   jobs_list+=("full-cone full-cone third-host linux")
