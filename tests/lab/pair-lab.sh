@@ -310,9 +310,10 @@ else
       jobs_list+=("${classes[i]} ${classes[j]} plain linux")
     done
   done
-  # The early side behind a Linux NAT that takes every datagram in: its checks reach the late
-  # side's NAT before that side has a mapping, which a NAT of that kind (MASQUERADE) would note
-  # as a flow to itself, giving the late side's own flow another port later.
+  # The code read 10 s late by a side whose NAT lets the early side's checks in without noting a
+  # flow of its own. (A MASQUERADE NAT that takes unsolicited datagrams in, as these do, would
+  # note them as a flow to the router itself and give the late side's own flow another port: the
+  # README says so.)
   jobs_list+=("port-restricted restricted-cone late linux")
   jobs_list+=("port-restricted port-restricted loss linux")
   jobs_list+=("full-cone full-cone wrong-secret linux")
