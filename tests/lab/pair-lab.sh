@@ -187,6 +187,10 @@ run_side() {
   local cell=$1 n=$2 kind=$3 window=$4 dir=$workdir/$1
   local -a program=("$linux_binary")
   if [[ $kind == wine ]]; then
+    # Winsock's sockets belong to the wineserver: one left from another cell would send from that
+    # cell's namespace. So any server of the prefix ends first, and the program starts its own here.
+    mkdir -p "$wine_prefix"
+    WINEPREFIX=$wine_prefix timeout 60 wineserver -w || true
     program=(env WINEPREFIX="$wine_prefix" "$repo/tools/wine-run" "$wine_prefix" "$windows_binary")
   fi
   (
@@ -269,7 +273,8 @@ cell() {
   want=$(expected "$a" "$b")
   got1=$(jq -r .result "$dir/out1" 2>/dev/null || echo error)
   got2=$(jq -r .result "$dir/out2" 2>/dev/null || echo error)
-  ms=$(jq -r '.connected_ms // "-"' "$dir/out2" 2>/dev/null || echo -)
+  ms=$(jq -r '.connected_ms // "-"' "$dir/out2" 2>/dev/null || true)
+  [[ -n $ms ]] || ms=-  # B refused its code (the third-host case): no JSON at all
   case $case in
     wrong-secret | third-host) want=no-direct-path ;;
   esac
@@ -286,6 +291,7 @@ cell() {
     why="third-host-got-$sent"
     ((sent <= 100)) || ok=FAIL
   fi
+  [[ $kind_a == wine ]] && case=$case,A-wine
   echo "$a $b $want $got1 $ms $case $ok $why" >"$dir/result"
   remove_namespaces "$cell-"
 }
@@ -352,7 +358,6 @@ failures=0
 printf '\n%-16s %-16s %-15s %-15s %8s %-13s %s\n' "A" "B" "predicted" "result" "ms" "case" "check"
 for ((k = 1; k <= index; k++)); do
   read -r a b want got ms case ok why <"$workdir/$tag-$k/result" || { echo "cell $k: no result"; failures=$((failures + 1)); continue; }
-  [[ $case == plain ]] || true
   printf '%-16s %-16s %-15s %-15s %8s %-13s %s %s\n' "$a" "$b" "$want" "$got" "$ms" "$case" "$ok" "$why"
   if [[ $ok != ok ]]; then
     failures=$((failures + 1))
