@@ -2,6 +2,9 @@
 
 #include <bcrypt.h>
 
+#include <cstdio>
+#include <string>
+
 #include "detect/base/hmac_sha1.h"
 
 namespace zelvo {
@@ -27,7 +30,7 @@ struct Hash {
 
 Error failed(const char* call, NTSTATUS status) {
   char code[16];
-  wsprintfA(code, "0x%08lx", static_cast<unsigned long>(status));
+  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(status));
   return Error(std::string("hmac-sha1: ") + call + " failed with status " + code);
 }
 
