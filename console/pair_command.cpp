@@ -85,6 +85,10 @@ int runPairCommand(const Arguments& args) {
     return kExitBadPeerCode;
   }
   const PairCode& peer = *reading.code;
+  if (!args.json) {
+    for (const std::string& text : pairPredictionText(side.code.nat, peer.nat, language))
+      writeOutputLine(text);
+  }
   if (!args.quiet) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(args.pairWindow);
     tell(say(Message(MessageId::PairChecking, {std::to_string(seconds.count())}), language));
@@ -93,7 +97,7 @@ int runPairCommand(const Arguments& args) {
   if (args.json) {
     writeOutputLine(pairJson(side, peer, outcome, language));
   } else {
-    for (const std::string& text : pairText(side, peer, outcome, language))
+    for (const std::string& text : pairText(outcome, language))
       writeOutputLine(text);
   }
   return outcome.verdict.result == PairResult::Direct ? kExitVerdict : kExitNoDirectPath;

@@ -65,13 +65,17 @@ std::string candidatesJson(const std::vector<Candidate>& candidates) {
 
 }  // namespace
 
-std::vector<std::string> pairText(const PairSide& side, const PairCode& peer,
-                                  const PairOutcome& outcome, Language language) {
+std::vector<std::string> pairPredictionText(NatSummary own, NatSummary peer, Language language) {
+  const Prediction prediction = predictPair(own, peer);
+  return {say(Message(MessageId::PairNats, {natSummaryName(own), natSummaryName(peer)}), language),
+          say(Message(MessageId::PairPrediction,
+                      {expectationMessage(prediction.expected), prediction.reason}),
+              language)};
+}
+
+std::vector<std::string> pairText(const PairOutcome& outcome, Language language) {
   std::vector<std::string> lines;
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
-  line(Message(MessageId::PairNats, {natSummaryName(side.code.nat), natSummaryName(peer.nat)}));
-  line(Message(MessageId::PairPrediction,
-               {expectationMessage(outcome.prediction.expected), outcome.prediction.reason}));
   const CheckRecord& r = outcome.record;
   if (outcome.verdict.result == PairResult::Direct && r.pair) {
     const std::string seen = r.seenAs ? r.seenAs->text() : "?";

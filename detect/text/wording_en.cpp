@@ -736,7 +736,7 @@ const char* english(MessageId id) {
     case MessageId::PairExpectUncertain:
       return "cannot be told in advance";
     case MessageId::PairDirectWorks:
-      return "Direct connection works: your public {0} <-> peer {1}, {2}";
+      return "Direct connection works: you {0} <-> peer {1} ({2})";
     case MessageId::PairRttLoss:
       return "Round trip {0} ms, {1} of {2} packets lost";
     case MessageId::PairNoDirect:

@@ -695,7 +695,7 @@ const char* chinese(MessageId id) {
     case MessageId::PairExpectUncertain:
       return "无法事先判断";
     case MessageId::PairDirectWorks:
-      return "可以直连: 你的公网地址 {0} <-> 对方 {1}, {2}";
+      return "可以直连: 你 {0} <-> 对方 {1} ({2})";
     case MessageId::PairRttLoss:
       return "往返时间 {0} ms, {2} 个包中丢失 {1} 个";
     case MessageId::PairNoDirect:
