@@ -128,7 +128,7 @@ side_up() {
   make_ns "$client"
   make_ns "$nat"
   ip -n "$nat" link add lan type veth peer name eth0 netns "$client"
-  ip -n "$nat" link add wan type veth peer name w$n netns "$core"
+  ip -n "$nat" link add wan type veth peer name "w$n" netns "$core"
   local net=10.0.$n
   [[ $class == open ]] && net=198.18.$n
   local wan=203.0.113.$((4 * n + 2)) core_side=203.0.113.$((4 * n + 1))
@@ -141,8 +141,8 @@ side_up() {
   ip -n "$nat" link set wan up
   ip -n "$nat" route add default via "$core_side"
   in_ns "$nat" sysctl -qw net.ipv4.ip_forward=1
-  ip -n "$core" addr add "$core_side/30" dev w$n
-  ip -n "$core" link set w$n up
+  ip -n "$core" addr add "$core_side/30" dev "w$n"
+  ip -n "$core" link set "w$n" up
   [[ $class == open ]] && ip -n "$core" route add "$net.0/24" via "$wan"
   nat_rules "$nat" "$class" "$net.2" "$wan"
   if ((loss > 0)); then
@@ -260,8 +260,8 @@ cell() {
     return
   fi
   case $case in
-    wrong-secret) echo "$(forge "$code2" wrong-secret)" >"$dir/peer1" ;;
-    third-host) echo "$(forge "$code2" third-host)" >"$dir/peer1" ;;
+    wrong-secret) forge "$code2" wrong-secret >"$dir/peer1" ;;
+    third-host) forge "$code2" third-host >"$dir/peer1" ;;
     *) echo "$code2" >"$dir/peer1" ;;
   esac
   [[ $case == late ]] && sleep 10
