@@ -42,6 +42,13 @@ TEST(PairPrediction, SummaryOfAReport) {
   EXPECT_EQ(natSummaryFor(RunOutcome::UdpBlocked, std::nullopt), N::Unknown);
 }
 
+TEST(PairOpening, HopsOutOfOurNatsOnly) {
+  EXPECT_EQ(openingHopsFor(false, std::nullopt), 2);
+  EXPECT_EQ(openingHopsFor(false, false), 2);
+  EXPECT_EQ(openingHopsFor(false, true), 3);  // out of the provider's NAT as well
+  EXPECT_EQ(openingHopsFor(true, false), 0);  // the server itself is within two hops
+}
+
 bool has(const PairVerdict& v, MessageId id) {
   for (const Message& m : v.reasons) {
     if (m.id() == id)

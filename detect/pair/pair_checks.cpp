@@ -150,9 +150,13 @@ class CheckLoop {
   void sendOpenings() {
     if (socket_.setHopLimit(options_.openingHops))
       return;  // no way to limit the hops: the checks go out as they are
-    for (std::size_t i = 0; i < remotes_.size(); ++i) {
-      if (remotes_[i].candidate.kind != CandidateKind::Host)
-        sendCheck(i, false, false);
+    // Two copies: a lost opening would leave our NAT without a mapping when the peer's first
+    // check comes, and a Linux NAT would then give our flow another port for good.
+    for (int copy = 0; copy < 2; ++copy) {
+      for (std::size_t i = 0; i < remotes_.size(); ++i) {
+        if (remotes_[i].candidate.kind != CandidateKind::Host)
+          sendCheck(i, false, false);
+      }
     }
     socket_.setHopLimit(0);
   }

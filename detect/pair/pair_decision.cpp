@@ -58,6 +58,12 @@ Prediction predictPair(NatSummary own, NatSummary peer) {
   return {Expectation::NoDirectPath, Message(MessageId::PairPredictPortFilterMeetsSymmetric)};
 }
 
+int openingHopsFor(bool primaryWithinTwoHops, std::optional<bool> doubleNat) {
+  if (primaryWithinTwoHops)
+    return 0;
+  return doubleNat.value_or(false) ? 3 : 2;
+}
+
 PairVerdict decidePair(const Prediction& prediction, const CheckRecord& record, NatSummary own,
                        NatSummary peer, bool bothHaveIpv6) {
   PairVerdict v;

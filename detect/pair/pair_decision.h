@@ -27,6 +27,12 @@ struct Prediction {
 // Order does not matter: the same two NATs give the same prediction from either side.
 Prediction predictPair(NatSummary own, NatSummary peer);
 
+// The hop limit of the datagrams that open our own NAT's mapping before the first check: out of
+// our NAT (and out of the provider's too, behind a double NAT) but dead before the peer's.
+// `primaryWithinTwoHops`: the hop probe's TTL-2 datagram reached the STUN server itself, so the
+// peer may be that close too and no safe limit exists (0: no opening).
+int openingHopsFor(bool primaryWithinTwoHops, std::optional<bool> doubleNat);
+
 // What the check loop saw, recorded plainly.
 struct CheckRecord {
   std::optional<Candidate> pair;   // the peer's candidate that worked both ways

@@ -33,15 +33,13 @@ void addHostCandidates(PairSide& side, std::uint16_t port) {
     addCandidate(side.code, CandidateKind::Host, Endpoint{*own, port});
 }
 
-// A hop count that takes a datagram out of our NAT but not much further: the hop probe's, when
-// it found a router right behind ours; none when the primary itself was that close (the peer may
-// be too).
-int openingHopsFor(const Report& report) {
-  constexpr int kHopsPastOwnNat = 2;
-  if (report.router && report.router->findings.hop &&
-      report.router->findings.hop->kind == HopReport::Kind::Reached)
-    return 0;
-  return kHopsPastOwnNat;
+// What the router part found of the path out, for the opening datagrams.
+int openingHopsOf(const Report& report) {
+  if (!report.router)
+    return openingHopsFor(false, std::nullopt);
+  const auto& hop = report.router->findings.hop;
+  return openingHopsFor(hop && hop->kind == HopReport::Kind::Reached,
+                        report.router->layers.doubleNat);
 }
 
 }  // namespace
@@ -96,7 +94,7 @@ PairSide preparePair(const ReportOptions& options) {
   }
   if (side.code.candidates.empty())
     side.problem = Message(MessageId::PairNoCandidates);
-  side.openingHops = openingHopsFor(side.report);
+  side.openingHops = openingHopsOf(side.report);
   return side;
 }
 
