@@ -38,8 +38,9 @@ std::optional<Message> checkServer(const std::string& value) {
 
 // A plain decimal number of seconds, so that "1e3", "inf" or "0x10" never pass for a timeout.
 // Exact to the nanosecond: a digit past the ninth decimal that is not 0 cannot be honoured.
-std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text) {
-  constexpr long long kMaxNanoseconds = static_cast<long long>(kMaxTimeoutSeconds) * 1'000'000'000;
+std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text,
+                                                     double maxSeconds = kMaxTimeoutSeconds) {
+  const long long kMaxNanoseconds = static_cast<long long>(maxSeconds) * 1'000'000'000;
   if (text.empty() || text.size() > 12)
     return std::nullopt;
   long long units = 0;  // nanoseconds, built digit by digit
@@ -131,9 +132,16 @@ std::optional<Message> checkCombination(const Arguments& parsed,
                                         const std::optional<ModeChoice>& mode) {
   const std::string modeOption = mode ? mode->option : std::string();
   // Silently ignoring these would let a user believe a port was opened, or the router left alone.
-  if (parsed.mode != Arguments::Mode::Report && (parsed.tryMapping || !parsed.router))
+  if (parsed.mode != Arguments::Mode::Report && parsed.mode != Arguments::Mode::Pair &&
+      (parsed.tryMapping || !parsed.router))
     return Message(MessageId::ConsoleOptionsConflict,
                    {modeOption, parsed.tryMapping ? "--try-mapping" : "--no-router"});
+  if (parsed.mode == Arguments::Mode::Pair && parsed.tryMapping)
+    return Message(MessageId::ConsoleOptionsConflict, {modeOption, "--try-mapping"});
+  // The pair test's own options mean nothing to the other modes.
+  if (parsed.mode != Arguments::Mode::Pair && parsed.peerCode)
+    return Message(MessageId::ConsoleOptionsConflict,
+                   {"--peer", modeOption.empty() ? "--report" : modeOption});
   if (parsed.tryMapping && !parsed.router)
     return Message(MessageId::ConsoleTryMappingNeedsRouter);
   // The check of the servers has no verdict line to keep.
@@ -192,9 +200,10 @@ Arguments parseLine(const std::vector<std::string>& args) {
       parsed.quiet = true;
       continue;
     }
-    if (arg == "--report" || arg == "--classic" || arg == "--check-servers") {
+    if (arg == "--report" || arg == "--classic" || arg == "--check-servers" || arg == "--pair") {
       const Arguments::Mode chosen = arg == "--report"    ? Arguments::Mode::Report
                                      : arg == "--classic" ? Arguments::Mode::Classic
+                                     : arg == "--pair"    ? Arguments::Mode::Pair
                                                           : Arguments::Mode::CheckServers;
       // The same mode twice is no clash; two different ones would leave one of them ignored.
       if (mode && mode->mode != chosen)
@@ -224,6 +233,23 @@ Arguments parseLine(const std::vector<std::string>& args) {
         return invalid(Message(MessageId::ConsoleInvalidTimeout, {*seconds}));
       parsed.timeout = *timeout;
       parsed.run.window = *timeout;
+      continue;
+    }
+    if (isOption(arg, "--peer")) {
+      const auto code = optionValue(args, i, "--peer");
+      if (!code)
+        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--peer", "CODE"}));
+      parsed.peerCode = *code;
+      continue;
+    }
+    if (isOption(arg, "--timeout-pair")) {
+      const auto seconds = optionValue(args, i, "--timeout-pair");
+      if (!seconds)
+        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--timeout-pair", "SECONDS"}));
+      auto window = parseTimeout(*seconds, kMaxPairWindowSeconds);
+      if (!window)
+        return invalid(Message(MessageId::PairInvalidWindow, {*seconds}));
+      parsed.pairWindow = *window;
       continue;
     }
     if (isOption(arg, "--lang")) {

@@ -15,7 +15,7 @@ struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
   // What Detect runs: the full report (the default), the window's classic sequence, or the check
   // of the servers.
-  enum class Mode { Report, Classic, CheckServers };
+  enum class Mode { Report, Classic, CheckServers, Pair };
   Action action = Action::Detect;
   RunOptions run;        // for Detect
   bool verbose = false;  // a line on stderr for each probe and server
@@ -30,9 +30,13 @@ struct Arguments {
   // --lang; none: the user's own setting. Set for Invalid too when the line names a valid one
   // anywhere, so the complaint is in the language asked for.
   std::optional<Language> language;
+  // --pair: the peer's code from --peer (else standard input), and how long the checks may take.
+  std::optional<std::string> peerCode;
+  std::chrono::nanoseconds pairWindow = std::chrono::seconds(30);
 };
 
 constexpr double kMaxTimeoutSeconds = 30;
+constexpr double kMaxPairWindowSeconds = 120;
 
 Arguments parseArguments(const std::vector<std::string>& args);
 
@@ -49,6 +53,8 @@ constexpr int kExitVerdict = 0;
 constexpr int kExitUdpBlocked = 2;
 constexpr int kExitNoServer = 3;
 constexpr int kExitSocketFailed = 4;
-constexpr int kExitUsage = 64;  // EX_USAGE of sysexits.h
+constexpr int kExitUsage = 64;        // EX_USAGE of sysexits.h
+constexpr int kExitNoDirectPath = 5;  // --pair: the peers could not reach each other
+constexpr int kExitBadPeerCode = 65;  // --pair: the pasted code was refused (EX_DATAERR)
 
 }  // namespace zelvo

@@ -153,6 +153,44 @@ TEST(ConsoleArguments, RouterPartSwitches) {
   EXPECT_TRUE(parseArguments({}).router);  // the report probes the router unless told not to
 }
 
+TEST(ConsoleArguments, PairAndItsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* peer;     // null: none given
+    long long windowMs;   // the pair window
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{"--pair"}, nullptr, 30000, nullptr},
+      {{"--pair", "--peer", "zn1abc", "--no-router"}, "zn1abc", 30000, nullptr},
+      {{"--peer=zn1ab", "--pair", "--timeout-pair", "10.5"}, "zn1ab", 10500, nullptr},
+      {{"--pair", "--timeout-pair=120"}, nullptr, 120000, nullptr},
+      {{"--pair", "--timeout-pair", "0"}, nullptr, 0, "invalid --timeout-pair 0"},
+      {{"--pair", "--timeout-pair", "121"}, nullptr, 0, "invalid --timeout-pair 121"},
+      {{"--pair", "--peer"}, nullptr, 0, "--peer"},
+      {{"--pair", "--try-mapping"}, nullptr, 0, "--pair and --try-mapping"},
+      {{"--peer", "zn1ab"}, nullptr, 0, "--peer and --report"},
+      {{"--pair", "--classic"}, nullptr, 0, "--pair and --classic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const Arguments parsed = parseArguments(c.args);
+    if (c.problem) {
+      EXPECT_EQ(parsed.action, Action::Invalid);
+      EXPECT_NE(problemOf(parsed).find(c.problem), std::string::npos) << problemOf(parsed);
+      continue;
+    }
+    ASSERT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
+    EXPECT_EQ(parsed.mode, Mode::Pair);
+    EXPECT_EQ(parsed.peerCode.has_value(), c.peer != nullptr);
+    if (c.peer) {
+      EXPECT_EQ(*parsed.peerCode, c.peer);
+    }
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(parsed.pairWindow).count(),
+              c.windowMs);
+  }
+}
+
 TEST(ConsoleArguments, ShortOptionsGoTogether) {
   struct Case {
     std::vector<std::string> args;

@@ -53,6 +53,11 @@ class UdpSocket {
   void setDeadline(std::optional<Deadline> deadline) { deadline_ = deadline; }
   std::optional<Deadline> deadline() const { return deadline_; }
 
+  // The hop limit of the datagrams sent from here on (IPv4 TTL and IPv6 unicast hops alike); 0
+  // puts the system's default back. Lets a datagram open our own NAT's mapping yet die before
+  // it reaches anyone else's.
+  Error setHopLimit(int hops);
+
   // One datagram to `to`.
   Error sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes);
 

@@ -111,6 +111,19 @@ Result<Endpoint> UdpSocket::localEndpoint() const {
   return fromSocketAddress(storage);
 }
 
+Error UdpSocket::setHopLimit(int hops) {
+  const int fd = static_cast<int>(handle_);
+  const int value = hops > 0 ? hops : -1;  // -1: the route's default, for both options
+  if (ipv6_ && setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &value, sizeof value) != 0)
+    return systemError("setsockopt");
+  // Linux takes IP_TTL on an IPv6 socket too, for what it sends to IPv4-mapped addresses; the
+  // default has to be given as a number there.
+  const int ttl = hops > 0 ? hops : 64;
+  if (setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0 && !ipv6_)
+    return systemError("setsockopt");
+  return Error();
+}
+
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", EAFNOSUPPORT);

@@ -124,6 +124,19 @@ Result<Endpoint> UdpSocket::localEndpoint() const {
   return fromSocketAddress(storage);
 }
 
+Error UdpSocket::setHopLimit(int hops) {
+  const SOCKET s = static_cast<SOCKET>(handle_);
+  const DWORD value = hops > 0 ? static_cast<DWORD>(hops) : 128;  // Windows' own default
+  if (ipv6_ && setsockopt(s, IPPROTO_IPV6, IPV6_UNICAST_HOPS, reinterpret_cast<const char*>(&value),
+                          sizeof value) != 0)
+    return systemError("setsockopt");
+  // A dual-stack socket takes IPv4 options for what it sends to IPv4-mapped addresses.
+  if (setsockopt(s, IPPROTO_IP, IP_TTL, reinterpret_cast<const char*>(&value), sizeof value) != 0 &&
+      !ipv6_)
+    return systemError("setsockopt");
+  return Error();
+}
+
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", WSAEAFNOSUPPORT);

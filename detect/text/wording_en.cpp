@@ -671,6 +671,83 @@ const char* english(MessageId id) {
     case MessageId::CheckNote:
       return "    {0}";
 
+    case MessageId::PairCodeEmpty:
+      return "the code is empty";
+    case MessageId::PairCodeMalformed:
+      return "this is not a pair code (it should be one word starting with zn1)";
+    case MessageId::PairCodeOtherVersion:
+      return "this pair code comes from another version of the program: both sides need one that reads zn1 codes";
+    case MessageId::PairCodeDamaged:
+      return "this pair code is damaged (its checksum does not match): copy it again, whole";
+    case MessageId::PairCodeNoCandidates:
+      return "this pair code names no address to try";
+    case MessageId::PairCodeOwn:
+      return "this is your own code: paste your friend's code instead";
+    case MessageId::PairPredictUnknown:
+      return "one of the two NAT types could not be told";
+    case MessageId::PairPredictBothCone:
+      return "both NATs keep one public port for every destination, so each side's checks find the other's mapping";
+    case MessageId::PairPredictBothSymmetric:
+      return "both NATs change the port per destination: a relay (TURN) is needed";
+    case MessageId::PairPredictConeTakesNewPort:
+      return "one NAT changes the port per destination, but the other lets in any port of an address it has sent to, and the new port is learnt from the first check";
+    case MessageId::PairPredictPredictedPort:
+      return "one NAT changes the port per destination in a predictable step, so its next ports are tried";
+    case MessageId::PairPredictPortFilterMeetsSymmetric:
+      return "one NAT changes the port per destination and the other only lets in the exact port it sent to: a relay (TURN) is needed";
+    case MessageId::PairReasonNothingHeard:
+      return "no authenticated check from the peer arrived, and none of ours was answered (did both of you paste the codes within the window?)";
+    case MessageId::PairReasonOnlyTheirChecks:
+      return "the peer's checks arrived, but no answer to ours came back";
+    case MessageId::PairReasonOnlyTheirAnswers:
+      return "our checks were answered, but none of the peer's own checks arrived";
+    case MessageId::PairHelpPortControl:
+      return "what would help: UPnP or NAT-PMP turned on in the router of the side with the symmetric NAT, or a port forwarded there";
+    case MessageId::PairHelpFirewall:
+      return "what would help: check that no firewall on either side blocks UDP, and run the test again with both codes pasted at about the same time";
+    case MessageId::PairHelpIpv6:
+      return "what would help: both of you have IPv6, which needs no NAT traversal; an application that uses it may connect directly";
+    case MessageId::PairHelpRelay:
+      return "otherwise the connection needs a relay (TURN)";
+    case MessageId::PairSocketFailed:
+      return "the test socket could not be opened: {0}";
+    case MessageId::PairNoCandidates:
+      return "no address to give the peer: no STUN server answered and this host has no usable address";
+    case MessageId::PairPreparing:
+      return "Testing this side's NAT first, then printing your code...";
+    case MessageId::PairYourNat:
+      return "Your NAT: {0}";
+    case MessageId::PairYourCode:
+      return "Your code (send it to your friend, who runs zelvo-nat --pair too):";
+    case MessageId::PairAskPeer:
+      return "Paste your friend's code and press Enter:";
+    case MessageId::PairNoPeerCode:
+      return "no code was read from standard input";
+    case MessageId::PairRefusedCode:
+      return "{0}";
+    case MessageId::PairChecking:
+      return "Trying a direct path (up to {0} s)...";
+    case MessageId::PairPrediction:
+      return "Prediction: {0} ({1})";
+    case MessageId::PairExpectDirect:
+      return "a direct connection should work";
+    case MessageId::PairExpectNoDirect:
+      return "no direct path expected";
+    case MessageId::PairExpectUncertain:
+      return "cannot be told in advance";
+    case MessageId::PairDirectWorks:
+      return "Direct connection works: you {0} <-> peer {1} ({2})";
+    case MessageId::PairRttLoss:
+      return "Round trip {0} ms, {1} of {2} packets lost";
+    case MessageId::PairNoDirect:
+      return "No direct path";
+    case MessageId::PairDisagrees:
+      return "The result differs from the prediction";
+    case MessageId::PairNats:
+      return "NAT types: yours {0}, the peer's {1}";
+    case MessageId::PairInvalidWindow:
+      return "invalid --timeout-pair {0}: a number of seconds above 0, at most 120";
+
     case MessageId::End:
       break;
   }

@@ -630,6 +630,83 @@ const char* chinese(MessageId id) {
     case MessageId::CheckNote:
       return "    {0}";
 
+    case MessageId::PairCodeEmpty:
+      return "代码为空";
+    case MessageId::PairCodeMalformed:
+      return "这不是配对代码 (应为以 zn1 开头的一串字符)";
+    case MessageId::PairCodeOtherVersion:
+      return "此配对代码来自其他版本的程序: 双方都需要能读取 zn1 代码的版本";
+    case MessageId::PairCodeDamaged:
+      return "此配对代码已损坏 (校验和不符): 请重新完整复制";
+    case MessageId::PairCodeNoCandidates:
+      return "此配对代码没有给出可尝试的地址";
+    case MessageId::PairCodeOwn:
+      return "这是你自己的代码: 请粘贴对方的代码";
+    case MessageId::PairPredictUnknown:
+      return "双方中有一方的 NAT 类型无法判断";
+    case MessageId::PairPredictBothCone:
+      return "双方 NAT 对所有目标都保持同一公网端口, 双方的检测包都能找到对方的映射";
+    case MessageId::PairPredictBothSymmetric:
+      return "双方 NAT 都按目标更换端口: 需要中继 (TURN)";
+    case MessageId::PairPredictConeTakesNewPort:
+      return "一方 NAT 按目标更换端口, 但另一方允许其已联系过的地址的任意端口进入, 新端口可从第一个检测包中学到 (peer-reflexive)";
+    case MessageId::PairPredictPredictedPort:
+      return "一方 NAT 按可预测的步长更换端口, 因此会尝试它接下来的端口";
+    case MessageId::PairPredictPortFilterMeetsSymmetric:
+      return "一方 NAT 按目标更换端口, 另一方只允许其联系过的确切端口进入: 需要中继 (TURN)";
+    case MessageId::PairReasonNothingHeard:
+      return "没有收到对方经过认证的检测包, 我方的检测也无应答 (双方是否在时限内粘贴了代码?)";
+    case MessageId::PairReasonOnlyTheirChecks:
+      return "收到了对方的检测包, 但我方的检测没有收到应答";
+    case MessageId::PairReasonOnlyTheirAnswers:
+      return "我方的检测有应答, 但没有收到对方自己的检测包";
+    case MessageId::PairHelpPortControl:
+      return "可能有帮助: 在 Symmetric NAT 一方的路由器上开启 UPnP 或 NAT-PMP, 或在那里转发端口";
+    case MessageId::PairHelpFirewall:
+      return "可能有帮助: 检查双方是否有防火墙拦截 UDP, 并在双方几乎同时粘贴代码后重试";
+    case MessageId::PairHelpIpv6:
+      return "可能有帮助: 双方都有 IPv6, 无需穿越 NAT; 使用 IPv6 的应用可能可以直连";
+    case MessageId::PairHelpRelay:
+      return "否则连接需要中继 (TURN)";
+    case MessageId::PairSocketFailed:
+      return "无法打开测试套接字: {0}";
+    case MessageId::PairNoCandidates:
+      return "没有可提供给对方的地址: 没有 STUN 服务器应答, 本机也没有可用地址";
+    case MessageId::PairPreparing:
+      return "先检测本方的 NAT, 然后显示你的代码...";
+    case MessageId::PairYourNat:
+      return "你的 NAT: {0}";
+    case MessageId::PairYourCode:
+      return "你的代码 (发给对方, 对方也运行 zelvo-nat --pair):";
+    case MessageId::PairAskPeer:
+      return "粘贴对方的代码并按回车:";
+    case MessageId::PairNoPeerCode:
+      return "未能从标准输入读到代码";
+    case MessageId::PairRefusedCode:
+      return "{0}";
+    case MessageId::PairChecking:
+      return "正在尝试直连 (最多 {0} 秒)...";
+    case MessageId::PairPrediction:
+      return "预测: {0} ({1})";
+    case MessageId::PairExpectDirect:
+      return "应可以直连";
+    case MessageId::PairExpectNoDirect:
+      return "预计无法直连";
+    case MessageId::PairExpectUncertain:
+      return "无法事先判断";
+    case MessageId::PairDirectWorks:
+      return "可以直连: 你 {0} <-> 对方 {1} ({2})";
+    case MessageId::PairRttLoss:
+      return "往返时间 {0} ms, {2} 个包中丢失 {1} 个";
+    case MessageId::PairNoDirect:
+      return "无法直连";
+    case MessageId::PairDisagrees:
+      return "结果与预测不符";
+    case MessageId::PairNats:
+      return "NAT 类型: 你 {0}, 对方 {1}";
+    case MessageId::PairInvalidWindow:
+      return "无效的 --timeout-pair {0}: 应为大于 0、不超过 120 的秒数";
+
     case MessageId::End:
       break;
   }

@@ -1,0 +1,136 @@
+#include "console/pair_output.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/json_writer.h"
+#include "console/report_output.h"
+#include "detect/text/wording.h"
+
+namespace zelvo {
+
+namespace {
+
+Message expectationMessage(Expectation e) {
+  switch (e) {
+    case Expectation::Direct:
+      return Message(MessageId::PairExpectDirect);
+    case Expectation::NoDirectPath:
+      return Message(MessageId::PairExpectNoDirect);
+    case Expectation::Uncertain:
+      break;
+  }
+  return Message(MessageId::PairExpectUncertain);
+}
+
+const char* expectationName(Expectation e) {
+  switch (e) {
+    case Expectation::Direct:
+      return "direct";
+    case Expectation::NoDirectPath:
+      return "no-direct-path";
+    case Expectation::Uncertain:
+      break;
+  }
+  return "uncertain";
+}
+
+std::string lossText(const CheckRecord& r) {
+  if (r.burstSent == 0)
+    return "null";
+  char text[16];
+  std::snprintf(
+      text, sizeof text, "%.2f",
+      static_cast<double>(r.burstSent - r.burstAnswered) / static_cast<double>(r.burstSent));
+  return text;
+}
+
+std::string rttMs(const CheckRecord& r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(r.rtt.count()) / 1000.0);
+  return text;
+}
+
+std::string candidatesJson(const std::vector<Candidate>& candidates) {
+  std::vector<std::string> items;
+  for (const Candidate& c : candidates) {
+    items.push_back(JsonObject()
+                        .add("kind", jsonString(candidateKindName(c.kind)))
+                        .add("address", jsonString(c.endpoint.address.text()))
+                        .add("port", std::to_string(c.endpoint.port))
+                        .text());
+  }
+  return jsonArray(items);
+}
+
+}  // namespace
+
+std::vector<std::string> pairPredictionText(NatSummary own, NatSummary peer, Language language) {
+  const Prediction prediction = predictPair(own, peer);
+  return {say(Message(MessageId::PairNats, {natSummaryName(own), natSummaryName(peer)}), language),
+          say(Message(MessageId::PairPrediction,
+                      {expectationMessage(prediction.expected), prediction.reason}),
+              language)};
+}
+
+std::vector<std::string> pairText(const PairOutcome& outcome, Language language) {
+  std::vector<std::string> lines;
+  const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
+  const CheckRecord& r = outcome.record;
+  if (outcome.verdict.result == PairResult::Direct && r.pair) {
+    const std::string seen = r.seenAs ? r.seenAs->text() : "?";
+    line(Message(MessageId::PairDirectWorks,
+                 {seen, r.pair->endpoint.text(), candidateKindName(r.pair->kind)}));
+    if (r.burstSent > 0)
+      line(Message(MessageId::PairRttLoss, {rttMs(r), std::to_string(r.burstSent - r.burstAnswered),
+                                            std::to_string(r.burstSent)}));
+  } else {
+    line(Message(MessageId::PairNoDirect));
+    for (const Message& m : outcome.verdict.reasons)
+      lines.push_back("  - " + say(m, language));
+  }
+  if (outcome.verdict.disagrees)
+    line(Message(MessageId::PairDisagrees));
+  return lines;
+}
+
+std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutcome& outcome,
+                     Language language) {
+  const CheckRecord& r = outcome.record;
+  std::vector<std::string> reasons;
+  for (const Message& m : outcome.verdict.reasons)
+    reasons.push_back(jsonString(say(m, language)));
+  std::string pair = "null";
+  if (r.pair) {
+    pair = JsonObject()
+               .add("local", r.seenAs ? jsonString(r.seenAs->text()) : "null")
+               .add("remote", jsonString(r.pair->endpoint.text()))
+               .add("kind", jsonString(candidateKindName(r.pair->kind)))
+               .text();
+  }
+  const bool direct = outcome.verdict.result == PairResult::Direct;
+  return JsonObject()
+      .add("schema", jsonString(kJsonSchema))
+      .add("mode", jsonString("pair"))
+      .add("nat", jsonString(natSummaryName(side.code.nat)))
+      .add("peer_nat", jsonString(natSummaryName(peer.nat)))
+      .add("local_candidates", candidatesJson(side.code.candidates))
+      .add("peer_candidates", candidatesJson(outcome.peerCandidates))
+      .add("prediction",
+           JsonObject()
+               .add("result", jsonString(expectationName(outcome.prediction.expected)))
+               .add("reason", jsonString(say(outcome.prediction.reason, language)))
+               .text())
+      .add("result", jsonString(direct ? "direct" : "no-direct-path"))
+      .add("agrees_with_prediction", outcome.verdict.disagrees ? "false" : "true")
+      .add("pair", pair)
+      .add("rtt_ms", direct && r.burstAnswered > 0 ? rttMs(r) : "null")
+      .add("loss", direct ? lossText(r) : "null")
+      .add("connected_ms", direct ? std::to_string(r.connectedAfter.count()) : "null")
+      .add("packets_sent", std::to_string(r.packetsSent))
+      .add("duration_ms", std::to_string(outcome.duration.count()))
+      .add("reasons", jsonArray(reasons))
+      .text();
+}
+
+}  // namespace zelvo

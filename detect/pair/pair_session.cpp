@@ -1,0 +1,154 @@
+#include "detect/pair/pair_session.h"
+
+#include "detect/base/secure_random.h"
+#include "detect/classic/stun_exchange.h"
+#include "detect/engine/transaction_engine.h"
+
+namespace zelvo {
+
+namespace {
+
+void addCandidate(PairCode& code, CandidateKind kind, const Endpoint& endpoint) {
+  if (endpoint.port == 0 || endpoint.address.isUnspecified())
+    return;
+  for (const Candidate& c : code.candidates) {
+    if (c.endpoint == endpoint)
+      return;  // a public address on the host itself: one candidate is enough
+  }
+  if (code.candidates.size() < kMaxCodeCandidates)
+    code.candidates.push_back(Candidate{kind, endpoint});
+}
+
+// Host candidates: the address each family would leave from. Routing is asked, nothing is sent;
+// a family with no route gives none. The IPv6 destination is a documentation address: only the
+// route to it is looked up.
+void addHostCandidates(PairSide& side, std::uint16_t port) {
+  if (side.primary) {
+    if (auto own = localAddressToward(*side.primary))
+      addCandidate(side.code, CandidateKind::Host, Endpoint{own->unmapped(), port});
+  }
+  std::array<std::uint8_t, 16> v6{0x20, 0x01, 0x0d, 0xb8};
+  v6[15] = 1;
+  if (auto own = localAddressToward(Endpoint{IpAddress::v6(v6), 3478}); own && !own->isV4Mapped())
+    addCandidate(side.code, CandidateKind::Host, Endpoint{*own, port});
+}
+
+// What the router part found of the path out, for the opening datagrams.
+int openingHopsOf(const Report& report) {
+  if (!report.router)
+    return openingHopsFor(false, std::nullopt);
+  const auto& hop = report.router->findings.hop;
+  return openingHopsFor(hop && hop->kind == HopReport::Kind::Reached,
+                        report.router->layers.doubleNat);
+}
+
+}  // namespace
+
+PairSide preparePair(const ReportOptions& options) {
+  PairSide side;
+  side.report = runReport(options);
+  side.code.nat = natSummaryFor(side.report.outcome, side.report.portPredictable);
+  if (Error e = fillSecureRandom(side.code.session); e) {
+    side.problem = Message(MessageId::PairSocketFailed, {e.message()});
+    return side;
+  }
+  if (Error e = fillSecureRandom(side.code.secret); e) {
+    side.problem = Message(MessageId::PairSocketFailed, {e.message()});
+    return side;
+  }
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local) {
+    side.problem = Message(MessageId::PairSocketFailed, {local.error().message()});
+    return side;
+  }
+  auto socket = UdpSocket::bind(*local);
+  if (!socket) {
+    side.problem = Message(MessageId::PairSocketFailed, {socket.error().message()});
+    return side;
+  }
+  side.socket.emplace(std::move(socket).value());
+  const auto bound = side.socket->localEndpoint();
+  const std::uint16_t port = bound ? bound->port : 0;
+  if (!side.report.servers.empty())
+    side.primary = side.report.servers.front().endpoint;
+  addHostCandidates(side, port);
+  if (side.primary) {
+    ExchangeOptions exchange;
+    exchange.window = options.window;
+    if (auto reply = sendStunRequest(*side.socket, *side.primary, false, false, exchange)) {
+      addCandidate(side.code, CandidateKind::ServerReflexive, reply->mapped);
+      // A symmetric NAT that steps by a constant: the next ports it will hand out.
+      const auto& ports = side.report.portSequence;
+      if (side.code.nat == NatSummary::SymmetricPredictable && ports.size() >= 2) {
+        const int step = int{ports.back()} - int{ports[ports.size() - 2]};
+        int next = reply->mapped.port;
+        for (int i = 0; i < kPredictedPorts && step != 0; ++i) {
+          next += step;
+          if (next > 0 && next < 65536)
+            addCandidate(side.code, CandidateKind::Predicted,
+                         Endpoint{reply->mapped.address, static_cast<std::uint16_t>(next)});
+        }
+      }
+    }
+    side.socket->setDeadline(std::nullopt);
+  }
+  if (side.code.candidates.empty())
+    side.problem = Message(MessageId::PairNoCandidates);
+  side.openingHops = openingHopsOf(side.report);
+  return side;
+}
+
+KeepAlive::KeepAlive(UdpSocket& socket, std::optional<Endpoint> primary,
+                     std::chrono::nanoseconds interval) {
+  if (!primary)
+    return;
+  thread_ = std::thread([this, &socket, server = *primary, interval] {
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, interval, [this] { return stopping_; })) {
+      StunRequest request;
+      request.setType(kStunBindingRequest);
+      if (!request.newTransactionId())
+        socket.sendTo(server, request.raw());
+    }
+  });
+}
+
+KeepAlive::~KeepAlive() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  if (thread_.joinable())
+    thread_.join();
+}
+
+PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window) {
+  const Deadline began = Clock::now();
+  PairOutcome outcome;
+  outcome.prediction = predictPair(side.code.nat, peer.nat);
+  CheckOptions options;
+  options.own = side.code;
+  options.peer = peer;
+  options.end = windowFrom(began, window);
+  options.openingHops = side.openingHops;
+  if (side.socket) {
+    // The burst and the linger after it may run a little past the window.
+    side.socket->setDeadline(options.end + std::chrono::seconds(5));
+    outcome.record = runPairChecks(*side.socket, options, &outcome.peerCandidates);
+    side.socket->close();
+  }
+  const auto hasIpv6 = [](const std::vector<Candidate>& candidates) {
+    for (const Candidate& c : candidates) {
+      if (!c.endpoint.address.unmapped().isV4())
+        return true;
+    }
+    return false;
+  };
+  outcome.verdict = decidePair(outcome.prediction, outcome.record, side.code.nat, peer.nat,
+                               hasIpv6(side.code.candidates) && hasIpv6(peer.candidates));
+  outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+  return outcome;
+}
+
+}  // namespace zelvo

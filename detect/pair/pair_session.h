@@ -1,0 +1,66 @@
+// The pair test's own side: the report that names our NAT, the one socket S the checks will use,
+// its candidates and our code; then, once the peer's code is in, the checks and the verdict.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "detect/net/udp_socket.h"
+#include "detect/pair/pair_checks.h"
+#include "detect/pair/pair_code.h"
+#include "detect/pair/pair_decision.h"
+#include "detect/report/report_run.h"
+
+namespace zelvo {
+
+constexpr std::chrono::seconds kDefaultPairWindow{30};
+constexpr std::chrono::seconds kKeepAliveInterval{15};
+// How many ports past the last one a predictable symmetric NAT is tried at.
+constexpr int kPredictedPorts = 3;
+
+struct PairSide {
+  Report report;
+  std::optional<UdpSocket> socket;  // S; none when it could not be opened
+  PairCode code;
+  std::optional<Endpoint> primary;  // where the keep-alives go
+  int openingHops = 0;
+  std::optional<Message> problem;  // why there is no code to give
+};
+
+// Runs the report, opens S, learns S's mapping from the primary and gathers the candidates.
+PairSide preparePair(const ReportOptions& options);
+
+// Keeps S's mapping alive while a person copies codes: a binding request to the primary every
+// interval, from a thread of its own, until destroyed. The answers are left for the checks to
+// throw away.
+class KeepAlive {
+ public:
+  KeepAlive(UdpSocket& socket, std::optional<Endpoint> primary,
+            std::chrono::nanoseconds interval = kKeepAliveInterval);
+  KeepAlive(const KeepAlive&) = delete;
+  KeepAlive& operator=(const KeepAlive&) = delete;
+  ~KeepAlive();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+struct PairOutcome {
+  Prediction prediction;
+  CheckRecord record;
+  PairVerdict verdict;
+  std::vector<Candidate> peerCandidates;  // with the peer-reflexive ones learnt
+  std::chrono::milliseconds duration{};   // from the peer's code to the answer
+};
+
+// The checks until `window` after now, then the verdict. S is closed on the way out.
+PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window);
+
+}  // namespace zelvo

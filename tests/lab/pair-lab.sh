@@ -1,0 +1,369 @@
+#!/usr/bin/env bash
+# The pair lab: two clients, each behind a NAT of its own, run `zelvo-nat --pair` at the same time
+# and hand each other their codes through files, as two people would through a chat. For every
+# pair of NAT classes the result must match the prediction table of the README; then the cases:
+# a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
+# and cells with one side under Wine.
+#
+#   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
+#   10.0.1.2 ----- lan 10.0.1.1                                                lan 10.0.2.1 ----- 10.0.2.2
+#                  wan 203.0.113.6 ------ 203.0.113.5   203.0.113.9 ------ wan 203.0.113.10
+#                                          stund 192.0.2.10/.11, 192.0.2.20/.21 (on lo)
+#   (an open side has 198.18.N.2 and a NAT namespace that only routes)
+#
+# The NATs' outside links meet in the core namespace, so a datagram from one NAT to the other
+# crosses a router hop, as on the internet: a datagram sent with TTL 2 leaves its own NAT and dies
+# in the core, which is what opens a mapping without reaching the peer.
+#
+# Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
+#   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
+#   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host;
+#   KIND-A: linux, or wine for side A under Wine)
+# Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
+# (cells at once, default 4).
+# Every namespace and process it makes is removed on every way out.
+set -Eeuo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+linux_binary=${ZELVO_LAB_LINUX_BUILD:-$repo/build/linux}/zelvo-nat
+windows_binary=${ZELVO_LAB_MINGW_BUILD:-$repo/build/mingw}/zelvo-nat-cli.exe
+wine_prefix=$(dirname "$windows_binary")/wineprefix
+window=${ZELVO_PAIR_WINDOW:-8}
+parallel=${ZELVO_PAIR_PARALLEL:-4}
+tag=zpr-$$
+
+classes=(open full-cone restricted-cone port-restricted symmetric)
+servers=(--server 192.0.2.10:3478 --server 192.0.2.20:3478)
+third_host=192.0.2.99
+
+die() {
+  echo "pair-lab: $*" >&2
+  exit 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# The prediction table, as the README states it.
+
+is_cone() { [[ $1 != symmetric ]]; }
+# Lets in any port of an address it has sent to.
+ignores_port() { [[ $1 == open || $1 == full-cone || $1 == restricted-cone ]]; }
+
+expected() {
+  local a=$1 b=$2
+  if is_cone "$a" && is_cone "$b"; then echo direct; return; fi
+  if ! is_cone "$a" && ! is_cone "$b"; then echo no-direct-path; return; fi
+  local cone=$a
+  is_cone "$a" || cone=$b
+  if ignores_port "$cone"; then echo direct; else echo no-direct-path; fi
+}
+
+# ---------------------------------------------------------------------------------------------
+# Namespaces.
+
+workdir=$(mktemp -d /tmp/pair-lab.XXXXXX)
+
+# Ends every process inside the namespaces named NAME-PREFIX* (all of them the lab's: stund and
+# the programs under test), then the namespaces. Cells run in subshells of their own, so the
+# namespaces are found by name rather than remembered.
+remove_namespaces() {
+  local ns pid
+  for ns in $(ip netns list | awk '{print $1}' | grep -- "^$1" || true); do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+    ip netns del "$ns" 2>/dev/null || true
+  done
+}
+
+teardown() {
+  local status=$?
+  trap - EXIT ERR INT TERM HUP
+  remove_namespaces "$tag-"
+  wait 2>/dev/null || true
+  rm -rf -- "$workdir"
+  exit "$status"
+}
+trap teardown EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+in_ns() {
+  local ns=$1
+  shift
+  ip netns exec "$ns" "$@"
+}
+
+make_ns() {
+  ip netns add "$1" || die "cannot create network namespace $1"
+  ip -n "$1" link set lo up
+}
+
+# nat_rules NS CLASS CLIENT: the NAT namespace's rules for CLASS (as the NAT lab builds them).
+nat_rules() {
+  local ns=$1 class=$2 client=$3 wan_address=$4
+  local -a ipt=(in_ns "$ns" iptables -w)
+  case $class in
+    open) ;;
+    full-cone | restricted-cone)
+      "${ipt[@]}" -t nat -A POSTROUTING -o wan -s "$client" -j SNAT --to-source "$wan_address"
+      "${ipt[@]}" -t nat -A PREROUTING -i wan -d "$wan_address" -p udp -j DNAT \
+        --to-destination "$client"
+      if [[ $class == restricted-cone ]]; then
+        in_ns "$ns" ipset create contacted hash:ip,port,ip
+        "${ipt[@]}" -A FORWARD -i lan -o wan -p udp -j SET --add-set contacted dst,src,src
+        "${ipt[@]}" -A FORWARD -i wan -o lan -p udp -m set --match-set contacted src,dst,dst \
+          -j ACCEPT
+        "${ipt[@]}" -A FORWARD -i wan -o lan -j DROP
+      fi
+      ;;
+    port-restricted) "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE ;;
+    symmetric) "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE --random-fully ;;
+    *) die "unknown class $class" ;;
+  esac
+}
+
+# side_up CELL N CLASS LOSS: client N and its NAT, linked to the cell's core.
+side_up() {
+  local cell=$1 n=$2 class=$3 loss=$4
+  local client=$cell-c$n nat=$cell-n$n core=$cell-core
+  make_ns "$client"
+  make_ns "$nat"
+  ip -n "$nat" link add lan type veth peer name eth0 netns "$client"
+  ip -n "$nat" link add wan type veth peer name "w$n" netns "$core"
+  local net=10.0.$n
+  [[ $class == open ]] && net=198.18.$n
+  local wan=203.0.113.$((4 * n + 2)) core_side=203.0.113.$((4 * n + 1))
+  ip -n "$client" addr add "$net.2/24" dev eth0
+  ip -n "$client" link set eth0 up
+  ip -n "$client" route add default via "$net.1"
+  ip -n "$nat" addr add "$net.1/24" dev lan
+  ip -n "$nat" addr add "$wan/30" dev wan
+  ip -n "$nat" link set lan up
+  ip -n "$nat" link set wan up
+  ip -n "$nat" route add default via "$core_side"
+  in_ns "$nat" sysctl -qw net.ipv4.ip_forward=1
+  ip -n "$core" addr add "$core_side/30" dev "w$n"
+  ip -n "$core" link set "w$n" up
+  [[ $class == open ]] && ip -n "$core" route add "$net.0/24" via "$wan"
+  nat_rules "$nat" "$class" "$net.2" "$wan"
+  if ((loss > 0)); then
+    in_ns "$nat" iptables -w -t raw -A PREROUTING -p udp -m statistic --mode random \
+      --probability "$(awk -v p="$loss" 'BEGIN { printf "%.4f", p / 100 }')" -j DROP
+  fi
+}
+
+# cell_up CELL CLASS-A CLASS-B LOSS
+cell_up() {
+  local cell=$1 core=$1-core
+  make_ns "$core"
+  in_ns "$core" sysctl -qw net.ipv4.ip_forward=1
+  local address
+  for address in 192.0.2.10 192.0.2.11 192.0.2.20 192.0.2.21 "$third_host"; do
+    ip -n "$core" addr add "$address/32" dev lo
+  done
+  # Counts what reaches the third host, which nobody answers.
+  in_ns "$core" iptables -w -A INPUT -d "$third_host" -p udp
+  side_up "$cell" 1 "$2" "$4"
+  side_up "$cell" 2 "$3" "$4"
+  in_ns "$core" stund -h 192.0.2.10 -a 192.0.2.11 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
+  in_ns "$core" stund -h 192.0.2.20 -a 192.0.2.21 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    (($(in_ns "$core" ss -Hlun | grep -cE '192\.0\.2\.(10|11|20|21):347[89]') == 8)) && return 0
+    sleep 0.05
+  done
+  die "stund did not start in $core"
+}
+
+third_host_packets() {
+  in_ns "$1-core" iptables -w -nvx -L INPUT | awk -v h="$third_host" '$0 ~ h {print $1; exit}'
+}
+
+# ---------------------------------------------------------------------------------------------
+# One run of both sides.
+
+# run_side CELL N KIND WINDOW: client N's program, its stdin the code the lab hands it (file
+# peerN).
+run_side() {
+  local cell=$1 n=$2 kind=$3 window=$4 dir=$workdir/$1
+  local -a program=("$linux_binary")
+  if [[ $kind == wine ]]; then
+    # Winsock's sockets belong to the wineserver: one left from another cell would send from that
+    # cell's namespace. So any server of the prefix ends first, and the program starts its own here.
+    mkdir -p "$wine_prefix"
+    WINEPREFIX=$wine_prefix timeout 60 wineserver -w || true
+    program=(env WINEPREFIX="$wine_prefix" "$repo/tools/wine-run" "$wine_prefix" "$windows_binary")
+  fi
+  (
+    local tries
+    for ((tries = 0; tries < 1200; tries++)); do
+      [[ -s $dir/peer$n ]] && break
+      sleep 0.05
+    done
+    cat "$dir/peer$n" 2>/dev/null || true
+  ) | timeout 300 ip netns exec "$cell-c$n" "${program[@]}" --pair --json --no-router --lang en \
+    --timeout-pair "$window" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
+    echo 0 >"$dir/status$n" || echo $? >"$dir/status$n"
+}
+
+# code_of CELL N: the code client N printed, once it has.
+code_of() {
+  local tries
+  for ((tries = 0; tries < 1200; tries++)); do
+    if grep -qa '^zn1' "$workdir/$1/err$2" 2>/dev/null; then
+      grep -a -m1 '^zn1' "$workdir/$1/err$2" | tr -d '\r'
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A valid code like CODE, re-signed: its secret changed (wrong-secret) or its candidates all
+# pointing at the third host (third-host).
+forge() {
+  python3 - "$1" "$2" "$third_host" <<'PY'
+import sys, zlib
+code, how, third = sys.argv[1], sys.argv[2], sys.argv[3]
+body = bytearray.fromhex(code[3:])[:-4]
+if how == "wrong-secret":
+    body[8] ^= 1
+else:
+    host = bytes(int(x) for x in third.split("."))
+    body = body[:25] + bytes([8]) + b"".join(bytes([0x14]) + host + (40000 + i).to_bytes(2, "big") for i in range(8))
+crc = zlib.crc32(bytes(body)).to_bytes(4, "big")
+print("zn1" + (bytes(body) + crc).hex())
+PY
+}
+
+# cell CELL CLASS-A CLASS-B [CASE] [KIND-A]: builds the cell, runs both sides, writes a result line
+# to $workdir/CELL/result: class-a class-b expected result connected_ms case ok|FAIL why
+cell() {
+  local cell=$1 a=$2 b=$3 case=${4:-plain} kind_a=${5:-linux} loss=0 cell_window=$window
+  local dir=$workdir/$cell
+  mkdir -p "$dir"
+  [[ $case == loss ]] && loss=5
+  # The default pair window where time is what the case is about: a code pasted late, and a
+  # whole window of checks toward a third host.
+  [[ $case == late || $case == third-host ]] && cell_window=30
+  cell_up "$cell" "$a" "$b" "$loss" >"$dir/setup.log" 2>&1
+  run_side "$cell" 1 "$kind_a" "$cell_window" &
+  local one=$!
+  run_side "$cell" 2 linux "$cell_window" &
+  local two=$!
+  local code1 code2
+  if ! code1=$(code_of "$cell" 1) || ! code2=$(code_of "$cell" 2); then
+    echo "$a $b - - - $case FAIL no-code" >"$dir/result"
+    remove_namespaces "$cell-"
+    echo x >"$dir/peer1"
+    echo x >"$dir/peer2"
+    wait "$one" "$two" || true
+    return
+  fi
+  case $case in
+    wrong-secret) forge "$code2" wrong-secret >"$dir/peer1" ;;
+    third-host) forge "$code2" third-host >"$dir/peer1" ;;
+    *) echo "$code2" >"$dir/peer1" ;;
+  esac
+  [[ $case == late ]] && sleep 10
+  # B, whose own code never reached A, gets none: A's checks alone go to the third host.
+  [[ $case == third-host ]] && code1=x
+  echo "$code1" >"$dir/peer2"
+  wait "$one" "$two" || true
+  local want got1 got2 ms ok=ok why=""
+  want=$(expected "$a" "$b")
+  got1=$(jq -r .result "$dir/out1" 2>/dev/null || echo error)
+  got2=$(jq -r .result "$dir/out2" 2>/dev/null || echo error)
+  ms=$(jq -r '.connected_ms // "-"' "$dir/out2" 2>/dev/null || true)
+  [[ -n $ms ]] || ms=-  # B refused its code (the third-host case): no JSON at all
+  case $case in
+    wrong-secret | third-host) want=no-direct-path ;;
+  esac
+  if [[ $got1 != "$want" || ( $case != third-host && $got2 != "$want" ) ]]; then
+    ok=FAIL why="A:$got1,B:$got2"
+  fi
+  if [[ $want == no-direct-path && $got1 == no-direct-path ]] &&
+    [[ $(jq -r '.reasons | length' "$dir/out1") -lt 1 ]]; then
+    ok=FAIL why="no-reason"
+  fi
+  if [[ $case == third-host ]]; then
+    local sent
+    sent=$(third_host_packets "$cell")
+    why="third-host-got-$sent"
+    ((sent <= 100)) || ok=FAIL
+  fi
+  [[ $kind_a == wine ]] && case=$case,A-wine
+  echo "$a $b $want $got1 $ms $case $ok $why" >"$dir/result"
+  remove_namespaces "$cell-"
+}
+
+# ---------------------------------------------------------------------------------------------
+
+[[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
+for tool in ip iptables ipset stund ss jq python3 timeout; do
+  command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+done
+[[ -x $linux_binary ]] || die "$linux_binary is not built"
+
+jobs_list=()  # "cell a b case kind"
+if (($# > 0)); then
+  for spec in "$@"; do
+    IFS=/ read -r a b case kind <<<"$spec"
+    jobs_list+=("$a $b ${case:-plain} ${kind:-linux}")
+  done
+else
+  for ((i = 0; i < ${#classes[@]}; i++)); do
+    for ((j = i; j < ${#classes[@]}; j++)); do
+      jobs_list+=("${classes[i]} ${classes[j]} plain linux")
+    done
+  done
+  # The code read 10 s late by a side whose NAT lets the early side's checks in without noting a
+  # flow of its own. (A MASQUERADE NAT that takes unsolicited datagrams in, as these do, would
+  # note them as a flow to the router itself and give the late side's own flow another port: the
+  # README says so.)
+  jobs_list+=("port-restricted restricted-cone late linux")
+  jobs_list+=("port-restricted port-restricted loss linux")
+  jobs_list+=("full-cone full-cone wrong-secret linux")
+  jobs_list+=("full-cone full-cone third-host linux")
+  if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
+    jobs_list+=("full-cone symmetric plain wine")
+    jobs_list+=("port-restricted port-restricted plain wine")
+  else
+    echo "pair-lab: $windows_binary not built: the Wine cells are skipped"
+  fi
+fi
+
+started=$(date +%s)
+index=0
+running=0
+for job in "${jobs_list[@]}"; do
+  read -r a b case kind <<<"$job"
+  index=$((index + 1))
+  # Wine cells one at a time, after the rest: they share one prefix and its wineserver.
+  if [[ $kind == wine ]]; then
+    wait
+    running=0
+    cell "$tag-$index" "$a" "$b" "$case" "$kind"
+    continue
+  fi
+  cell "$tag-$index" "$a" "$b" "$case" "$kind" &
+  running=$((running + 1))
+  if ((running >= parallel)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failures=0
+printf '\n%-16s %-16s %-15s %-15s %8s %-13s %s\n' "A" "B" "predicted" "result" "ms" "case" "check"
+for ((k = 1; k <= index; k++)); do
+  read -r a b want got ms case ok why <"$workdir/$tag-$k/result" || { echo "cell $k: no result"; failures=$((failures + 1)); continue; }
+  printf '%-16s %-16s %-15s %-15s %8s %-13s %s %s\n' "$a" "$b" "$want" "$got" "$ms" "$case" "$ok" "$why"
+  if [[ $ok != ok ]]; then
+    failures=$((failures + 1))
+    echo "---- A:"; cat "$workdir/$tag-$k/out1" "$workdir/$tag-$k/err1" 2>/dev/null | head -20
+    echo "---- B:"; cat "$workdir/$tag-$k/out2" "$workdir/$tag-$k/err2" 2>/dev/null | head -20
+  fi
+done
+echo "pair-lab: $index cells in $(($(date +%s) - started)) s, $failures failed"
+((failures == 0))
