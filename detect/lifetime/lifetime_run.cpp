@@ -13,9 +13,13 @@ using Id = TransactionEngine::Id;
 using Seconds = std::chrono::duration<double>;
 
 // Traffic both ways for longer than 2 s, as Linux conntrack and many gateways require before they
-// call a flow established: three exchanges 1.5 s apart.
-constexpr int kEstablishingExchanges = 3;
-constexpr std::chrono::milliseconds kExchangeGap{1500};
+// call a flow established: two exchanges 2.5 s apart.
+constexpr int kEstablishingExchanges = 2;
+constexpr std::chrono::milliseconds kExchangeGap{2500};
+// New probes open at most this often. Every transaction goes to the one server, which takes ten
+// new ones a second: an established probe's second exchange follows its first, and the checks,
+// whose timing is the measurement, must find room when they fall due.
+constexpr std::chrono::milliseconds kOpenEvery{300};
 constexpr std::chrono::milliseconds kLookEvery{200};
 constexpr std::chrono::milliseconds kProgressEvery{500};
 
@@ -111,18 +115,18 @@ class Measurement {
     if (!asker)
       return asker.error().within("listen udp " + options_.localAddress);
     asker_ = engine_.addSocket(std::move(asker).value());
-    for (Track track : {Track::Single, Track::Established}) {
-      const std::vector<double> ladder = lifetimeLadder(options_.max);
-      double previous = 0;
-      for (double rung : ladder) {
+    // The short rungs of both first: their answers come first.
+    plan(Track::Expiry, 0, start_);
+    double previous = 0;
+    for (double rung : lifetimeLadder(options_.max)) {
+      for (Track track : {Track::Single, Track::Established}) {
         plan(track, rung, start_);
         // Started early enough to be checked beside the rung above them.
         for (double idle : fineIdles(previous, rung))
           plan(track, idle, start_ + after(rung - idle));
-        previous = rung;
       }
+      previous = rung;
     }
-    plan(Track::Expiry, 0, start_);
     engine_.lookEvery(kLookEvery);
     engine_.stopWhen(
         [this] { return (options_.stopRequested && options_.stopRequested()) || finished(); });
@@ -138,8 +142,33 @@ class Measurement {
     p.track = track;
     p.idle = idle;
     p.opensAt = opensAt;
-    engine_.schedule(opensAt, [this, &p] { open(p); });
+    engine_.schedule(opensAt, [this, &p] {
+      waiting_.push_back(&p);
+      openNext();
+    });
     return p;
+  }
+
+  // Opens the longest-waiting probe if the rate allows, else comes back when it does.
+  void openNext() {
+    while (!waiting_.empty() && waiting_.front()->cancelled)
+      waiting_.pop_front();
+    if (waiting_.empty() || openerDue_)
+      return;
+    const Deadline now = Clock::now();
+    if (now < nextOpening_) {
+      openerDue_ = true;
+      engine_.schedule(nextOpening_, [this] {
+        openerDue_ = false;
+        openNext();
+      });
+      return;
+    }
+    Probe& p = *waiting_.front();
+    waiting_.pop_front();
+    nextOpening_ = now + kOpenEvery;
+    open(p);
+    openNext();
   }
 
   std::vector<LifetimeCheck>& checksOf(Track track) {
@@ -342,7 +371,9 @@ class Measurement {
       if (p.track == Track::Expiry)
         idle = 0;
       const Deadline from = p.lastCrossed ? *p.lastCrossed : std::max(now, p.opensAt);
-      const double setUp = !p.lastCrossed && p.track == Track::Established ? 3 : 0;
+      const double setUp = !p.lastCrossed && p.track == Track::Established
+                               ? std::chrono::duration_cast<Seconds>(kExchangeGap).count()
+                               : 0;
       longest = std::max(longest, secondsBetween(now, from) + setUp + idle + window);
     }
     return longest;
@@ -369,7 +400,10 @@ class Measurement {
   Deadline start_;
   TransactionEngine engine_;
   std::size_t asker_ = 0;
-  std::deque<Probe> probes_;  // stable addresses: the scheduled actions hold them
+  std::deque<Probe> probes_;    // stable addresses: the scheduled actions hold them
+  std::deque<Probe*> waiting_;  // due to open, in the order they fell due
+  Deadline nextOpening_{};
+  bool openerDue_ = false;
   bool singleDone_ = false;
   std::optional<RefreshPlan> refreshPlan_;
 };
