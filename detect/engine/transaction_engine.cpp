@@ -263,12 +263,6 @@ void TransactionEngine::receive(std::size_t socketIndex) {
 Error TransactionEngine::run() {
   std::vector<UdpSocket*> polled;
   for (;;) {
-    // A scheduled action may have added sockets (and moved the others).
-    if (polled.size() != sockets_.size()) {
-      polled.clear();
-      for (UdpSocket& socket : sockets_)
-        polled.push_back(&socket);
-    }
     fireDue(Clock::now());
     const Deadline now = Clock::now();
     sendDue(now);
@@ -277,6 +271,10 @@ Error TransactionEngine::run() {
       open = open || !t.state.done();
     if (!open || now >= end_ || (enough_ && enough_()))
       return Error();
+    // Scheduled actions and callbacks may have added sockets, and so moved the others.
+    polled.clear();
+    for (UdpSocket& socket : sockets_)
+      polled.push_back(&socket);
     const Deadline wake = nextWake();
     auto ready = waitForReadable(polled, wake);
     if (ready) {

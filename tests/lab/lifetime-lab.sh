@@ -88,6 +88,31 @@ within() {
 
 declare -A lifetime_row
 
+# What a serial binary search over the same ladder would take, for the README's comparison: the
+# first closed rung found by bisecting the ladder, then bisection inside to the same resolution
+# (10 % or 2 s); every step waits its idle time (after 2.5 s of exchanges for the lifetime after
+# traffic both ways), a closed one its 2.5 s silence window too, the two lifetimes one after the
+# other. Mappings close at exactly their timeout.
+serial_search_seconds() {
+  awk -v u="$1" -v s="$2" '
+    function res(l) { return l / 10 > 2 ? l / 10 : 2 }
+    function search(L, setup,   t, a, b, m, x, lo, hi, closed) {
+      split("5 10 15 20 30 45 60 90 120 180 300 600", r, " ")
+      t = 0; a = 1; b = 12; lo = 0; closed = 0
+      while (a <= b) {
+        m = int((a + b) / 2); x = r[m]; t += setup + x
+        if (x < L) { if (x > lo) lo = x; a = m + 1 } else { t += 2.5; hi = x; closed = 1; b = m - 1 }
+      }
+      if (!closed) return t
+      while (hi - lo > res(lo) + 0.5) {
+        x = (lo + hi) / 2; t += setup + x
+        if (x < L) lo = x; else { hi = x; t += 2.5 }
+      }
+      return t
+    }
+    BEGIN { printf "%.0f", search(u, 0) + search(s, 2.5) }'
+}
+
 # A whole run: both lifetimes right, the method the server offers, the other findings.
 check_measured() {
   local case=$1 frontend=$2 server=$3 method=$4 udp=$5 stream=$6
@@ -101,11 +126,13 @@ check_measured() {
   single=$(jq -r '.lifetime_s.estimate // empty' "$out" 2>/dev/null || true)
   established=$(jq -r '.lifetime_established_s.estimate // empty' "$out" 2>/dev/null || true)
   keepalive=$(jq -r '.keepalive_s // empty' "$out" 2>/dev/null || true)
-  lifetime_row[$case]=$(printf '%-16s %-13s %-17s %-9s %-9s %-10s %-6s %-6s %-9s %s s' \
+  lifetime_row[$case]=$(printf '%-16s %-13s %-17s %-9s %-9s %-10s %-6s %-6s %-9s %-6s %s s' \
     "$case" "$frontend" "$(jq -r '.method' "$out" 2>/dev/null)" "${udp}/${stream}" \
     "${single:-?}" "${established:-?}" \
     "$(jq -r '.inbound_refreshes' "$out" 2>/dev/null)" \
-    "$(jq -r '.same_port_after_expiry' "$out" 2>/dev/null)" "${keepalive:-?}" "$elapsed")
+    "$(jq -r '.same_port_after_expiry' "$out" 2>/dev/null)" "${keepalive:-?}" "$elapsed s" \
+    "$(serial_search_seconds "$udp" "$stream")")
+  echo "$case: $(cat "$out")"
   ((status == 0)) || { fail "$case: exit status $status: $(cat "$out")"; return; }
   jq -e --arg m "$method" '.mode == "lifetime" and .method == $m and .partial == false' \
     "$out" >/dev/null || fail "$case: mode, method or partial wrong: $(cat "$out")"
@@ -215,9 +242,9 @@ lifetime_main() {
       *) die "unknown case '$case' (known: ${lifetime_cases[*]} slow)" ;;
     esac
   done
-  printf '%-16s %-13s %-17s %-9s %-9s %-10s %-6s %-6s %-9s %s\n' case "front end" method \
-    "timeouts" "1 packet" "both ways" inbound "port" keepalive time
-  printf -- '-%.0s' {1..110}
+  printf '%-16s %-13s %-17s %-9s %-9s %-10s %-6s %-6s %-9s %-6s %s\n' case "front end" method \
+    "timeouts" "1 packet" "both ways" inbound "port" keepalive time "serial search"
+  printf -- '-%.0s' {1..120}
   echo
   for case in "${selected[@]}"; do echo "${lifetime_row[$case]:-$case: no result}"; done
   if ((failures)); then
