@@ -79,6 +79,8 @@ TEST(LifetimeRun, AMappingThatNeverClosesIsLongerThanTheLongestWait) {
   LifetimeOptions options;
   options.servers = {redirecting.name()};
   options.max = 10;
+  // A check unanswered this long counts as a closed mapping: generous, for a loaded Wine.
+  options.window = std::chrono::seconds(6);
   int progressCalls = 0;
   options.progress = [&](const LifetimeProgress&) { ++progressCalls; };
   const LifetimeRun run = runLifetime(options);

@@ -25,7 +25,7 @@ std::string seconds(double s) {
 void explain(const LifetimeBracket& b, bool lost, double max, MessageId which, bool interrupted,
              std::vector<Message>& reasons) {
   if (!b.any()) {
-    reasons.push_back(interrupted ? Message(MessageId::LifetimeInterrupted)
+    reasons.push_back(interrupted ? Message(MessageId::LifetimeNotSettled, {Message(which)})
                                   : Message(MessageId::LifetimeNothingChecked, {Message(which)}));
     return;
   }
