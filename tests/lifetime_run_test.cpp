@@ -95,6 +95,26 @@ TEST(LifetimeRun, AMappingThatNeverClosesIsLongerThanTheLongestWait) {
   EXPECT_GT(progressCalls, 0);
 }
 
+// The server answers the check of what it can do, then nothing more: every probe is lost, and
+// the run ends there rather than at its deadline (three times --max and a minute).
+TEST(LifetimeRun, AServerThatFallsSilentEndsTheRunWithItsReason) {
+  const Responder redirect = honoursResponsePort();
+  FakeStunServer falling([redirect](const ReceivedRequest& r) {
+    return r.index < 3 ? redirect(r) : std::vector<ScriptedReply>{};
+  });
+  LifetimeOptions options;
+  options.servers = {falling.name()};
+  options.window = std::chrono::seconds(1);
+  options.max = 10;
+  const LifetimeRun run = runLifetime(options);
+  ASSERT_TRUE(run.result.measured);
+  EXPECT_FALSE(run.result.single.any());
+  EXPECT_FALSE(run.result.established.any());
+  EXPECT_FALSE(run.result.partial);
+  EXPECT_TRUE(mentions(run.result.reasons, "the server stopped answering"));
+  EXPECT_LT(run.duration, std::chrono::seconds(60));
+}
+
 TEST(LifetimeRun, AStopGivesWhatIsKnownMarkedPartial) {
   FakeStunServer redirecting(honoursResponsePort());
   LifetimeOptions options;

@@ -202,10 +202,7 @@ class Measurement {
       if (state.arrival || p.cancelled || p.finished)
         return;
       p.finished = true;  // no mapping to test
-      if (p.track == Track::Single)
-        out_.singleLost = true;
-      if (p.track == Track::Established)
-        out_.establishedLost = true;
+      lost(p);
     });
   }
 
@@ -257,11 +254,19 @@ class Measurement {
         return;
       if (state.answeredSender || state.refusedWith || !engine_.firstSent(id)) {
         p.finished = true;  // the server's doing, not the NAT's
-        (p.track == Track::Established ? out_.establishedLost : out_.singleLost) = true;
+        lost(p);
         return;
       }
       checked(p, false, secondsBetween(*p.lastCrossed, *engine_.firstSent(id)));
     });
+  }
+
+  // A probe the server stopped answering: its track may have nothing left to wait for.
+  void lost(const Probe& p) {
+    if (p.track == Track::Single || p.track == Track::Established) {
+      (p.track == Track::Single ? out_.singleLost : out_.establishedLost) = true;
+      narrow(p.track);
+    }
   }
 
   void checked(Probe& p, bool open, double idle) {
