@@ -5,6 +5,7 @@
 #include "console/arguments.h"
 #include "console/command_line.h"
 #include "console/console_output.h"
+#include "console/lifetime_command.h"
 #include "console/pair_command.h"
 #include "console/printed_lines.h"
 #include "console/report_command.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     return runCheckServers(args);
   if (args.mode == Arguments::Mode::Pair)
     return runPairCommand(args);
+  if (args.mode == Arguments::Mode::Lifetime)
+    return runLifetimeCommand(args);
   if (args.json)
     return runClassicJson(args);
 

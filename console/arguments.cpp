@@ -72,6 +72,21 @@ std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text,
   return std::chrono::nanoseconds(units);
 }
 
+// --max: whole seconds in its range, plain digits only.
+std::optional<int> parseMaxSeconds(const std::string& text) {
+  if (text.empty() || text.size() > 4)
+    return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < kMinMaxSeconds || value > kMaxMaxSeconds)
+    return std::nullopt;
+  return value;
+}
+
 // The options one letter long, which may go together as in "-vq".
 enum class Short { Help, Version, Verbose, Quiet, Unknown };
 
@@ -144,8 +159,12 @@ std::optional<Message> checkCombination(const Arguments& parsed,
                    {"--peer", modeOption.empty() ? "--report" : modeOption});
   if (parsed.tryMapping && !parsed.router)
     return Message(MessageId::ConsoleTryMappingNeedsRouter);
+  if (parsed.maxSeconds && parsed.mode != Arguments::Mode::Lifetime)
+    return Message(MessageId::ConsoleOptionsConflict,
+                   {modeOption.empty() ? std::string("--report") : modeOption, "--max"});
   // The check of the servers has no verdict line to keep.
-  if (parsed.quiet && parsed.mode == Arguments::Mode::CheckServers)
+  if (parsed.quiet &&
+      (parsed.mode == Arguments::Mode::CheckServers || parsed.mode == Arguments::Mode::Lifetime))
     return Message(MessageId::ConsoleOptionsConflict, {modeOption, "--quiet"});
   return std::nullopt;
 }
@@ -200,11 +219,13 @@ Arguments parseLine(const std::vector<std::string>& args) {
       parsed.quiet = true;
       continue;
     }
-    if (arg == "--report" || arg == "--classic" || arg == "--check-servers" || arg == "--pair") {
-      const Arguments::Mode chosen = arg == "--report"    ? Arguments::Mode::Report
-                                     : arg == "--classic" ? Arguments::Mode::Classic
-                                     : arg == "--pair"    ? Arguments::Mode::Pair
-                                                          : Arguments::Mode::CheckServers;
+    if (arg == "--report" || arg == "--classic" || arg == "--check-servers" || arg == "--pair" ||
+        arg == "--lifetime") {
+      const Arguments::Mode chosen = arg == "--report"          ? Arguments::Mode::Report
+                                     : arg == "--classic"       ? Arguments::Mode::Classic
+                                     : arg == "--pair"          ? Arguments::Mode::Pair
+                                     : arg == "--check-servers" ? Arguments::Mode::CheckServers
+                                                                : Arguments::Mode::Lifetime;
       // The same mode twice is no clash; two different ones would leave one of them ignored.
       if (mode && mode->mode != chosen)
         return invalid(Message(MessageId::ConsoleOptionsConflict, {mode->option, arg}));
@@ -250,6 +271,16 @@ Arguments parseLine(const std::vector<std::string>& args) {
       if (!window)
         return invalid(Message(MessageId::PairInvalidWindow, {*seconds}));
       parsed.pairWindow = *window;
+      continue;
+    }
+    if (isOption(arg, "--max")) {
+      const auto seconds = optionValue(args, i, "--max");
+      if (!seconds)
+        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--max", "SECONDS"}));
+      auto value = parseMaxSeconds(*seconds);
+      if (!value)
+        return invalid(Message(MessageId::ConsoleInvalidMax, {*seconds}));
+      parsed.maxSeconds = *value;
       continue;
     }
     if (isOption(arg, "--lang")) {

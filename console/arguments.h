@@ -15,7 +15,7 @@ struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
   // What Detect runs: the full report (the default), the window's classic sequence, or the check
   // of the servers.
-  enum class Mode { Report, Classic, CheckServers, Pair };
+  enum class Mode { Report, Classic, CheckServers, Pair, Lifetime };
   Action action = Action::Detect;
   RunOptions run;        // for Detect
   bool verbose = false;  // a line on stderr for each probe and server
@@ -27,6 +27,8 @@ struct Arguments {
   // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
   bool router = true;
   bool tryMapping = false;
+  // --lifetime's longest idle time, seconds (--max); set only when given.
+  std::optional<int> maxSeconds;
   // --lang; none: the user's own setting. Set for Invalid too when the line names a valid one
   // anywhere, so the complaint is in the language asked for.
   std::optional<Language> language;
@@ -56,5 +58,12 @@ constexpr int kExitSocketFailed = 4;
 constexpr int kExitUsage = 64;        // EX_USAGE of sysexits.h
 constexpr int kExitNoDirectPath = 5;  // --pair: the peers could not reach each other
 constexpr int kExitBadPeerCode = 65;  // --pair: the pasted code was refused (EX_DATAERR)
+// Interrupted (Ctrl+C, the console closed): what was known so far was printed, marked partial.
+// 128 + SIGINT, as shells report it.
+constexpr int kExitInterrupted = 130;
+
+constexpr int kDefaultMaxSeconds = 600;
+constexpr int kMinMaxSeconds = 10;
+constexpr int kMaxMaxSeconds = 3600;
 
 }  // namespace zelvo

@@ -361,6 +361,8 @@ std::string checkServersJson(const ServerChecks& checks, Language language) {
             .add("alternate", endpointJson(c.alternate))
             .add("change_ip", jsonBool(c.changeIp))
             .add("change_port", jsonBool(c.changePort))
+            .add("response_port", jsonBool(c.responsePort))
+            .add("response_address", jsonBool(c.responseAddress))
             .add("notes", messagesJson(c.notes, language))
             .text());
   }
@@ -439,6 +441,11 @@ std::vector<std::string> checkServersText(const ServerChecks& checks, Language l
         line(Message(MessageId::CheckChangeIp, {change(c.changeIp)}));
         line(Message(MessageId::CheckChangePort, {change(c.changePort)}));
       }
+      const auto redirect = [&](const std::optional<bool>& v) {
+        return v.value_or(false) ? Message(MessageId::CheckRedirectWorks) : change(v);
+      };
+      line(Message(MessageId::CheckResponsePort, {redirect(c.responsePort)}));
+      line(Message(MessageId::CheckResponseAddress, {redirect(c.responseAddress)}));
     }
     for (const Message& note : c.notes)
       line(Message(MessageId::CheckNote, {note}));

@@ -263,6 +263,42 @@ TEST(ConsoleArguments, OneModeAtMost) {
   }
 }
 
+TEST(ConsoleArguments, LifetimeAndItsLongestWait) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> max;
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{"--lifetime"}, std::nullopt, nullptr},
+      {{"--lifetime", "--max", "120", "--json"}, 120, nullptr},
+      {{"--max=10", "--lifetime"}, 10, nullptr},
+      {{"--lifetime", "--max", "3600"}, 3600, nullptr},
+      {{"--lifetime", "--max", "9"}, std::nullopt, "--max 9: give whole seconds"},
+      {{"--lifetime", "--max", "3601"}, std::nullopt, "--max 3601"},
+      {{"--lifetime", "--max", "1e3"}, std::nullopt, "--max 1e3"},
+      {{"--lifetime", "--max", "30.5"}, std::nullopt, "--max 30.5"},
+      {{"--lifetime", "--max"}, std::nullopt, "--max"},
+      {{"--max", "60"}, std::nullopt, "--report and --max cannot be used together"},
+      {{"--classic", "--max", "60"}, std::nullopt, "--classic and --max"},
+      {{"--lifetime", "-q"}, std::nullopt, "--lifetime and --quiet"},
+      {{"--lifetime", "--no-router"}, std::nullopt, "--lifetime and --no-router"},
+      {{"--lifetime", "--check-servers"}, std::nullopt, "--lifetime and --check-servers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    if (c.problem) {
+      EXPECT_EQ(parsed.action, Action::Invalid);
+      EXPECT_NE(problemOf(parsed).find(c.problem), std::string::npos) << problemOf(parsed);
+      continue;
+    }
+    EXPECT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
+    EXPECT_EQ(parsed.mode, Mode::Lifetime);
+    EXPECT_EQ(parsed.maxSeconds, c.max);
+  }
+}
+
 // A complaint found before --lang is read still speaks the language the line names.
 TEST(ConsoleArguments, UsageErrorsSpeakTheLanguageOnTheLine) {
   struct Case {

@@ -133,7 +133,7 @@ void FakeStunServer::serve(Source at) {
     requests_.push_back(request);
     for (const ScriptedReply& reply : responder_(request)) {
       UdpSocket& out = sockets_[static_cast<std::size_t>(reply.from)];
-      (void)out.sendTo(request.client, reply.bytes);
+      (void)out.sendTo(reply.to.value_or(request.client), reply.bytes);
     }
   }
 }

@@ -36,6 +36,7 @@ struct ReceivedRequest {
 struct ScriptedReply {
   Source from = Source::Primary;
   Bytes bytes;
+  std::optional<Endpoint> to = std::nullopt;  // none: back to the client that asked
 };
 
 using Responder = std::function<std::vector<ScriptedReply>(const ReceivedRequest&)>;

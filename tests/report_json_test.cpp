@@ -160,6 +160,7 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
   check.alternate = endpointOf({198, 51, 100, 11}, 3479);
   check.changeIp = true;
   check.changePort = false;
+  check.responsePort = true;
   check.notes = {Message(MessageId::NoteNoOtherAddress)};
   checks.servers = {check, ServerCheck{"down", std::nullopt, false, {}, {}, {}, {}, {}}};
   for (const auto& [language, note] :
@@ -169,10 +170,11 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
               R"({"schema":"zelvo-nat/1","mode":"check-servers","servers":[{"name":"s\n",)"
               R"("endpoint":"198.51.100.10:3478","reachable":true,"rtt_ms":12,)"
               R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
-              R"("notes":[")" +
+              R"("response_port":true,"response_address":null,"notes":[")" +
                   std::string(note) +
                   R"("]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
-                  R"("alternate":null,"change_ip":null,"change_port":null,"notes":[]}]})");
+                  R"("alternate":null,"change_ip":null,"change_port":null,"response_port":null,)"
+                  R"("response_address":null,"notes":[]}]})");
   }
 }
 
@@ -509,7 +511,7 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
   for (const TextLanguage& l : kTextLanguages) {
     const std::vector<std::string> lines = checkServersText(checks, l.language);
     expectOneLanguage(lines, l.language);
-    EXPECT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines.size(), 8u);  // with RESPONSE-PORT and RESPONSE-ADDRESS
   }
 }
 

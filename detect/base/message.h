@@ -365,6 +365,53 @@ enum class MessageId : std::uint16_t {
   PairDisagrees,
   PairNats,           // {0}: ours, {1}: the peer's
   PairInvalidWindow,  // {0}: the value as typed
+  // The binding lifetime (--lifetime): how long the NAT keeps a silent mapping, and the server's
+  // answers sent elsewhere (RESPONSE-PORT, RESPONSE-ADDRESS) that show it.
+  LifetimeAnsweredSender,  // {0}: where the answer came from
+  RedirectIgnored,         // {0}: the attribute's name
+  RedirectRefused,         // {0}: the attribute's name, {1}: the error code
+  RedirectSilent,          // {0}: the attribute's name
+  RedirectWrongSource,     // {0}: the attribute's name, {1}: where it came from
+  RedirectUnreachable,     // no argument
+  LifetimeServerCannot,    // {0}: the server's name, {1}: why (a message)
+  LifetimeNoServer,        // no argument
+  LifetimeLongerThanMax,   // {0}: which lifetime (a message), {1}: seconds
+  LifetimeInconsistent,    // {0}: which lifetime, {1}: open after s, {2}: closed after s
+  LifetimeNothingChecked,  // {0}: which lifetime
+  LifetimeNotSettled,      // {0}: which lifetime
+  LifetimeWhichSingle,
+  LifetimeWhichEstablished,
+  RefreshUntold,  // {0}: why (a message)
+  RefreshNeedsExpiry,
+  RefreshBracketTooWide,
+  RefreshClosedEarly,
+  RefreshNoAnswer,
+  SamePortUntold,  // {0}: why (a message)
+  SamePortNoAnswer,
+  LifetimeInterrupted,
+  LifetimeKeepaliveUntold,
+  ConsoleLifetimeStart,  // {0}: the longest wait, seconds
+  ConsoleInvalidMax,     // {0}: the value as typed
+  LifetimeProgress,  // {0}: elapsed s, {1}: one packet so far, {2}: both ways so far, {3}: s left
+  LifetimeSoFarNothing,
+  LifetimeSoFarAtLeast,  // {0}: seconds
+  LifetimeSoFarBetween,  // {0}, {1}: seconds
+  LifetimeBracket,       // {0}: estimate, {1}: low, {2}: high (seconds)
+  LifetimeLonger,        // {0}: seconds
+  LifetimeUnknown,
+  TextLifetimeServer,       // {0}: the server, {1}: the attribute used
+  TextLifetimeSingle,       // {0}: the figure
+  TextLifetimeEstablished,  // {0}: the figure
+  TextInboundRefreshes,     // {0}: yes, no or unknown
+  TextSamePortAfterExpiry,  // {0}: yes, no or unknown
+  TextKeepalive,            // {0}: seconds
+  TextKeepaliveNone,
+  TextLifetimePartial,
+  LifetimeYes,
+  LifetimeNo,
+  CheckResponsePort,     // {0}: the outcome
+  CheckResponseAddress,  // {0}: the outcome
+  CheckRedirectWorks,
 
   End,  // not a message: one past the last
 };

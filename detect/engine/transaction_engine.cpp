@@ -82,6 +82,60 @@ TransactionEngine::Id TransactionEngine::probeArrival(std::size_t from, const En
   return add(std::move(t), "hairpin " + to.text());
 }
 
+TransactionEngine::Id TransactionEngine::requestRedirected(std::size_t from, const Endpoint& to,
+                                                           std::size_t at, ResponseTarget how,
+                                                           const Endpoint& target,
+                                                           const std::string& server,
+                                                           OnArrival onArrival) {
+  Transaction t;
+  t.socket = from;
+  t.at = at;
+  t.redirected = true;
+  t.to = to;
+  t.onArrival = std::move(onArrival);
+  if (how == ResponseTarget::Port)
+    addResponsePort(t.request, target.port);
+  else
+    addResponseAddress(t.request, target);
+  return add(std::move(t), server);
+}
+
+void TransactionEngine::schedule(Deadline when, std::function<void()> action) {
+  scheduled_.emplace(when, std::move(action));
+}
+
+std::optional<Deadline> TransactionEngine::firstSent(Id id) const {
+  const Transaction& t = transactions_[id];
+  if (t.copiesSent == 0)
+    return std::nullopt;
+  return t.firstCopy;
+}
+
+// Each action is taken out before it runs, so one that schedules another never sees itself.
+void TransactionEngine::fireDue(Deadline now) {
+  while (!scheduled_.empty() && scheduled_.begin()->first <= now) {
+    std::function<void()> action = std::move(scheduled_.begin()->second);
+    scheduled_.erase(scheduled_.begin());
+    action();
+  }
+}
+
+// The server answered the socket that asked, not the one it was asked to answer: proof that it
+// did not redirect, and never an answer through the mapping under test.
+bool TransactionEngine::answeredSender(Transaction& t, const StunMessage& message,
+                                       const Endpoint& from) {
+  if (message.type != kStunBindingSuccess && message.type != kStunBindingError)
+    return false;
+  t.state.answeredSender = from;
+  if (message.type == kStunBindingError) {
+    t.state.refusedWith = readErrorCode(message).value_or(0);
+    t.state.refusedFrom = from;
+  }
+  t.state.problem = Message(MessageId::LifetimeAnsweredSender, {from.text()});
+  trace(*t.state.problem);
+  return true;
+}
+
 void TransactionEngine::sendDue(Deadline now) {
   for (Transaction& t : transactions_) {
     if (t.state.done() || t.copiesSent >= kStunRetransmitSchedule.size())
@@ -103,6 +157,8 @@ void TransactionEngine::sendDue(Deadline now) {
                     {t.to.text(), std::to_string(millisecondsOf(now - t.start)),
                      std::to_string(t.copiesSent + 1)}));
     }
+    if (t.copiesSent == 0)
+      t.firstCopy = leaving;
     ++t.copiesSent;
     t.lastCopy = leaving;
   }
@@ -114,6 +170,10 @@ Deadline TransactionEngine::nextWake() const {
     if (!t.state.done() && t.copiesSent < kStunRetransmitSchedule.size())
       wake = std::min(wake, t.start + kStunRetransmitSchedule[t.copiesSent]);
   }
+  if (!scheduled_.empty())
+    wake = std::min(wake, scheduled_.begin()->first);
+  if (lookEvery_)
+    wake = std::min(wake, Clock::now() + *lookEvery_);
   return wake;
 }
 
@@ -139,6 +199,12 @@ void TransactionEngine::receive(std::size_t socketIndex) {
   }
   for (std::size_t id = 0; id < transactions_.size(); ++id) {
     Transaction& t = transactions_[id];
+    if (t.redirected && !t.state.done() && t.copiesSent > 0 && t.socket == socketIndex &&
+        t.request.transactionId() == message->transactionId) {
+      if (answeredSender(t, *message, datagram->from))
+        return;
+      continue;
+    }
     if (t.state.done() || t.copiesSent == 0 || t.at != socketIndex ||
         t.request.transactionId() != message->transactionId) {
       continue;
@@ -196,20 +262,24 @@ void TransactionEngine::receive(std::size_t socketIndex) {
 
 Error TransactionEngine::run() {
   std::vector<UdpSocket*> polled;
-  for (UdpSocket& socket : sockets_)
-    polled.push_back(&socket);
   for (;;) {
+    fireDue(Clock::now());
     const Deadline now = Clock::now();
     sendDue(now);
-    bool open = false;
+    bool open = !scheduled_.empty();
     for (const Transaction& t : transactions_)
       open = open || !t.state.done();
     if (!open || now >= end_ || (enough_ && enough_()))
       return Error();
-    auto ready = waitForReadable(polled, nextWake());
+    // Scheduled actions and callbacks may have added sockets, and so moved the others.
+    polled.clear();
+    for (UdpSocket& socket : sockets_)
+      polled.push_back(&socket);
+    const Deadline wake = nextWake();
+    auto ready = waitForReadable(polled, wake);
     if (ready) {
       receive(*ready);
-    } else if (Clock::now() < nextWake()) {
+    } else if (Clock::now() < wake) {
       return ready.error();  // not the time-out, so the system itself failed
     }
   }

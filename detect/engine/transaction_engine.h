@@ -17,6 +17,7 @@
 #include "detect/base/result.h"
 #include "detect/classic/stun_exchange.h"
 #include "detect/net/udp_socket.h"
+#include "detect/stun/response_target.h"
 #include "detect/stun/stun_message.h"
 
 namespace zelvo {
@@ -60,6 +61,9 @@ struct TransactionState {
   // An error response came: its ERROR-CODE (class * 100 + number), 0 when it named none.
   std::optional<int> refusedWith;
   std::optional<Endpoint> refusedFrom;
+  // A redirected request answered on the socket that sent it, not where it asked: the server
+  // ignored or refused the redirection. Where that answer came from.
+  std::optional<Endpoint> answeredSender;
   bool done() const { return arrival.has_value() || problem.has_value(); }
 };
 
@@ -76,8 +80,8 @@ class TransactionEngine {
   // Ends the run early the moment this says so (checked after every arrival).
   void stopWhen(std::function<bool()> enough) { enough_ = std::move(enough); }
 
-  // The engine owns the socket from here on and closes it with itself. All sockets are added
-  // before run().
+  // The engine owns the socket from here on and closes it with itself. Sockets may be added
+  // from a scheduled action or a callback too; references from socket() do not survive that.
   std::size_t addSocket(UdpSocket socket);
   UdpSocket& socket(std::size_t index) { return sockets_[index]; }
 
@@ -90,6 +94,24 @@ class TransactionEngine {
   // reaches socket `at`: a hairpinning probe, sent toward one of our own mapped endpoints.
   Id probeArrival(std::size_t from, const Endpoint& to, std::size_t at,
                   OnArrival onArrival = nullptr);
+
+  // A Binding Request from socket `from` to `to` asking the server to send its answer to
+  // `target` (RESPONSE-PORT: our public address at target's port; RESPONSE-ADDRESS: target), which
+  // is socket `at`'s mapping. It counts only when it arrives on `at` with its own ID; an answer on
+  // `from` ends it with `answeredSender` set (and `refusedWith` for an error response).
+  Id requestRedirected(std::size_t from, const Endpoint& to, std::size_t at, ResponseTarget how,
+                       const Endpoint& target, const std::string& server,
+                       OnArrival onArrival = nullptr);
+
+  // Runs `action` at `when` from inside run(), in the order of their times; it may start
+  // transactions and schedule more. run() goes on while any is pending, so a mode can wait
+  // minutes between transactions in the same loop.
+  void schedule(Deadline when, std::function<void()> action);
+  // The longest run() waits before it looks at stopWhen again, so a stop asked for from outside
+  // (an interrupt) is seen this soon however long the next transaction is away.
+  void lookEvery(std::chrono::milliseconds interval) { lookEvery_ = interval; }
+  // When the first copy of the request left; none before it has.
+  std::optional<Deadline> firstSent(Id id) const;
 
   // Runs until every transaction is done or the deadline passes. An error only for a failure of
   // the local system (waiting on the sockets); a lost or bad reply is a transaction's state.
@@ -109,6 +131,8 @@ class TransactionEngine {
     Deadline start{};  // of the first copy, after pacing
     std::size_t copiesSent = 0;
     Deadline lastCopy{};
+    Deadline firstCopy{};
+    bool redirected = false;  // asked to be answered on `at`, sent from `socket`
     OnArrival onArrival;
     TransactionState state;
   };
@@ -118,6 +142,8 @@ class TransactionEngine {
   Deadline nextWake() const;
   void receive(std::size_t socketIndex);
   void trace(const Message& line) const;
+  void fireDue(Deadline now);
+  bool answeredSender(Transaction& t, const StunMessage& message, const Endpoint& from);
 
   Deadline end_;
   Pacer& pacer_;
@@ -125,6 +151,8 @@ class TransactionEngine {
   std::function<bool()> enough_;
   std::vector<UdpSocket> sockets_;
   std::deque<Transaction> transactions_;  // stable addresses while callbacks add more
+  std::multimap<Deadline, std::function<void()>> scheduled_;
+  std::optional<std::chrono::milliseconds> lookEvery_;
 };
 
 }  // namespace zelvo

@@ -1,5 +1,8 @@
 #include "detect/report/server_check.h"
 
+#include <deque>
+
+#include "detect/engine/redirect_check.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/udp_socket.h"
 
@@ -119,6 +122,23 @@ ServerChecks checkServers(const ReportOptions& options) {
     }
     pending[i].socket = engine.addSocket(std::move(socket).value());
   }
+  // Beside it, on two sockets of its own: will it answer elsewhere (RESPONSE-PORT/-ADDRESS)?
+  std::deque<RedirectProbe> redirects;
+  for (const Resolved& r : resolved) {
+    RedirectProbe& probe = redirects.emplace_back();
+    probe.name = r.name;
+    probe.server = r.endpoint;
+    for (std::size_t* s : {&probe.target, &probe.asker}) {
+      auto socket = UdpSocket::bind(Endpoint{local->address, 0});
+      if (!socket) {
+        checks.failed = RunOutcome::SocketFailed;
+        checks.problem = socket.error().within("listen udp " + options.localAddress).message();
+        return checks;
+      }
+      *s = engine.addSocket(std::move(socket).value());
+    }
+    startRedirectProbe(engine, probe);
+  }
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const Resolved& r = resolved[i];
     pending[i].binding = engine.request(
@@ -144,7 +164,14 @@ ServerChecks checkServers(const ReportOptions& options) {
   std::size_t next = 0;
   for (const std::string& name : options.servers) {
     if (next < resolved.size() && resolved[next].name == name) {
-      checks.servers.push_back(assess(resolved[next], pending[next], engine));
+      ServerCheck check = assess(resolved[next], pending[next], engine);
+      if (check.reachable) {
+        const RedirectSupport redirect = assessRedirectProbe(engine, redirects[next]);
+        check.responsePort = redirect.port;
+        check.responseAddress = redirect.address;
+        check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
+      }
+      checks.servers.push_back(std::move(check));
       ++next;
       continue;
     }

@@ -25,6 +25,10 @@ struct ServerCheck {
   std::optional<bool> changeIp;
   std::optional<bool> changePort;
   std::vector<Message> notes;  // why a value is missing or false
+  // Whether it sends its answer to another of our sockets when asked (what --lifetime needs):
+  // true, false (it answered the asker, refused, or answered from elsewhere), none (silence).
+  std::optional<bool> responsePort = std::nullopt;
+  std::optional<bool> responseAddress = std::nullopt;
 };
 
 struct ServerChecks {

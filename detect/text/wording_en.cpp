@@ -747,6 +747,101 @@ const char* english(MessageId id) {
       return "NAT types: yours {0}, the peer's {1}";
     case MessageId::PairInvalidWindow:
       return "invalid --timeout-pair {0}: a number of seconds above 0, at most 120";
+    case MessageId::LifetimeAnsweredSender:
+      return "{0} answered the socket that asked, not the one it was asked to answer";
+    case MessageId::RedirectIgnored:
+      return "it ignores {0}: its answer came back to the socket that asked";
+    case MessageId::RedirectRefused:
+      return "it refuses {0} (error {1})";
+    case MessageId::RedirectSilent:
+      return "no answer to a request with {0}";
+    case MessageId::RedirectWrongSource:
+      return "its answer to a request with {0} came from {1}, not from the address asked";
+    case MessageId::RedirectUnreachable:
+      return "no answer to a plain binding request";
+    case MessageId::LifetimeServerCannot:
+      return "{0} cannot send its answer elsewhere: {1}";
+    case MessageId::LifetimeNoServer:
+      return "no server can send its answer to another socket (none honours RESPONSE-PORT or "
+             "RESPONSE-ADDRESS), so a silent mapping cannot be checked from here; name one that "
+             "does with --server (coturn does RESPONSE-PORT, stund RESPONSE-ADDRESS)";
+    case MessageId::LifetimeLongerThanMax:
+      return "the mapping {0} was still open after {1} s, the longest wait (--max)";
+    case MessageId::LifetimeInconsistent:
+      return "a mapping {0} was open after {1} s of silence while another had closed after {2} "
+             "s: the NAT lost mappings early (a restart, or its table flushed); the shorter "
+             "figure is kept";
+    case MessageId::LifetimeNothingChecked:
+      return "no mapping {0} could be checked: the server stopped answering";
+    case MessageId::LifetimeNotSettled:
+      return "the lifetime {0} was not narrowed down before the run ended";
+    case MessageId::LifetimeWhichSingle:
+      return "after one outbound packet";
+    case MessageId::LifetimeWhichEstablished:
+      return "after traffic both ways";
+    case MessageId::RefreshUntold:
+      return "whether an inbound packet alone keeps the mapping open: {0}";
+    case MessageId::RefreshNeedsExpiry:
+      return "no mapping was seen to close, so there is nothing to keep open";
+    case MessageId::RefreshBracketTooWide:
+      return "the lifetime is not known closely enough to tell";
+    case MessageId::RefreshClosedEarly:
+      return "the test's mapping closed before its lifetime (a restart?)";
+    case MessageId::RefreshNoAnswer:
+      return "the server did not answer the test's request";
+    case MessageId::SamePortUntold:
+      return "whether an expired mapping comes back on the same port: {0}";
+    case MessageId::SamePortNoAnswer:
+      return "the server did not answer the new request";
+    case MessageId::LifetimeInterrupted:
+      return "interrupted before the answer was known";
+    case MessageId::LifetimeKeepaliveUntold:
+      return "no keepalive figure: no lifetime was measured";
+    case MessageId::ConsoleLifetimeStart:
+      return "Measuring how long the NAT keeps a silent UDP mapping open (waits up to {0} s)...";
+    case MessageId::ConsoleInvalidMax:
+      return "--max {0}: give whole seconds, from 10 to 3600";
+    case MessageId::LifetimeProgress:
+      return "{0} s: one packet {1}, both ways {2}, longest wait left {3} s";
+    case MessageId::LifetimeSoFarNothing:
+      return "?";
+    case MessageId::LifetimeSoFarAtLeast:
+      return ">= {0} s";
+    case MessageId::LifetimeSoFarBetween:
+      return "{0}-{1} s";
+    case MessageId::LifetimeBracket:
+      return "about {0} s (between {1} and {2} s)";
+    case MessageId::LifetimeLonger:
+      return "longer than {0} s";
+    case MessageId::LifetimeUnknown:
+      return "unknown";
+    case MessageId::TextLifetimeServer:
+      return "Server: {0}, answering elsewhere through {1}";
+    case MessageId::TextLifetimeSingle:
+      return "Mapping lifetime after one outbound packet: {0}";
+    case MessageId::TextLifetimeEstablished:
+      return "Mapping lifetime after traffic both ways: {0}";
+    case MessageId::TextInboundRefreshes:
+      return "An inbound packet alone keeps the mapping open: {0}";
+    case MessageId::TextSamePortAfterExpiry:
+      return "An expired mapping comes back on the same public port: {0}";
+    case MessageId::TextKeepalive:
+      return "Keepalive: send something at least every {0} s (WireGuard: PersistentKeepalive = "
+             "{0}; a game's or VoIP app's keepalive interval: {0} s)";
+    case MessageId::TextKeepaliveNone:
+      return "Keepalive: no figure, as no lifetime was measured";
+    case MessageId::TextLifetimePartial:
+      return "Interrupted: what was established so far (partial)";
+    case MessageId::LifetimeYes:
+      return "yes";
+    case MessageId::LifetimeNo:
+      return "no";
+    case MessageId::CheckResponsePort:
+      return "    RESPONSE-PORT: {0}";
+    case MessageId::CheckResponseAddress:
+      return "    RESPONSE-ADDRESS: {0}";
+    case MessageId::CheckRedirectWorks:
+      return "works (true: the answer reached the other socket)";
 
     case MessageId::End:
       break;

@@ -706,6 +706,100 @@ const char* chinese(MessageId id) {
       return "NAT 类型: 你 {0}, 对方 {1}";
     case MessageId::PairInvalidWindow:
       return "无效的 --timeout-pair {0}: 应为大于 0、不超过 120 的秒数";
+    case MessageId::LifetimeAnsweredSender:
+      return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
+    case MessageId::RedirectIgnored:
+      return "它忽略 {0}: 回应回到了发出请求的套接字";
+    case MessageId::RedirectRefused:
+      return "它拒绝 {0} (错误 {1})";
+    case MessageId::RedirectSilent:
+      return "带 {0} 的请求没有回应";
+    case MessageId::RedirectWrongSource:
+      return "对带 {0} 的请求, 回应来自 {1}, 不是所请求的地址";
+    case MessageId::RedirectUnreachable:
+      return "普通 binding 请求没有回应";
+    case MessageId::LifetimeServerCannot:
+      return "{0} 无法把回应发往别处: {1}";
+    case MessageId::LifetimeNoServer:
+      return "没有服务器能把回应发到另一个套接字 (都不支持 RESPONSE-PORT 或 RESPONSE-ADDRESS), "
+             "因此无法从这里检查静默的映射; 请用 --server 指定支持的服务器 (coturn 支持 "
+             "RESPONSE-PORT, stund 支持 RESPONSE-ADDRESS)";
+    case MessageId::LifetimeLongerThanMax:
+      return "映射 ({0}) 在最长等待 {1} s (--max) 之后仍然有效";
+    case MessageId::LifetimeInconsistent:
+      return "一个映射 ({0}) 静默 {1} s 后仍有效, 另一个在 {2} s 后已失效: NAT 提前丢失了映射 "
+             "(重启或表被清空); 取较短的数值";
+    case MessageId::LifetimeNothingChecked:
+      return "无法检查任何映射 ({0}): 服务器不再回应";
+    case MessageId::LifetimeNotSettled:
+      return "运行结束前未能缩小映射寿命 ({0}) 的范围";
+    case MessageId::LifetimeWhichSingle:
+      return "发出一个包之后";
+    case MessageId::LifetimeWhichEstablished:
+      return "双向通信之后";
+    case MessageId::RefreshUntold:
+      return "仅入站包能否保持映射: {0}";
+    case MessageId::RefreshNeedsExpiry:
+      return "没有观察到映射失效, 无从判断";
+    case MessageId::RefreshBracketTooWide:
+      return "映射寿命的范围太宽, 无法判断";
+    case MessageId::RefreshClosedEarly:
+      return "测试用的映射在寿命之前就失效了 (重启?)";
+    case MessageId::RefreshNoAnswer:
+      return "服务器没有回应测试的请求";
+    case MessageId::SamePortUntold:
+      return "失效的映射是否回到同一端口: {0}";
+    case MessageId::SamePortNoAnswer:
+      return "服务器没有回应新的请求";
+    case MessageId::LifetimeInterrupted:
+      return "在得出结果之前被中断";
+    case MessageId::LifetimeKeepaliveUntold:
+      return "没有 keepalive 建议: 未测得映射寿命";
+    case MessageId::ConsoleLifetimeStart:
+      return "正在测量 NAT 保持静默 UDP 映射的时长 (最长等待 {0} s)...";
+    case MessageId::ConsoleInvalidMax:
+      return "--max {0}: 请给出 10 到 3600 之间的整数秒";
+    case MessageId::LifetimeProgress:
+      return "{0} s: 单包 {1}, 双向 {2}, 最长剩余等待 {3} s";
+    case MessageId::LifetimeSoFarNothing:
+      return "?";
+    case MessageId::LifetimeSoFarAtLeast:
+      return ">= {0} s";
+    case MessageId::LifetimeSoFarBetween:
+      return "{0}-{1} s";
+    case MessageId::LifetimeBracket:
+      return "约 {0} s (介于 {1} 与 {2} s 之间)";
+    case MessageId::LifetimeLonger:
+      return "超过 {0} s";
+    case MessageId::LifetimeUnknown:
+      return "未知 (unknown)";
+    case MessageId::TextLifetimeServer:
+      return "服务器: {0}, 通过 {1} 把回应发往别处";
+    case MessageId::TextLifetimeSingle:
+      return "映射寿命 (发出一个包之后): {0}";
+    case MessageId::TextLifetimeEstablished:
+      return "映射寿命 (双向通信之后): {0}";
+    case MessageId::TextInboundRefreshes:
+      return "仅入站包能保持映射 (inbound refreshes): {0}";
+    case MessageId::TextSamePortAfterExpiry:
+      return "失效后的映射回到同一公网端口: {0}";
+    case MessageId::TextKeepalive:
+      return "Keepalive: 至少每 {0} s 发送一次 (WireGuard: PersistentKeepalive = {0}; 游戏或 "
+             "VoIP 应用的 keepalive 间隔: {0} s)";
+    case MessageId::TextKeepaliveNone:
+      return "Keepalive: 未测得映射寿命, 没有建议值";
+    case MessageId::TextLifetimePartial:
+      return "已中断: 以下是目前已得出的结果 (partial)";
+    case MessageId::LifetimeYes:
+      return "是";
+    case MessageId::LifetimeNo:
+      return "否";
+    case MessageId::CheckResponsePort:
+      return "    RESPONSE-PORT: {0}";
+    case MessageId::CheckResponseAddress:
+      return "    RESPONSE-ADDRESS: {0}";
+    case MessageId::CheckRedirectWorks:
+      return "正确 (true: 回应到达了另一个套接字)";
 
     case MessageId::End:
       break;

@@ -1,0 +1,10 @@
+// The console program's --lifetime: returns the exit status.
+#pragma once
+
+#include "console/arguments.h"
+
+namespace zelvo {
+
+int runLifetimeCommand(const Arguments& args);
+
+}  // namespace zelvo

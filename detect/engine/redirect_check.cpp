@@ -1,0 +1,70 @@
+#include "detect/engine/redirect_check.h"
+
+namespace zelvo {
+
+std::optional<ResponseTarget> RedirectSupport::method() const {
+  if (port.value_or(false))
+    return ResponseTarget::Port;
+  if (address.value_or(false))
+    return ResponseTarget::Address;
+  return std::nullopt;
+}
+
+void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe) {
+  probe.binding = engine.request(
+      probe.target, probe.server, false, false, probe.name,
+      [&engine, &probe](TransactionEngine::Id, const Arrival& arrival) {
+        if (!arrival.mapped)
+          return;
+        probe.viaPort = engine.requestRedirected(probe.asker, probe.server, probe.target,
+                                                 ResponseTarget::Port, *arrival.mapped, probe.name);
+        probe.viaAddress =
+            engine.requestRedirected(probe.asker, probe.server, probe.target,
+                                     ResponseTarget::Address, *arrival.mapped, probe.name);
+      });
+}
+
+std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
+                                  const char* attribute, std::vector<Message>& notes) {
+  if (state.refusedWith) {
+    notes.push_back(
+        Message(MessageId::RedirectRefused, {attribute, std::to_string(*state.refusedWith)}));
+    return false;
+  }
+  if (state.answeredSender) {
+    notes.push_back(Message(MessageId::RedirectIgnored, {attribute}));
+    return false;
+  }
+  if (!state.arrival) {
+    notes.push_back(state.problem ? *state.problem
+                                  : Message(MessageId::RedirectSilent, {attribute}));
+    return std::nullopt;
+  }
+  // From anywhere else, a filtering NAT would drop the answer whether or not the mapping lives.
+  if (!(state.arrival->from == server)) {
+    notes.push_back(
+        Message(MessageId::RedirectWrongSource, {attribute, state.arrival->from.text()}));
+    return false;
+  }
+  return true;
+}
+
+RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const RedirectProbe& probe) {
+  RedirectSupport support;
+  const TransactionState& binding = engine.state(probe.binding);
+  if (!binding.arrival) {
+    support.notes.push_back(binding.problem ? *binding.problem
+                                            : Message(MessageId::RedirectUnreachable));
+    return support;
+  }
+  support.reachable = true;
+  if (probe.viaPort)
+    support.port =
+        judgeRedirect(engine.state(*probe.viaPort), probe.server, "RESPONSE-PORT", support.notes);
+  if (probe.viaAddress)
+    support.address = judgeRedirect(engine.state(*probe.viaAddress), probe.server,
+                                    "RESPONSE-ADDRESS", support.notes);
+  return support;
+}
+
+}  // namespace zelvo

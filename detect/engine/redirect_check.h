@@ -1,0 +1,48 @@
+// Can a server send its answer to another of our sockets? The lifetime of a silent mapping can
+// only be seen that way: a socket that has sent nothing for a while must not send again, so
+// another asks the server to answer at its mapping. Two sockets per server: the target sends a
+// plain binding request; once its mapping is known, the asker sends one request with
+// RESPONSE-PORT and one with RESPONSE-ADDRESS, each naming the target's mapping.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/base/endpoint.h"
+#include "detect/base/message.h"
+#include "detect/engine/transaction_engine.h"
+
+namespace zelvo {
+
+struct RedirectSupport {
+  bool reachable = false;
+  // true: the answer arrived on the target socket with its own ID, from the server's address;
+  // false: the server answered the asker, refused, or answered from elsewhere; none: silence.
+  std::optional<bool> port;     // RESPONSE-PORT
+  std::optional<bool> address;  // RESPONSE-ADDRESS
+  std::vector<Message> notes;   // why each is not true
+  // The one to use, RESPONSE-PORT first: the RFC 5780 way.
+  std::optional<ResponseTarget> method() const;
+};
+
+// What one server's probe left in the engine; lives until assessed, at a stable address.
+struct RedirectProbe {
+  std::string name;
+  Endpoint server;
+  std::size_t target = 0, asker = 0;
+  TransactionEngine::Id binding = 0;
+  std::optional<TransactionEngine::Id> viaPort, viaAddress;
+};
+
+// Starts the probe on two sockets already added to `engine`; its second step runs from the
+// binding's callback, so the engine must run for two windows.
+void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe);
+
+// A redirected transaction judged: true, false (with a note) or none (silence, with a note).
+std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
+                                  const char* attribute, std::vector<Message>& notes);
+
+RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const RedirectProbe& probe);
+
+}  // namespace zelvo

@@ -1,0 +1,454 @@
+#include "detect/lifetime/lifetime_run.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "detect/net/udp_socket.h"
+
+namespace zelvo {
+
+namespace {
+
+using Id = TransactionEngine::Id;
+using Seconds = std::chrono::duration<double>;
+
+// Traffic both ways for longer than 2 s, as Linux conntrack and many gateways require before they
+// call a flow established: two exchanges 2.5 s apart.
+constexpr int kEstablishingExchanges = 2;
+constexpr std::chrono::milliseconds kExchangeGap{2500};
+// New probes open at most this often. Every transaction goes to the one server, which takes ten
+// new ones a second: an established probe's second exchange follows its first, and the checks,
+// whose timing is the measurement, must find room when they fall due.
+constexpr std::chrono::milliseconds kOpenEvery{300};
+constexpr std::chrono::milliseconds kLookEvery{200};
+constexpr std::chrono::milliseconds kProgressEvery{500};
+
+Clock::duration after(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
+}
+
+double secondsBetween(Deadline from, Deadline to) {
+  return std::chrono::duration_cast<Seconds>(to - from).count();
+}
+
+enum class Track { Single, Established, Refresh, Expiry };
+
+struct Probe {
+  Track track = Track::Single;
+  double idle = 0;  // planned silence before the check
+  Deadline opensAt{};
+  bool opened = false, cancelled = false, finished = false;
+  std::size_t socket = 0;
+  int exchanges = 0;
+  std::optional<Deadline> lastCrossed;  // the last datagram through the NAT for this mapping
+  std::optional<Endpoint> mapped;
+};
+
+// Finds out which servers can answer elsewhere, all at once; the first in list order that can
+// is the one to use.
+struct Chosen {
+  std::optional<Resolved> server;
+  std::optional<ResponseTarget> method;
+  std::vector<Message> notes;
+};
+
+Result<Chosen> chooseServer(const LifetimeOptions& options, const Endpoint& local, Pacer& pacer) {
+  Chosen chosen;
+  std::vector<NameResolution> names;
+  const std::vector<Resolved> resolved = resolveServers(options, &names);
+  for (const NameResolution& n : names) {
+    if (!n.endpoint)
+      chosen.notes.push_back(
+          Message(MessageId::LifetimeServerCannot, {n.name, Message(MessageId::NoteUnresolved)}));
+  }
+  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
+                           pacer, &options.trace);
+  std::deque<RedirectProbe> probes;
+  for (const Resolved& r : resolved) {
+    RedirectProbe& p = probes.emplace_back();
+    p.name = r.name;
+    p.server = r.endpoint;
+    for (std::size_t* s : {&p.target, &p.asker}) {
+      auto socket = UdpSocket::bind(local);
+      if (!socket)
+        return socket.error().within("listen udp " + options.localAddress);
+      *s = engine.addSocket(std::move(socket).value());
+    }
+    startRedirectProbe(engine, p);
+  }
+  if (options.stopRequested) {
+    engine.lookEvery(kLookEvery);
+    engine.stopWhen(options.stopRequested);
+  }
+  if (Error e = engine.run())
+    return e;
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const RedirectSupport support = assessRedirectProbe(engine, probes[i]);
+    if (!chosen.method && support.method()) {
+      chosen.server = resolved[i];
+      chosen.method = support.method();
+      continue;
+    }
+    if (support.method())
+      continue;
+    for (const Message& note : support.notes)
+      chosen.notes.push_back(Message(MessageId::LifetimeServerCannot, {resolved[i].name, note}));
+  }
+  return chosen;
+}
+
+// The measuring run proper: every probe's steps are scheduled actions of one engine.
+class Measurement {
+ public:
+  Measurement(const LifetimeOptions& options, const Endpoint& local, const Resolved& server,
+              ResponseTarget method, Pacer& pacer, LifetimeObservations& out)
+      : options_(options),
+        local_(local),
+        server_(server),
+        method_(method),
+        out_(out),
+        start_(Clock::now()),
+        engine_(start_ + after(3 * options.max + 60), pacer, &options.trace) {}
+
+  Error run() {
+    auto asker = UdpSocket::bind(local_);
+    if (!asker)
+      return asker.error().within("listen udp " + options_.localAddress);
+    asker_ = engine_.addSocket(std::move(asker).value());
+    // The short rungs of both first: their answers come first.
+    plan(Track::Expiry, 0, start_);
+    double previous = 0;
+    for (double rung : lifetimeLadder(options_.max)) {
+      for (Track track : {Track::Single, Track::Established}) {
+        plan(track, rung, start_);
+        // Started early enough to be checked beside the rung above them.
+        for (double idle : fineIdles(previous, rung))
+          plan(track, idle, start_ + after(rung - idle));
+      }
+      previous = rung;
+    }
+    engine_.lookEvery(kLookEvery);
+    engine_.stopWhen(
+        [this] { return (options_.stopRequested && options_.stopRequested()) || finished(); });
+    tick();
+    Error e = engine_.run();
+    out_.interrupted = !finished();
+    return e;
+  }
+
+ private:
+  Probe& plan(Track track, double idle, Deadline opensAt) {
+    Probe& p = probes_.emplace_back();
+    p.track = track;
+    p.idle = idle;
+    p.opensAt = opensAt;
+    engine_.schedule(opensAt, [this, &p] {
+      waiting_.push_back(&p);
+      openNext();
+    });
+    return p;
+  }
+
+  // Opens the longest-waiting probe if the rate allows, else comes back when it does.
+  void openNext() {
+    while (!waiting_.empty() && waiting_.front()->cancelled)
+      waiting_.pop_front();
+    if (waiting_.empty() || openerDue_)
+      return;
+    const Deadline now = Clock::now();
+    if (now < nextOpening_) {
+      openerDue_ = true;
+      engine_.schedule(nextOpening_, [this] {
+        openerDue_ = false;
+        openNext();
+      });
+      return;
+    }
+    Probe& p = *waiting_.front();
+    waiting_.pop_front();
+    nextOpening_ = now + kOpenEvery;
+    open(p);
+    openNext();
+  }
+
+  std::vector<LifetimeCheck>& checksOf(Track track) {
+    return track == Track::Single ? out_.single : out_.established;
+  }
+
+  void open(Probe& p) {
+    if (p.cancelled)
+      return;
+    auto socket = UdpSocket::bind(local_);
+    if (!socket) {
+      p.finished = true;
+      return;
+    }
+    p.socket = engine_.addSocket(std::move(socket).value());
+    p.opened = true;
+    exchange(p);
+  }
+
+  // One binding request from the probe's own socket; the reply is the last datagram through
+  // the NAT before the silence begins.
+  void exchange(Probe& p) {
+    const Id id = engine_.request(p.socket, server_.endpoint, false, false, server_.name,
+                                  [this, &p](Id, const Arrival& arrival) {
+                                    p.lastCrossed = Clock::now();
+                                    if (!p.mapped)
+                                      p.mapped = arrival.mapped;
+                                    answered(p, arrival);
+                                  });
+    whenSettled(id, [this, &p](const TransactionState& state) {
+      if (state.arrival || p.cancelled || p.finished)
+        return;
+      p.finished = true;  // no mapping to test
+      lost(p);
+    });
+  }
+
+  void answered(Probe& p, const Arrival& arrival) {
+    if (p.cancelled || p.finished)
+      return;
+    ++p.exchanges;
+    switch (p.track) {
+      case Track::Established:
+        if (p.exchanges < kEstablishingExchanges) {
+          engine_.schedule(Clock::now() + kExchangeGap, [this, &p] {
+            if (!p.cancelled)
+              exchange(p);
+          });
+          return;
+        }
+        [[fallthrough]];
+      case Track::Single:
+        engine_.schedule(*p.lastCrossed + after(p.idle), [this, &p] { check(p); });
+        return;
+      case Track::Refresh:
+        engine_.schedule(*p.lastCrossed + after(refreshPlan_->first), [this, &p] { check(p); });
+        return;
+      case Track::Expiry:
+        if (p.exchanges == 1) {
+          out_.portBefore = arrival.mapped ? std::optional(arrival.mapped->port) : std::nullopt;
+        } else {
+          out_.portAfter = arrival.mapped ? std::optional(arrival.mapped->port) : std::nullopt;
+          p.finished = true;
+        }
+        return;
+    }
+  }
+
+  // Another socket asks the server to answer at this probe's mapping; nothing is sent from the
+  // probe's own socket, which would refresh what is being measured.
+  void check(Probe& p) {
+    if (p.cancelled || p.finished || !p.mapped)
+      return;
+    const Id id = engine_.requestRedirected(
+        asker_, server_.endpoint, p.socket, method_, *p.mapped, server_.name,
+        [this, &p](Id, const Arrival& arrival) {
+          const Deadline left =
+              Clock::now() - std::chrono::duration_cast<Clock::duration>(arrival.roundTrip);
+          checked(p, true, secondsBetween(*p.lastCrossed, left));
+        });
+    whenSettled(id, [this, &p, id](const TransactionState& state) {
+      if (state.arrival || p.finished)
+        return;
+      if (state.answeredSender || state.refusedWith || !engine_.firstSent(id)) {
+        p.finished = true;  // the server's doing, not the NAT's
+        lost(p);
+        return;
+      }
+      checked(p, false, secondsBetween(*p.lastCrossed, *engine_.firstSent(id)));
+    });
+  }
+
+  // A probe the server stopped answering: its track may have nothing left to wait for.
+  void lost(const Probe& p) {
+    if (p.track == Track::Single || p.track == Track::Established) {
+      (p.track == Track::Single ? out_.singleLost : out_.establishedLost) = true;
+      narrow(p.track);
+    }
+  }
+
+  void checked(Probe& p, bool open, double idle) {
+    if (p.finished)
+      return;
+    if (p.track == Track::Refresh) {
+      refreshed(p, open);
+      return;
+    }
+    p.finished = true;
+    checksOf(p.track).push_back({idle, open});
+    narrow(p.track);
+  }
+
+  // Probes whose answer the bracket already holds are not checked.
+  void narrow(Track track) {
+    const LifetimeBracket b = bracketOf(checksOf(track));
+    for (Probe& p : probes_) {
+      if (p.track != track || p.finished || p.cancelled)
+        continue;
+      if ((b.high && p.idle >= *b.high) || (b.low && p.idle <= *b.low))
+        p.cancelled = true;
+    }
+    if (track == Track::Single && pending(Track::Single) == 0)
+      afterSingle(b);
+  }
+
+  // Once the lifetime after one packet is known: the expiry test's socket, which has been silent
+  // since the start, is past it; and the refresh test can be placed.
+  void afterSingle(const LifetimeBracket& b) {
+    if (singleDone_)
+      return;
+    singleDone_ = true;
+    Probe* expiry = nullptr;
+    for (Probe& p : probes_) {
+      if (p.track == Track::Expiry)
+        expiry = &p;
+    }
+    if (b.high && expiry && expiry->lastCrossed && !expiry->finished) {
+      out_.samePortAsked = true;
+      const Deadline at = *expiry->lastCrossed + after(*b.high + std::max(1.0, *b.high / 10));
+      engine_.schedule(std::max(at, Clock::now()), [this, expiry] { exchange(*expiry); });
+    } else if (expiry) {
+      expiry->finished = true;
+    }
+    refreshPlan_ = planRefreshTest(b, &out_.refreshWhy);
+    if (refreshPlan_) {
+      out_.refresh = RefreshRecord{};
+      plan(Track::Refresh, refreshPlan_->second, Clock::now());
+    }
+  }
+
+  void refreshed(Probe& p, bool open) {
+    if (!out_.refresh->firstOpen) {
+      out_.refresh->firstOpen = open;
+      if (!open) {
+        p.finished = true;
+        return;
+      }
+      engine_.schedule(*p.lastCrossed + after(refreshPlan_->second), [this, &p] { check(p); });
+      return;
+    }
+    out_.refresh->secondOpen = open;
+    p.finished = true;
+  }
+
+  // Calls `then` once the transaction has had its window from its first copy (or could never
+  // leave).
+  void whenSettled(Id id, std::function<void(const TransactionState&)> then) {
+    engine_.schedule(Clock::now() + options_.window,
+                     [this, id, then = std::move(then)] { settle(id, then); });
+  }
+
+  void settle(Id id, const std::function<void(const TransactionState&)>& then) {
+    const auto first = engine_.firstSent(id);
+    const TransactionState& state = engine_.state(id);
+    if (state.arrival || (state.problem && !first) ||
+        (first && Clock::now() >= windowFrom(*first, options_.window))) {
+      then(state);
+      return;
+    }
+    engine_.schedule(first ? windowFrom(*first, options_.window) : Clock::now() + kLookEvery,
+                     [this, id, then] { settle(id, then); });
+  }
+
+  std::size_t pending(Track track) const {
+    std::size_t n = 0;
+    for (const Probe& p : probes_)
+      n += p.track == track && !p.finished && !p.cancelled ? 1 : 0;
+    return n;
+  }
+
+  bool finished() const {
+    return singleDone_ && pending(Track::Single) == 0 && pending(Track::Established) == 0 &&
+           pending(Track::Refresh) == 0 && pending(Track::Expiry) == 0;
+  }
+
+  // When the last check still planned will be known, seconds from now.
+  double longestWait() const {
+    const Deadline now = Clock::now();
+    double longest = 0;
+    const double window = std::chrono::duration_cast<Seconds>(options_.window).count();
+    for (const Probe& p : probes_) {
+      if (p.finished || p.cancelled)
+        continue;
+      double idle = p.idle;
+      if (p.track == Track::Expiry)
+        idle = 0;
+      const Deadline from = p.lastCrossed ? *p.lastCrossed : std::max(now, p.opensAt);
+      const double setUp = !p.lastCrossed && p.track == Track::Established
+                               ? std::chrono::duration_cast<Seconds>(kExchangeGap).count()
+                               : 0;
+      longest = std::max(longest, secondsBetween(now, from) + setUp + idle + window);
+    }
+    return longest;
+  }
+
+  void tick() {
+    if (options_.progress && !finished()) {
+      LifetimeProgress progress;
+      progress.elapsed = secondsBetween(start_, Clock::now());
+      progress.single = bracketOf(out_.single);
+      progress.established = bracketOf(out_.established);
+      progress.longestWait = longestWait();
+      options_.progress(progress);
+    }
+    if (!finished())
+      engine_.schedule(Clock::now() + kProgressEvery, [this] { tick(); });
+  }
+
+  const LifetimeOptions& options_;
+  Endpoint local_;
+  Resolved server_;
+  ResponseTarget method_;
+  LifetimeObservations& out_;
+  Deadline start_;
+  TransactionEngine engine_;
+  std::size_t asker_ = 0;
+  std::deque<Probe> probes_;    // stable addresses: the scheduled actions hold them
+  std::deque<Probe*> waiting_;  // due to open, in the order they fell due
+  Deadline nextOpening_{};
+  bool openerDue_ = false;
+  bool singleDone_ = false;
+  std::optional<RefreshPlan> refreshPlan_;
+};
+
+}  // namespace
+
+LifetimeRun runLifetime(const LifetimeOptions& options) {
+  LifetimeRun run;
+  const Deadline start = Clock::now();
+  run.observations.max = options.max;
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local) {
+    run.failed = RunOutcome::LocalAddressFailed;
+    run.problem = local.error().message();
+    return run;
+  }
+  const Endpoint bindAt{local->address, 0};
+  Pacer pacer;
+  auto chosen = chooseServer(options, bindAt, pacer);
+  if (!chosen) {
+    run.failed = RunOutcome::SocketFailed;
+    run.problem = chosen.error().message();
+    return run;
+  }
+  run.observations.serverNotes = chosen->notes;
+  const bool stopped = options.stopRequested && options.stopRequested();
+  if (chosen->server && !stopped) {
+    run.observations.server = chosen->server->name;
+    run.observations.method = chosen->method;
+    Measurement measurement(options, bindAt, *chosen->server, *chosen->method, pacer,
+                            run.observations);
+    if (Error e = measurement.run()) {
+      run.failed = RunOutcome::SocketFailed;
+      run.problem = e.message();
+    }
+  }
+  run.observations.interrupted = run.observations.interrupted || stopped;
+  run.result = decideLifetime(run.observations);
+  run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  return run;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,78 @@
+// --lifetime's JSON document and text, from recorded observations: no sockets.
+#include <gtest/gtest.h>
+
+#include "console/lifetime_output.h"
+#include "tests/wording_helpers.h"
+
+namespace zelvo {
+namespace {
+
+LifetimeRun runFrom(LifetimeObservations o) {
+  LifetimeRun run;
+  run.observations = std::move(o);
+  run.result = decideLifetime(run.observations);
+  run.duration = std::chrono::milliseconds(36100);
+  return run;
+}
+
+LifetimeObservations lab() {
+  LifetimeObservations o;
+  o.server = "11.2.2.10:3478";
+  o.method = ResponseTarget::Address;
+  o.max = 60;
+  o.single = {{5.01, true}, {7.02, true}, {9.01, false}};
+  o.established = {{20.0, true}, {22.04, false}};
+  o.refresh = RefreshRecord{true, true};
+  o.portBefore = o.portAfter = 40000;
+  o.samePortAsked = true;
+  return o;
+}
+
+TEST(LifetimeJson, EveryMemberWithItsTokens) {
+  EXPECT_EQ(lifetimeJson(runFrom(lab()), Language::Chinese),
+            R"({"schema":"zelvo-nat/1","mode":"lifetime","server":"11.2.2.10:3478",)"
+            R"("method":"response-address","max_s":60,)"
+            R"("lifetime_s":{"low":7,"high":9,"estimate":8},)"
+            R"("lifetime_established_s":{"low":20,"high":22,"estimate":21},)"
+            R"("inbound_refreshes":true,"same_port_after_expiry":true,"keepalive_s":5,)"
+            R"("partial":false,"reasons":[],"duration_ms":36100})");
+}
+
+TEST(LifetimeJson, PartialAndUnknownsAreNullWithReasons) {
+  LifetimeObservations o = lab();
+  o.established = {{20.0, true}};
+  o.refresh.reset();
+  o.portAfter.reset();
+  o.interrupted = true;
+  const std::string json = lifetimeJson(runFrom(o), Language::English);
+  EXPECT_NE(json.find(R"("lifetime_established_s":{"low":20,"high":null,"estimate":null})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("inbound_refreshes":null,"same_port_after_expiry":null)"),
+            std::string::npos);
+  EXPECT_NE(json.find(R"("partial":true)"), std::string::npos);
+  EXPECT_NE(json.find("interrupted"), std::string::npos);
+
+  LifetimeObservations none;
+  none.serverNotes.push_back(Message(MessageId::RedirectUnreachable));
+  const std::string noServer = lifetimeJson(runFrom(none), Language::English);
+  EXPECT_NE(noServer.find(R"("server":null,"method":null)"), std::string::npos) << noServer;
+  EXPECT_NE(noServer.find(R"("lifetime_s":null)"), std::string::npos);
+  EXPECT_NE(noServer.find("RESPONSE-PORT"), std::string::npos);
+}
+
+TEST(LifetimeText, SpeaksTheRunsLanguageAndGivesTheKeepalive) {
+  const std::vector<std::string> english = lifetimeText(runFrom(lab()), Language::English);
+  for (const std::string& line : english)
+    EXPECT_FALSE(test::hasCjk(line)) << line;
+  ASSERT_GE(english.size(), 6u);
+  EXPECT_EQ(english[1],
+            "Mapping lifetime after one outbound packet: about 8 s (between 7 and 9 s)");
+  EXPECT_NE(english[5].find("PersistentKeepalive = 5"), std::string::npos) << english[5];
+  const std::vector<std::string> chinese = lifetimeText(runFrom(lab()), Language::Chinese);
+  EXPECT_TRUE(test::hasCjk(chinese[1])) << chinese[1];
+  EXPECT_NE(chinese[5].find("PersistentKeepalive = 5"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelvo
