@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
@@ -78,7 +79,9 @@ class UdpSocket {
 // the index of a ready one. Lets one thread keep several sockets' transactions going at once.
 Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 
-// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first.
+// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first;
+// but where the host has no route toward that family and one toward the other (an IPv6-only host
+// behind NAT64 and DNS64), the first address of the other family (chooseSendableAddress).
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
 
 // "host:port" whose host is an address literal, read without asking a resolver: it cannot block
