@@ -22,6 +22,12 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
         options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
       continue;
     }
+    if (options.accept && !options.accept(*endpoint)) {
+      if (options.trace)
+        options.trace(Message(MessageId::TraceCannotResolve,
+                              {name, "not an address of this family: " + endpoint->text()}));
+      continue;
+    }
     bool seen = false;
     for (const Resolved& r : resolved)
       seen = seen || r.endpoint == *endpoint;

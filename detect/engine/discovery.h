@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct ServerListOptions {
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
   NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  // Only addresses this takes are asked (none: every one); one diagnosis per family.
+  std::function<bool(const Endpoint&)> accept;
 };
 
 // A listed server and the address its name resolved to.

@@ -84,6 +84,31 @@ Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
   return Endpoint{*chosen, port};
 }
 
+Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort) {
+  auto split = splitHostPort(hostPort);
+  if (!split)
+    return split.error();
+  if (split->host.empty())
+    return Error("address " + hostPort + ": missing host");
+  if (auto literal = numericUdpEndpoint(hostPort)) {
+    if (literal->address.unmapped().isV4())
+      return Error("address " + split->host + ": no IPv6 address");
+    return *literal;
+  }
+  auto addresses = lookupAddresses(split->host, AF_INET6);
+  if (!addresses)
+    return addresses.error();
+  for (const IpAddress& a : *addresses) {
+    if (!a.isV4Mapped() && !a.isV4())
+      return Endpoint{a, split->port};
+  }
+  return Error("lookup " + split->host + ": no IPv6 address");
+}
+
+Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host) {
+  return lookupAddresses(host, AF_INET6);
+}
+
 std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort) {
   platform::startSockets();
   auto split = splitHostPort(hostPort);

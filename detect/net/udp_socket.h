@@ -84,6 +84,13 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
 // behind NAT64 and DNS64), the first address of the other family (chooseSendableAddress).
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
 
+// "host:port" for the IPv6 diagnosis: the first IPv6 address only, an IPv6 literal as it is.
+Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort);
+
+// Every IPv6 address the system resolver answers for `host` (its AAAA records, or what DNS64
+// made of its A records), in its order.
+Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host);
+
 // "host:port" whose host is an address literal, read without asking a resolver: it cannot block
 // or time out. None for a name (or anything unreadable), which is left to the resolver.
 std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort);

@@ -1,5 +1,7 @@
 #include "detect/report/server_check.h"
 
+#include <algorithm>
+
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/udp_socket.h"
 
@@ -102,7 +104,31 @@ ServerChecks checkServers(const ReportOptions& options) {
     checks.problem = local.error().message();
     return checks;
   }
-  const std::vector<Resolved> resolved = resolveServers(options);
+  std::vector<Resolved> resolved = resolveServers(options);
+  const std::size_t mainFamily = resolved.size();
+  // A host with IPv6 checks each server's IPv6 address too, where the first lookup gave another.
+  bool hostHasIpv6 = false;
+  if (auto addresses = options.localAddresses())
+    hostHasIpv6 = hostFamiliesOf(*addresses).ipv6;
+  std::vector<std::string> v6Names = options.servers;
+  v6Names.insert(v6Names.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
+  if (hostHasIpv6) {
+    ServerListOptions v6 = options;
+    v6.servers = v6Names;
+    v6.lookup = options.lookupV6;
+    v6.accept = [&resolved, mainFamily](const Endpoint& e) {
+      if (e.address.isV4() || e.address.isV4Mapped())
+        return false;
+      for (std::size_t i = 0; i < mainFamily; ++i) {
+        if (resolved[i].endpoint == e)
+          return false;
+      }
+      return true;
+    };
+    for (Resolved& r : resolveServers(v6))
+      resolved.push_back(std::move(r));
+  }
+  const Endpoint anyIpv6 = *numericUdpEndpoint("[::]:0");
   Pacer pacer;
   // A binding request first; its two change requests only once it names the other address, so
   // the whole check takes two windows at most.
@@ -111,7 +137,7 @@ ServerChecks checkServers(const ReportOptions& options) {
                            &options.trace);
   std::vector<Pending> pending(resolved.size());
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = UdpSocket::bind(Endpoint{local->address, 0});
+    auto socket = UdpSocket::bind(i < mainFamily ? Endpoint{local->address, 0} : anyIpv6);
     if (!socket) {
       checks.failed = RunOutcome::SocketFailed;
       checks.problem = socket.error().within("listen udp " + options.localAddress).message();
@@ -141,17 +167,29 @@ ServerChecks checkServers(const ReportOptions& options) {
     return checks;
   }
 
+  // Each name's result, then its IPv6 one, beside it.
+  const auto addIpv6Of = [&](const std::string& name) {
+    for (std::size_t i = mainFamily; i < resolved.size(); ++i) {
+      if (resolved[i].name == name)
+        checks.servers.push_back(assess(resolved[i], pending[i], engine));
+    }
+  };
   std::size_t next = 0;
   for (const std::string& name : options.servers) {
-    if (next < resolved.size() && resolved[next].name == name) {
+    if (next < mainFamily && resolved[next].name == name) {
       checks.servers.push_back(assess(resolved[next], pending[next], engine));
       ++next;
-      continue;
+    } else {
+      ServerCheck check;
+      check.name = name;
+      check.notes.push_back(Message(MessageId::NoteUnresolved));
+      checks.servers.push_back(std::move(check));
     }
-    ServerCheck check;
-    check.name = name;
-    check.notes.push_back(Message(MessageId::NoteUnresolved));
-    checks.servers.push_back(std::move(check));
+    addIpv6Of(name);
+  }
+  for (const std::string& name : options.ipv6Servers) {
+    if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())
+      addIpv6Of(name);
   }
   return checks;
 }
