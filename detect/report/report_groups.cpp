@@ -11,17 +11,30 @@ namespace {
 
 using Id = TransactionEngine::Id;
 
-Seen seenOf(const TransactionState& state) {
+// Through NAT64 an answer comes from the synthesized address, while the server names its own
+// IPv4 address as its origin: read in the prefix, the two agree again.
+Seen seenOf(const TransactionState& state, const std::optional<Nat64Prefix>& nat64) {
   if (!state.arrival || !state.arrival->mapped)
     return std::nullopt;
-  return Answer{state.arrival->from, state.arrival->origin, *state.arrival->mapped};
+  std::optional<Endpoint> origin = state.arrival->origin;
+  if (nat64 && origin && origin->address.unmapped().isV4() &&
+      nat64->contains(state.arrival->from.address))
+    origin = Endpoint{nat64->synthesize(origin->address), origin->port};
+  return Answer{state.arrival->from, origin, *state.arrival->mapped};
+}
+
+// Where this host reaches IPv4 only through NAT64, an IPv4 destination is its synthesized one.
+Endpoint reachable(const Endpoint& to, const std::optional<Nat64Prefix>& nat64) {
+  if (nat64 && to.address.unmapped().isV4())
+    return Endpoint{nat64->synthesize(to.address), to.port};
+  return to;
 }
 
 }  // namespace
 
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
                     const std::string& localText, Deadline end, Pacer& pacer,
-                    const TraceSink* trace) {
+                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64) {
   GroupsRun run;
   const ServerInUse& primary = servers.front();
   const Endpoint& p = primary.endpoint;
@@ -57,10 +70,10 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     if (!hairpin.firstMapped || !hairpin.secondMapped)
       return;
     const auto arrived = [&](Id, const Arrival&) { hairpin.arrived = true; };
-    hairpinProbes.push_back(
-        engine.probeArrival(partnerSocket, *hairpin.firstMapped, mappingSocket, arrived));
-    hairpinProbes.push_back(
-        engine.probeArrival(mappingSocket, *hairpin.secondMapped, partnerSocket, arrived));
+    hairpinProbes.push_back(engine.probeArrival(
+        partnerSocket, reachable(*hairpin.firstMapped, nat64), mappingSocket, arrived));
+    hairpinProbes.push_back(engine.probeArrival(
+        mappingSocket, reachable(*hairpin.secondMapped, nat64), partnerSocket, arrived));
   };
 
   // The mapping group, in the order the port sequence is read.
@@ -110,7 +123,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   }
 
   const auto seenOfId = [&](const std::optional<Id>& id) -> Seen {
-    return id ? seenOf(engine.state(*id)) : std::nullopt;
+    return id ? seenOf(engine.state(*id), nat64) : std::nullopt;
   };
   MappingObservations& m = seen.mapping;
   m.toPrimary = seenOfId(toPrimary);

@@ -10,6 +10,7 @@
 
 #include "detect/classic/classification_run.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/ipv6/nat64_prefix.h"
 #include "detect/report/observations.h"
 
 namespace zelvo {
@@ -21,9 +22,11 @@ struct GroupsRun {
 };
 
 // `servers` holds at least the primary. Each socket binds to `local`'s address on a port of its
-// own; `localText` names it in a failure.
+// own; `localText` names it in a failure. With `nat64` (a host that reaches IPv4 only through
+// it), IPv4 destinations the run learns on the way (the mapped endpoints a hairpin probe goes
+// to) are reached through the prefix, and the origins IPv4 servers name are read in it.
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
                     const std::string& localText, Deadline end, Pacer& pacer,
-                    const TraceSink* trace);
+                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt);
 
 }  // namespace zelvo

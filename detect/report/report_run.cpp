@@ -1,6 +1,8 @@
 #include "detect/report/report_run.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -150,12 +152,28 @@ class Ipv6Task {
     report.ipv6 = part_;
   }
 
+  // The NAT64 finding as soon as it is there, for the IPv4 groups that go through it; none if it
+  // is not there by `deadline`.
+  std::optional<Nat64Finding> nat64By(Deadline deadline) {
+    std::unique_lock lock(mutex_);
+    if (!found_.wait_until(lock, deadline, [&] { return nat64Known_; }))
+      return std::nullopt;
+    return nat64_;
+  }
+
  private:
   void work() {
+    Nat64Finding nat64;
     if (lookForNat64_)
-      nat64_ = discoverNat64(windowFrom(began_, window_), nat64Lookup_);
+      nat64 = discoverNat64(windowFrom(began_, window_), nat64Lookup_);
     else
-      nat64_.reason = Message(MessageId::Nat64NativeIpv4);
+      nat64.reason = Message(MessageId::Nat64NativeIpv4);
+    {
+      const std::lock_guard lock(mutex_);
+      nat64_ = std::move(nat64);
+      nat64Known_ = true;
+    }
+    found_.notify_all();
     v6_.nat64 = nat64_.prefix;
     part_ = diagnoseIpv6(v6_);
     done_ = true;
@@ -167,6 +185,9 @@ class Ipv6Task {
   bool lookForNat64_;
   Ipv6Options v6_;
   std::shared_ptr<std::vector<Message>> held_ = std::make_shared<std::vector<Message>>();
+  std::mutex mutex_;
+  std::condition_variable found_;
+  bool nat64Known_ = false;
   Nat64Finding nat64_;
   Ipv6Part part_;
   bool done_ = false;
@@ -231,6 +252,22 @@ Report runReport(const ReportOptions& options) {
   }
 
   const Endpoint& p = report.servers.front().endpoint;
+  // An IPv6-only host reached the primary through NAT64: the other addresses the servers named
+  // are IPv4 ones, reached through the same prefix.
+  std::optional<Nat64Prefix> nat64;
+  if (ipv6Task && host.needsNat64() && !p.address.unmapped().isV4()) {
+    if (auto found = ipv6Task->nat64By(windowFrom(began, options.window)))
+      nat64 = found->prefix;
+    if (nat64 && nat64->contains(p.address)) {
+      for (ServerInUse& server : report.servers) {
+        if (server.alternate && server.alternate->address.unmapped().isV4())
+          server.alternate =
+              Endpoint{nat64->synthesize(server.alternate->address), server.alternate->port};
+      }
+    } else {
+      nat64.reset();
+    }
+  }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
   // beside them, until the same deadline.
@@ -241,8 +278,8 @@ Report runReport(const ReportOptions& options) {
     router.hopProbeTarget = p;
     routerTask.emplace(std::move(router), options.window, groupsEnd);
   }
-  GroupsRun run =
-      runGroups(report.servers, *local, options.localAddress, groupsEnd, pacer, &options.trace);
+  GroupsRun run = runGroups(report.servers, *local, options.localAddress, groupsEnd, pacer,
+                            &options.trace, nat64);
   if (run.failure)
     return finish(RunOutcome::SocketFailed, run.failure);
   report.observations = std::move(run.seen);

@@ -380,8 +380,9 @@ check_class() {
       ;;
     nat64 | clat)
       jq -e --arg p "$nat64_prefix" '.nat64.prefix == $p and .nat64.source == "dns64" and
-        .verdict == "port-restricted-cone"' "$out" >/dev/null ||
-        { fail "$label: NAT64 $(jq -c '[.nat64, .verdict]' "$out")"; ok=0; }
+        .verdict == "port-restricted-cone" and .filtering == "address-and-port-dependent"' \
+        "$out" >/dev/null ||
+        { fail "$label: NAT64 $(jq -c '[.nat64, .verdict, .filtering]' "$out")"; ok=0; }
       local clat=false
       [[ $class == clat ]] && clat=true
       [[ $(jq -r .clat "$out") == "$clat" ]] || { fail "$label: clat is not $clat"; ok=0; }
