@@ -147,6 +147,12 @@ v6_lab_up() {
   start_stund "$a_primary" "$a_alternate" a
   start_stund "$b_primary" "$b_alternate" b
   v6_wait_for_servers
+  # Neighbour discovery on the fresh links holds the first datagrams for up to two seconds, as
+  # no long-running network does: done once here, it is not counted in any report's time.
+  local target
+  for target in "$stun6_primary" "$stun6_single"; do
+    in_ns "$client_ns" ping -6 -n -q -c 1 -W 5 "$target" >/dev/null 2>&1 || true
+  done
 }
 
 # tayga translates the client's IPv6 to an address of its pool and back, under the lab's own
