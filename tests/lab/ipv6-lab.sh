@@ -453,4 +453,48 @@ v6_main() {
   echo "ipv6-lab: every class gave the expected IPv6 report (${SECONDS}s)"
 }
 
-if [[ ${BASH_SOURCE[0]} == "$0" ]]; then v6_main "$@"; fi
+# The benchmark's figures (bench/run --dual-stack): the dual-stack client's report, wall time, beside
+# the same client's IPv4-only one, RUNS times each in fresh labs, the release build by default.
+v6_bench() {
+  local runs=$1 program=${2:-${frontend_binary[linux-console]}} n kind started
+  lab_check_host
+  lab_begin
+  read_ipv6_servers
+  local -a dual=() v4=()
+  for ((n = 1; n <= runs; n++)); do
+    for kind in dual v4; do
+      v6_lab_up dual-stack
+      [[ $kind == v4 ]] && ip -n "$client_ns" -6 addr del "$client_v6/64" dev eth0
+      started=$(now_ms)
+      in_ns "$client_ns" "$program" --report --json --no-router >"$workdir/bench.json" 2>/dev/null ||
+        true
+      if [[ $kind == dual ]]; then dual+=($(($(now_ms) - started))); else v4+=($(($(now_ms) - started))); fi
+      jq -e '.verdict == "port-restricted-cone"' "$workdir/bench.json" >/dev/null ||
+        die "bench run $n ($kind): $(cat "$workdir/bench.json")"
+      v6_lab_down
+    done
+  done
+  summary() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {printf "%d (%d-%d)", a[int((NR + 1) / 2)], a[1], a[NR]}'; }
+  local worst_gap=0
+  for ((n = 0; n < runs; n++)); do
+    ((dual[n] - v4[n] > worst_gap)) && worst_gap=$((dual[n] - v4[n]))
+  done
+  echo
+  echo "Dual-stack report beside the same client's IPv4-only report (--report --json --no-router,"
+  echo "IPv4 port-restricted NAT, IPv6 stateful firewall); wall time in ms, median (min-max) of $runs"
+  echo "runs; target: each dual-stack run within one window + 100 ms (2600 ms) of its IPv4-only run"
+  echo
+  printf '%-28s %-20s %-20s %s\n' "client" "dual stack" "IPv4 only" "largest gap"
+  printf '%-28s %-20s %-20s %s\n' "dual stack, NAT + firewall" "$(summary "${dual[@]}")" \
+    "$(summary "${v4[@]}")" "$worst_gap ms ($( ((worst_gap <= 2600)) && echo met || echo MISSED))"
+  ((worst_gap <= 2600))
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  if [[ ${1:-} == --bench ]]; then
+    shift
+    v6_bench "$@"
+  else
+    v6_main "$@"
+  fi
+fi
