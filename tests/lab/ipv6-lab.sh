@@ -354,6 +354,15 @@ check_class() {
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
       --classic --lang zh >"$workdir/classic.out" 2>&1 || true
   fi
+  if [[ $frontend == windows-console && $class == nat64 ]]; then
+    # The Windows console's classic run and the window (where its driver is built) through the
+    # translator, with the built-in names: the window's log ends in the same verdict.
+    run_windows_console "$client_ns" >"$workdir/classic.out" 2>&1 || true
+    if [[ -x ${frontend_binary[windows-window]} && -e $window_driver ]]; then
+      run_windows_window "$client_ns" >"$workdir/window.out" 2>&1 || true
+      sed -i 's/\r$//' "$workdir/window.out"
+    fi
+  fi
   if [[ $class == dual-stack && $frontend == linux-console ]]; then
     # The same client without IPv6: the IPv4-only report's time, to hold the dual one against.
     ip -n "$client_ns" -6 addr del "$client_v6/64" dev eth0
@@ -410,6 +419,12 @@ check_class() {
     grep -q '检测结果: Port-Restricted Cone NAT' "$workdir/classic.out" ||
       { fail "$label: the classic run says:"; cat "$workdir/classic.out"; ok=0; }
     : >"$workdir/classic.out"
+  fi
+  if [[ -s $workdir/window.out ]]; then
+    grep -q '检测结果: Port-Restricted Cone NAT' "$workdir/window.out" ||
+      { fail "$label: the window's log says:"; cat "$workdir/window.out"; ok=0; }
+    ((ok)) && echo "ok   ${v6_title[$class]} / Windows window: Port-Restricted Cone NAT"
+    : >"$workdir/window.out"
   fi
   if ((ok)); then
     results[$class,$frontend]=$got
