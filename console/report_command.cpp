@@ -14,6 +14,10 @@ namespace {
 ReportOptions reportOptions(const Arguments& args) {
   ReportOptions options;
   options.servers = args.run.servers;
+  // The built-in list is chosen for IPv4 change requests; with it come servers that publish IPv6
+  // addresses. Servers the user named are asked in whichever family they have.
+  if (args.run.servers == stunServers)
+    options.ipv6Servers = stunServersV6;
   options.localAddress = args.run.localAddress;
   options.window = args.timeout;
   options.trace = args.run.trace;

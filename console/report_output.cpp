@@ -2,6 +2,7 @@
 
 #include "console/json_writer.h"
 #include "detect/report/decision.h"
+#include "detect/report/ipv6_decision.h"
 #include "detect/router/port_control_codec.h"
 #include "detect/text/wording.h"
 
@@ -266,6 +267,100 @@ std::string portsText(const std::vector<std::uint16_t>& ports) {
   return out;
 }
 
+std::string familyJson(const std::optional<Endpoint>& endpoint) {
+  if (!endpoint)
+    return "null";
+  return jsonString(endpoint->address.unmapped().isV4() ? "ipv4" : "ipv6");
+}
+
+// A server's IPv6 result reads apart from its IPv4 one of the same name.
+std::string checkedName(const ServerCheck& c) {
+  if (c.endpoint && !c.endpoint->address.unmapped().isV4())
+    return c.name + " (IPv6)";
+  return c.name;
+}
+
+std::string ipv6Json(const Ipv6Part& part, Language language) {
+  const auto behaviour = [&](const Judged& judged) {
+    return part.available && part.mapped ? jsonString(behaviourName(judged.behaviour))
+                                         : std::string("null");
+  };
+  return JsonObject()
+      .add("available", part.available ? "true" : "false")
+      .add("local", endpointJson(part.local))
+      .add("mapped", endpointJson(part.mapped))
+      .add("translation", nullableName(translationName(part.translation.value)))
+      .add("mapping", behaviour(part.mapping))
+      .add("filtering", behaviour(part.filtering))
+      .add("servers", serversJson(part.servers))
+      .add("reasons", messagesJson(part.reasons, language))
+      .text();
+}
+
+std::string nat64Json(const Nat64Finding& nat64) {
+  return JsonObject()
+      .add("prefix", nat64.prefix ? jsonString(nat64.prefix->text()) : "null")
+      .add("source", nat64.prefix ? jsonString("dns64") : "null")
+      .text();
+}
+
+MessageId translationLine(Translation translation) {
+  switch (translation) {
+    case Translation::None:
+      return MessageId::TextTranslationNone;
+    case Translation::Nptv6:
+      return MessageId::TextTranslationNptv6;
+    case Translation::Nat66:
+      return MessageId::TextTranslationNat66;
+    case Translation::Unknown:
+      break;
+  }
+  return MessageId::TextUnknown;
+}
+
+// The IPv6 section, the NAT64 and CLAT lines: one line each, and one line of advice.
+void addIpv6Lines(std::vector<std::string>& lines, const Report& report, Language language) {
+  const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
+  const Ipv6Part& v6 = report.ipv6;
+  if (!v6.available) {
+    line(Message(MessageId::TextIpv6Unavailable,
+                 {v6.reasons.empty() ? MessageArg(Message(MessageId::TextUnknown))
+                                     : MessageArg(v6.reasons.front())}));
+  } else {
+    lines.push_back(std::string("\r\n") + say(Message(MessageId::TextIpv6Heading), language));
+    if (!v6.servers.empty()) {
+      const ServerInUse& primary = v6.servers.front();
+      line(Message(
+          MessageId::TextIpv6Server,
+          {primary.name, primary.alternate ? MessageArg(primary.alternate->text())
+                                           : MessageArg(Message(MessageId::TextIpv6NoOther))}));
+    }
+    if (v6.local)
+      line(Message(MessageId::TextIpv6Local, {v6.local->text()}));
+    if (v6.mapped) {
+      line(Message(MessageId::TextIpv6Mapped, {v6.mapped->text()}));
+      line(Message(MessageId::TextIpv6Translation,
+                   {Message(translationLine(v6.translation.value))}));
+      if (v6.translation.value == Translation::Nat66)
+        line(Message(MessageId::TextIpv6Line, {Message(mappingLine(v6.mapping.behaviour))}));
+      line(Message(MessageId::TextIpv6Line, {Message(filteringLine(v6.filtering.behaviour))}));
+    }
+    line(Message(
+        MessageId::TextIpv6Advice,
+        {ipv6AdviceFor(v6.translation.value, v6.mapping.behaviour, v6.filtering.behaviour)}));
+  }
+  if (report.nat64.prefix) {
+    line(Message(MessageId::TextNat64, {report.nat64.prefix->text()}));
+    if (report.viaNat64)
+      line(Message(MessageId::TextViaNat64));
+  } else if (v6.available && report.nat64.reason &&
+             report.nat64.reason->id() != MessageId::Nat64NativeIpv4) {
+    line(Message(MessageId::TextNat64None, {*report.nat64.reason}));
+  }
+  if (report.clat == true)
+    line(Message(MessageId::TextClat));
+}
+
 }  // namespace
 
 namespace {
@@ -340,6 +435,9 @@ std::string reportJson(const Report& report, Language language) {
       .add("port_predictable", jsonBool(report.portPredictable))
       .add("port_samples", std::to_string(report.portSamples));
   addRouterMembers(object, report.router);
+  object.add("ipv6", ipv6Json(report.ipv6, language))
+      .add("nat64", nat64Json(report.nat64))
+      .add("clat", jsonBool(report.clat));
   return object.add("nat_type", nullableName(natNumberName(report.outcome)))
       .add("console_grade_approx",
            nullableName(consoleGradeName(report.outcome, report.filtering.behaviour)))
@@ -356,6 +454,7 @@ std::string checkServersJson(const ServerChecks& checks, Language language) {
         JsonObject()
             .add("name", jsonString(c.name))
             .add("endpoint", endpointJson(c.endpoint))
+            .add("family", familyJson(c.endpoint))
             .add("reachable", c.reachable ? "true" : "false")
             .add("rtt_ms", c.roundTrip ? std::to_string(c.roundTrip->count()) : "null")
             .add("alternate", endpointJson(c.alternate))
@@ -406,6 +505,7 @@ std::vector<std::string> reportText(const Report& report, Language language) {
          yesNo(report.portPredictable, MessageId::TextPredictable, MessageId::TextNotPredictable),
          std::to_string(report.portSamples)}));
   }
+  addIpv6Lines(lines, report, language);
   addRouterLines(lines, report, language);
   lines.push_back(std::string("\r\n") + kRule);
   line(Message(verdictText(report)));
@@ -415,6 +515,10 @@ std::vector<std::string> reportText(const Report& report, Language language) {
   lines.push_back(kRule);
   for (const Message& reason : report.reasons)
     line(Message(MessageId::TextReason, {reason}));
+  if (report.ipv6.available) {
+    for (const Message& reason : report.ipv6.reasons)
+      line(Message(MessageId::TextIpv6Reason, {reason}));
+  }
   line(Message(MessageId::TextDuration, {std::to_string(report.duration.count())}));
   return lines;
 }
@@ -431,10 +535,10 @@ std::vector<std::string> checkServersText(const ServerChecks& checks, Language l
   };
   for (const ServerCheck& c : checks.servers) {
     if (!c.reachable) {
-      line(Message(MessageId::CheckUnreachable, {c.name}));
+      line(Message(MessageId::CheckUnreachable, {checkedName(c)}));
     } else {
       line(Message(MessageId::CheckReachable,
-                   {c.name, std::to_string(c.roundTrip ? c.roundTrip->count() : 0),
+                   {checkedName(c), std::to_string(c.roundTrip ? c.roundTrip->count() : 0),
                     c.alternate ? MessageArg(c.alternate->text())
                                 : MessageArg(Message(MessageId::CheckNoOther))}));
       if (c.alternate) {

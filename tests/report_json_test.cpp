@@ -92,6 +92,16 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         Message(MessageId::ReportNoPrimaryAnswer, {"a \"b\""}),
         Message(MessageId::ReasonNatLayers, {Message(MessageId::RouterReasonNoAddress)})};
     report.duration = std::chrono::milliseconds(2512);
+    report.ipv6.available = true;
+    const Endpoint own{numericUdpEndpoint("[2001:db8:1::2]:1")->address, 40002};
+    report.ipv6.local = report.ipv6.mapped = own;
+    report.ipv6.translation = {Translation::None, {}};
+    report.ipv6.mapping = {Behaviour::EndpointIndependent, {}};
+    report.ipv6.filtering = {Behaviour::AddressAndPortDependent, {}};
+    report.ipv6.servers = {{"[2001:db8:3::10]:3478", *numericUdpEndpoint("[2001:db8:3::10]:3478"),
+                            *numericUdpEndpoint("[2001:db8:3::11]:3479")}};
+    report.nat64.prefix = Nat64Prefix{numericUdpEndpoint("[64:ff9b::]:1")->address, 96};
+    report.clat = false;
     EXPECT_EQ(
         reportJson(report, c.language),
         R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
@@ -105,7 +115,13 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("upnp":{"found":true,)"
         R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
         R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
-        R"("double_nat":true,"cgnat":null,"nat_type":"NAT 3","console_grade_approx":"moderate",)" +
+        R"("double_nat":true,"cgnat":null,"ipv6":{"available":true,)"
+        R"("local":"[2001:db8:1::2]:40002","mapped":"[2001:db8:1::2]:40002",)"
+        R"("translation":"none","mapping":"endpoint-independent",)"
+        R"("filtering":"address-and-port-dependent","servers":[{"name":"[2001:db8:3::10]:3478",)"
+        R"("endpoint":"[2001:db8:3::10]:3478","alternate":"[2001:db8:3::11]:3479"}],)"
+        R"("reasons":[]},"nat64":{"prefix":"64:ff9b::/96","source":"dns64"},"clat":false,)"
+        R"("nat_type":"NAT 3","console_grade_approx":"moderate",)" +
             std::string(c.advice) + c.reasons + R"("duration_ms":2512})");
   }
 }
@@ -119,7 +135,10 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
             R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
             R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
-            R"("cgnat":null,"nat_type":null,"console_grade_approx":null,)"
+            R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
+            R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
+            R"("nat64":{"prefix":null,"source":null},"clat":null,)"
+            R"("nat_type":null,"console_grade_approx":null,)"
             R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
             R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0})");
 
@@ -168,13 +187,13 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
         std::pair{Language::Chinese, "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)"}}) {
     EXPECT_EQ(checkServersJson(checks, language),
               R"({"schema":"zelvo-nat/1","mode":"check-servers","servers":[{"name":"s\n",)"
-              R"("endpoint":"198.51.100.10:3478","reachable":true,"rtt_ms":12,)"
+              R"("endpoint":"198.51.100.10:3478","family":"ipv4","reachable":true,"rtt_ms":12,)"
               R"("alternate":"198.51.100.11:3479","change_ip":true,"change_port":false,)"
               R"("response_port":true,"response_address":null,"notes":[")" +
                   std::string(note) +
-                  R"("]},{"name":"down","endpoint":null,"reachable":false,"rtt_ms":null,)"
-                  R"("alternate":null,"change_ip":null,"change_port":null,"response_port":null,)"
-                  R"("response_address":null,"notes":[]}]})");
+                  R"("]},{"name":"down","endpoint":null,"family":null,"reachable":false,)"
+                  R"("rtt_ms":null,"alternate":null,"change_ip":null,"change_port":null,)"
+                  R"("response_port":null,"response_address":null,"notes":[]}]})");
   }
 }
 

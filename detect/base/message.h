@@ -412,6 +412,45 @@ enum class MessageId : std::uint16_t {
   CheckResponsePort,     // {0}: the outcome
   CheckResponseAddress,  // {0}: the outcome
   CheckRedirectWorks,
+  // IPv6 and address translation: NAT64/DNS64, 464XLAT, NPTv6, NAT66 and the IPv6 firewall.
+  Nat64NoSynthesis,  // {0}: the resolver's error
+  Nat64NotSynthesized,
+  Nat64NotAsked,  // {0}: why
+  Nat64TimedOut,
+  Nat64NativeIpv4,
+  Ipv6ReasonNoMapped,
+  Ipv6ReasonNoLocal,
+  Ipv6ReasonNoAddress,
+  Ipv6ReasonAddressesUnreadable,  // {0}: the system's error
+  Ipv6ReasonNoServer,
+  Ipv6ReasonNoAnswer,
+  Ipv6ReasonFilteringServers,
+  Ipv6AdviceOpen,
+  Ipv6AdviceFirewall,
+  Ipv6AdviceUntold,
+  Ipv6AdviceNptOpen,
+  Ipv6AdviceNptFirewall,
+  Ipv6AdviceNptUntold,
+  Ipv6AdviceNat66,
+  Ipv6AdviceNat66Cone,
+  Ipv6AdviceUnknown,
+  TextIpv6Heading,
+  TextIpv6Unavailable,  // {0}: why
+  TextIpv6Server,       // {0}: the server's name; {1}: its other address or none
+  TextIpv6NoOther,
+  TextIpv6Local,        // {0}: ip:port
+  TextIpv6Mapped,       // {0}: ip:port
+  TextIpv6Translation,  // {0}: the translation
+  TextTranslationNone,
+  TextTranslationNptv6,
+  TextTranslationNat66,
+  TextIpv6Line,    // {0}: a mapping or filtering line
+  TextIpv6Advice,  // {0}: the advice
+  TextIpv6Reason,  // {0}: the reason
+  TextNat64,       // {0}: the prefix
+  TextNat64None,   // {0}: why
+  TextViaNat64,
+  TextClat,
 
   End,  // not a message: one past the last
 };

@@ -22,6 +22,12 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
         options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
       continue;
     }
+    if (options.accept && !options.accept(*endpoint)) {
+      if (options.trace)
+        options.trace(Message(MessageId::TraceCannotResolve,
+                              {name, "not an address of this family: " + endpoint->text()}));
+      continue;
+    }
     bool seen = false;
     for (const Resolved& r : resolved)
       seen = seen || r.endpoint == *endpoint;
@@ -45,15 +51,18 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   const std::size_t s = engine.addSocket(std::move(socket).value());
   std::vector<Id> ids;
-  int preferredAnswers = 0;
+  int preferredAnswers = 0, answers = 0;
   for (const Resolved& r : resolved) {
     ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
                                  [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
+                                   ++answers;
                                    if (differsInBoth(endpoint, arrival.alternate))
                                      ++preferredAnswers;
                                  }));
   }
-  engine.stopWhen([&] { return preferredAnswers >= 2; });
+  engine.stopWhen([&] {
+    return preferredAnswers >= 2 || (options.enoughAnswers > 0 && answers >= options.enoughAnswers);
+  });
   if (Error e = engine.run())
     return e;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct ServerListOptions {
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
   NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  // Only addresses this takes are asked (none: every one); one diagnosis per family.
+  std::function<bool(const Endpoint&)> accept;
+  // Discovery also ends once this many servers have answered, whatever they name (0: only once
+  // two that can test filtering have). Where few servers can test filtering at all, as over
+  // IPv6, waiting the window for a second such one would only delay the groups.
+  int enoughAnswers = 0;
 };
 
 // A listed server and the address its name resolved to.

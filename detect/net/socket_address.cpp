@@ -44,15 +44,4 @@ Endpoint fromSocketAddress(const sockaddr_storage& storage) {
   return Endpoint{IpAddress::v6(b).unmapped(), ntohs(in6.sin6_port)};
 }
 
-const addrinfo* preferredAddress(const addrinfo* list) {
-  const addrinfo* first = nullptr;
-  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET)
-      return a;
-    if (first == nullptr && a->ai_family == AF_INET6)
-      first = a;
-  }
-  return first;
-}
-
 }  // namespace zelvo

@@ -24,7 +24,4 @@ SocketAddress toBindAddress(const Endpoint& local, bool ipv6Socket);
 // IPv4-mapped senders come back as plain IPv4.
 Endpoint fromSocketAddress(const sockaddr_storage& storage);
 
-// The resolver's answer as the run wants it: the first IPv4 address, else the first address.
-const addrinfo* preferredAddress(const addrinfo* list);
-
 }  // namespace zelvo

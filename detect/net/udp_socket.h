@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
@@ -83,8 +84,17 @@ class UdpSocket {
 // the index of a ready one. Lets one thread keep several sockets' transactions going at once.
 Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 
-// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first.
+// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first;
+// but where the host has no route toward that family and one toward the other (an IPv6-only host
+// behind NAT64 and DNS64), the first address of the other family (chooseSendableAddress).
 Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
+
+// "host:port" for the IPv6 diagnosis: the first IPv6 address only, an IPv6 literal as it is.
+Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort);
+
+// Every IPv6 address the system resolver answers for `host` (its AAAA records, or what DNS64
+// made of its A records), in its order.
+Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host);
 
 // "host:port" whose host is an address literal, read without asking a resolver: it cannot block
 // or time out. None for a name (or anything unreadable), which is left to the resolver.

@@ -1,6 +1,8 @@
 #include "detect/report/report_run.h"
 
-#include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -8,26 +10,11 @@
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
+#include "detect/report/report_groups.h"
 
 namespace zelvo {
 
 namespace {
-
-using Id = TransactionEngine::Id;
-
-Seen seenOf(const TransactionState& state) {
-  if (!state.arrival || !state.arrival->mapped)
-    return std::nullopt;
-  return Answer{state.arrival->from, state.arrival->origin, *state.arrival->mapped};
-}
-
-}  // namespace
-
-namespace {
-
-Result<UdpSocket> freshSocket(const Endpoint& local) {
-  return UdpSocket::bind(Endpoint{local.address, 0});
-}
 
 void addReason(Report& report, const std::optional<Message>& reason) {
   if (reason)
@@ -121,13 +108,117 @@ void addRouterPart(Report& report, RouterFindings findings, const TraceSink& tra
   report.router = RouterPart{std::move(findings), std::move(layers)};
 }
 
+// The NAT64 lookup and the IPv6 diagnosis on a thread of their own, beside the IPv4 groups. Its
+// trace lines are held until it is joined, so the two families' never interleave.
+class Ipv6Task {
+ public:
+  Ipv6Task(const ReportOptions& options, Deadline began, bool lookForNat64)
+      : window_(options.window),
+        began_(began),
+        nat64Lookup_(options.nat64Lookup),
+        lookForNat64_(lookForNat64) {
+    v6_.list = options;
+    v6_.list.servers.insert(v6_.list.servers.end(), options.ipv6Servers.begin(),
+                            options.ipv6Servers.end());
+    v6_.lookupV6 = options.lookupV6;
+    if (options.trace) {
+      v6_.list.trace = [held = held_](const Message& line) { held->push_back(line); };
+    }
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: join() runs it itself, after the IPv4 groups.
+    }
+  }
+  Ipv6Task(const Ipv6Task&) = delete;
+  Ipv6Task& operator=(const Ipv6Task&) = delete;
+  ~Ipv6Task() {
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  // Waits for the task (bounded by its own windows) and hands over what it found.
+  void join(Report& report, const TraceSink& trace) {
+    if (thread_.joinable())
+      thread_.join();
+    else if (!done_)
+      work();
+    if (trace) {
+      for (const Message& line : *held_)
+        trace(line);
+    }
+    held_->clear();
+    report.nat64 = nat64_;
+    report.ipv6 = part_;
+  }
+
+  // The NAT64 finding as soon as it is there, for the IPv4 groups that go through it; none if it
+  // is not there by `deadline`.
+  std::optional<Nat64Finding> nat64By(Deadline deadline) {
+    std::unique_lock lock(mutex_);
+    if (!found_.wait_until(lock, deadline, [&] { return nat64Known_; }))
+      return std::nullopt;
+    return nat64_;
+  }
+
+ private:
+  void work() {
+    Nat64Finding nat64;
+    if (lookForNat64_)
+      nat64 = discoverNat64(windowFrom(began_, window_), nat64Lookup_);
+    else
+      nat64.reason = Message(MessageId::Nat64NativeIpv4);
+    {
+      const std::lock_guard lock(mutex_);
+      nat64_ = std::move(nat64);
+      nat64Known_ = true;
+    }
+    found_.notify_all();
+    v6_.nat64 = nat64_.prefix;
+    part_ = diagnoseIpv6(v6_);
+    done_ = true;
+  }
+
+  std::chrono::nanoseconds window_;
+  Deadline began_;
+  Ipv6Lookup nat64Lookup_;
+  bool lookForNat64_;
+  Ipv6Options v6_;
+  std::shared_ptr<std::vector<Message>> held_ = std::make_shared<std::vector<Message>>();
+  std::mutex mutex_;
+  std::condition_variable found_;
+  bool nat64Known_ = false;
+  Nat64Finding nat64_;
+  Ipv6Part part_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 Report runReport(const ReportOptions& options) {
   const Deadline began = Clock::now();
   Report report;
+  // This host's families first: without IPv6 there is nothing to wait for on that side.
+  HostFamilies host;
+  std::optional<Ipv6Task> ipv6Task;
+  if (auto addresses = options.localAddresses()) {
+    host = hostFamiliesOf(*addresses);
+    if (host.ipv6)
+      ipv6Task.emplace(options, began, host.needsNat64());
+    else
+      report.ipv6.reasons.push_back(Message(MessageId::Ipv6ReasonNoAddress));
+  } else {
+    report.ipv6.reasons.push_back(
+        Message(MessageId::Ipv6ReasonAddressesUnreadable, {addresses.error().message()}));
+  }
   const auto finish = [&](RunOutcome outcome, const std::optional<Message>& why = {}) {
     report.outcome = outcome;
+    if (ipv6Task)
+      ipv6Task->join(report, options.trace);
+    report.clat = clatFrom(host, report.nat64);
+    report.viaNat64 = report.nat64.prefix && !report.servers.empty() &&
+                      report.nat64.prefix->contains(report.servers.front().endpoint.address);
     addReason(report, why);
     if (!report.router) {
       addReason(report, Message(options.router ? MessageId::ReasonRouterNotProbed
@@ -160,9 +251,23 @@ Report runReport(const ReportOptions& options) {
                   explainNoServer(names, routesOut(names), options.window).message);
   }
 
-  const ServerInUse& primary = report.servers.front();
-  const Endpoint& p = primary.endpoint;
-  const std::optional<Endpoint> other = primary.alternate;
+  const Endpoint& p = report.servers.front().endpoint;
+  // An IPv6-only host reached the primary through NAT64: the other addresses the servers named
+  // are IPv4 ones, reached through the same prefix.
+  std::optional<Nat64Prefix> nat64;
+  if (ipv6Task && host.needsNat64() && !p.address.unmapped().isV4()) {
+    if (auto found = ipv6Task->nat64By(windowFrom(began, options.window)))
+      nat64 = found->prefix;
+    if (nat64 && nat64->contains(p.address)) {
+      for (ServerInUse& server : report.servers) {
+        if (server.alternate && server.alternate->address.unmapped().isV4())
+          server.alternate =
+              Endpoint{nat64->synthesize(server.alternate->address), server.alternate->port};
+      }
+    } else {
+      nat64.reset();
+    }
+  }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
   // beside them, until the same deadline.
@@ -173,125 +278,16 @@ Report runReport(const ReportOptions& options) {
     router.hopProbeTarget = p;
     routerTask.emplace(std::move(router), options.window, groupsEnd);
   }
-  TransactionEngine engine(groupsEnd, pacer, &options.trace);
-  std::array<std::size_t, 3> sockets{};
-  for (std::size_t& s : sockets) {
-    auto socket = freshSocket(*local);
-    if (!socket)
-      return finish(
-          RunOutcome::SocketFailed,
-          Message(MessageId::ReasonSocketFailed,
-                  {socket.error().within("listen udp " + options.localAddress).message()}));
-    s = engine.addSocket(std::move(socket).value());
-  }
-  const std::size_t mappingSocket = sockets[0], partnerSocket = sockets[1],
-                    filteringSocket = sockets[2];
-
-  ReportObservations& seen = report.observations;
-  seen.mapping.primary = seen.filtering.primary = p;
-  seen.mapping.alternate = seen.filtering.alternate = other;
-  if (report.servers.size() > 1)
-    seen.mapping.second = report.servers[1].endpoint;
-  if (auto own = localAddressToward(p)) {
-    if (auto bound = engine.socket(mappingSocket).localEndpoint())
-      seen.mapping.local = Endpoint{*own, bound->port};
-  }
-
-  // Hairpinning starts once both sockets know their mapping: each sends to the other's.
-  HairpinObservations& hairpin = seen.hairpin;
-  std::vector<Id> hairpinProbes;
-  const auto startHairpin = [&] {
-    if (!hairpin.firstMapped || !hairpin.secondMapped)
-      return;
-    const auto arrived = [&](Id, const Arrival&) { hairpin.arrived = true; };
-    hairpinProbes.push_back(
-        engine.probeArrival(partnerSocket, *hairpin.firstMapped, mappingSocket, arrived));
-    hairpinProbes.push_back(
-        engine.probeArrival(mappingSocket, *hairpin.secondMapped, partnerSocket, arrived));
-  };
-
-  // The mapping group, in the order the port sequence is read.
-  std::vector<Id> mappingIds;
-  const Id toPrimary =
-      engine.request(mappingSocket, p, false, false, primary.name, [&](Id, const Arrival& arrival) {
-        hairpin.firstMapped = arrival.mapped;
-        startHairpin();
-      });
-  mappingIds.push_back(toPrimary);
-  std::optional<Id> toAlternateAddress, toAlternateBoth, toAlternatePort, toSecond;
-  if (other && !(other->address == p.address)) {
-    toAlternateAddress =
-        engine.request(mappingSocket, Endpoint{other->address, p.port}, false, false, primary.name);
-    mappingIds.push_back(*toAlternateAddress);
-    if (other->port != p.port) {
-      toAlternateBoth = engine.request(mappingSocket, *other, false, false, primary.name);
-      mappingIds.push_back(*toAlternateBoth);
-    }
-  }
-  if (other && other->port != p.port) {
-    toAlternatePort =
-        engine.request(mappingSocket, Endpoint{p.address, other->port}, false, false, primary.name);
-    mappingIds.push_back(*toAlternatePort);
-  }
-  if (report.servers.size() > 1) {
-    toSecond = engine.request(mappingSocket, report.servers[1].endpoint, false, false,
-                              report.servers[1].name);
-    mappingIds.push_back(*toSecond);
-  }
-
-  engine.request(partnerSocket, p, false, false, primary.name, [&](Id, const Arrival& arrival) {
-    hairpin.secondMapped = arrival.mapped;
-    startHairpin();
-  });
-
-  // The filtering socket sends to the primary's address and port only.
-  const Id filterBinding = engine.request(filteringSocket, p, false, false, primary.name);
-  std::optional<Id> changeBoth, changePort;
-  if (differsInBoth(p, other)) {
-    changeBoth = engine.request(filteringSocket, p, true, true, primary.name);
-    changePort = engine.request(filteringSocket, p, false, true, primary.name);
-  }
-
-  if (Error e = engine.run())
-    return finish(RunOutcome::SocketFailed, Message(MessageId::ReasonSocketFailed, {e.message()}));
-
-  const auto seenOfId = [&](const std::optional<Id>& id) -> Seen {
-    return id ? seenOf(engine.state(*id)) : std::nullopt;
-  };
-  MappingObservations& m = seen.mapping;
-  m.toPrimary = seenOfId(toPrimary);
-  m.toAlternateAddress = seenOfId(toAlternateAddress);
-  m.toAlternateBoth = seenOfId(toAlternateBoth);
-  m.toAlternatePort = seenOfId(toAlternatePort);
-  m.toSecondServer = seenOfId(toSecond);
-  for (Id id : mappingIds) {
-    if (engine.copiesSent(id) == 0)
-      continue;  // never left, so it took no port
-    const Seen s = seenOfId(id);
-    m.portsInSendOrder.push_back(s ? std::optional<std::uint16_t>(s->mapped.port) : std::nullopt);
-    if (s)
-      report.portSequence.push_back(s->mapped.port);
-  }
-  for (Id id : hairpinProbes) {
-    if (engine.copiesSent(id) == 0 && !hairpin.notSent) {
-      hairpin.notSent =
-          engine.state(id).problem.value_or(Message(MessageId::HairpinNotSentBeforeDeadline));
-    }
-  }
-  FilteringObservations& f = seen.filtering;
-  f.binding = seenOfId(filterBinding);
-  f.changeBoth = seenOfId(changeBoth);
-  f.changePort = seenOfId(changePort);
-  const auto refusalOf = [&](const std::optional<Id>& id) -> std::optional<Refusal> {
-    if (!id || !engine.state(*id).refusedWith || !engine.state(*id).refusedFrom)
-      return std::nullopt;
-    return Refusal{*engine.state(*id).refusedFrom, *engine.state(*id).refusedWith};
-  };
-  f.changeBothRefused = refusalOf(changeBoth);
-  f.changePortRefused = refusalOf(changePort);
-  f.alternateAddressAnswers = m.toAlternateAddress || m.toAlternateBoth;
-  f.alternatePortAnswers = m.toAlternatePort || m.toAlternateBoth;
-
+  GroupsRun run = runGroups(report.servers, *local, options.localAddress, groupsEnd, pacer,
+                            &options.trace, nat64);
+  if (run.failure)
+    return finish(RunOutcome::SocketFailed, run.failure);
+  report.observations = std::move(run.seen);
+  report.portSequence = std::move(run.portSequence);
+  const ReportObservations& seen = report.observations;
+  const MappingObservations& m = seen.mapping;
+  const FilteringObservations& f = seen.filtering;
+  const HairpinObservations& hairpin = seen.hairpin;
   report.local = m.local;
   if (m.toPrimary)
     report.mapped = m.toPrimary->mapped;

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "detect/classic/classification_run.h"
 #include "detect/engine/discovery.h"
+#include "detect/ipv6/host_families.h"
+#include "detect/net/local_addresses.h"
 #include "detect/report/decision.h"
+#include "detect/report/ipv6_part.h"
 #include "detect/report/observations.h"
 #include "detect/router/nat_layers.h"
 #include "detect/router/router_probe.h"
@@ -22,6 +26,14 @@ struct ReportOptions : ServerListOptions {
   // the default gateway and to multicast, which a test on this machine's own network must not.
   // The hop probe's target is always the primary STUN server, whatever this says.
   std::optional<RouterProbeOptions> router;
+  // Asked over IPv6 only, after `servers`' own IPv6 addresses: the console gives stunServersV6
+  // when the user named no server.
+  std::vector<std::string> ipv6Servers;
+  // This host's addresses, the servers' IPv6 addresses and ipv4only.arpa's AAAA records: the
+  // platform's by default, a table in tests.
+  std::function<Result<std::vector<IpAddress>>()> localAddresses = zelvo::localAddresses;
+  NameLookup lookupV6 = resolveUdpEndpointV6;
+  Ipv6Lookup nat64Lookup = resolveIpv6Addresses;
 };
 
 // What the router offers and how many NATs stand in the way, with the decision drawn from it.
@@ -47,6 +59,10 @@ struct Report {
   std::vector<Message> reasons;      // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};
   ReportObservations observations;
+  Ipv6Part ipv6;  // not available, with the reason, on a host without IPv6
+  Nat64Finding nat64;
+  std::optional<bool> clat;  // 464XLAT: a CLAT address with a NAT64 prefix
+  bool viaNat64 = false;  // the primary was reached through the NAT64: its mapping is the NAT64's
 };
 
 // Discovery as the classic run does it (the list in order, servers naming a usable other address

@@ -1,5 +1,6 @@
 #include "detect/report/server_check.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "detect/engine/redirect_check.h"
@@ -105,7 +106,31 @@ ServerChecks checkServers(const ReportOptions& options) {
     checks.problem = local.error().message();
     return checks;
   }
-  const std::vector<Resolved> resolved = resolveServers(options);
+  std::vector<Resolved> resolved = resolveServers(options);
+  const std::size_t mainFamily = resolved.size();
+  // A host with IPv6 checks each server's IPv6 address too, where the first lookup gave another.
+  bool hostHasIpv6 = false;
+  if (auto addresses = options.localAddresses())
+    hostHasIpv6 = hostFamiliesOf(*addresses).ipv6;
+  std::vector<std::string> v6Names = options.servers;
+  v6Names.insert(v6Names.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
+  if (hostHasIpv6) {
+    ServerListOptions v6 = options;
+    v6.servers = v6Names;
+    v6.lookup = options.lookupV6;
+    v6.accept = [&resolved, mainFamily](const Endpoint& e) {
+      if (e.address.isV4() || e.address.isV4Mapped())
+        return false;
+      for (std::size_t i = 0; i < mainFamily; ++i) {
+        if (resolved[i].endpoint == e)
+          return false;
+      }
+      return true;
+    };
+    for (Resolved& r : resolveServers(v6))
+      resolved.push_back(std::move(r));
+  }
+  const Endpoint anyIpv6 = *numericUdpEndpoint("[::]:0");
   Pacer pacer;
   // A binding request first; its two change requests only once it names the other address, so
   // the whole check takes two windows at most.
@@ -114,7 +139,7 @@ ServerChecks checkServers(const ReportOptions& options) {
                            &options.trace);
   std::vector<Pending> pending(resolved.size());
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = UdpSocket::bind(Endpoint{local->address, 0});
+    auto socket = UdpSocket::bind(i < mainFamily ? Endpoint{local->address, 0} : anyIpv6);
     if (!socket) {
       checks.failed = RunOutcome::SocketFailed;
       checks.problem = socket.error().within("listen udp " + options.localAddress).message();
@@ -124,12 +149,12 @@ ServerChecks checkServers(const ReportOptions& options) {
   }
   // Beside it, on two sockets of its own: will it answer elsewhere (RESPONSE-PORT/-ADDRESS)?
   std::deque<RedirectProbe> redirects;
-  for (const Resolved& r : resolved) {
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
     RedirectProbe& probe = redirects.emplace_back();
-    probe.name = r.name;
-    probe.server = r.endpoint;
+    probe.name = resolved[i].name;
+    probe.server = resolved[i].endpoint;
     for (std::size_t* s : {&probe.target, &probe.asker}) {
-      auto socket = UdpSocket::bind(Endpoint{local->address, 0});
+      auto socket = UdpSocket::bind(i < mainFamily ? Endpoint{local->address, 0} : anyIpv6);
       if (!socket) {
         checks.failed = RunOutcome::SocketFailed;
         checks.problem = socket.error().within("listen udp " + options.localAddress).message();
@@ -161,24 +186,39 @@ ServerChecks checkServers(const ReportOptions& options) {
     return checks;
   }
 
+  const auto checkOf = [&](std::size_t i) {
+    ServerCheck check = assess(resolved[i], pending[i], engine);
+    if (check.reachable) {
+      const RedirectSupport redirect = assessRedirectProbe(engine, redirects[i]);
+      check.responsePort = redirect.port;
+      check.responseAddress = redirect.address;
+      check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
+    }
+    return check;
+  };
+  // Each name's result, then its IPv6 one, beside it.
+  const auto addIpv6Of = [&](const std::string& name) {
+    for (std::size_t i = mainFamily; i < resolved.size(); ++i) {
+      if (resolved[i].name == name)
+        checks.servers.push_back(checkOf(i));
+    }
+  };
   std::size_t next = 0;
   for (const std::string& name : options.servers) {
-    if (next < resolved.size() && resolved[next].name == name) {
-      ServerCheck check = assess(resolved[next], pending[next], engine);
-      if (check.reachable) {
-        const RedirectSupport redirect = assessRedirectProbe(engine, redirects[next]);
-        check.responsePort = redirect.port;
-        check.responseAddress = redirect.address;
-        check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
-      }
-      checks.servers.push_back(std::move(check));
+    if (next < mainFamily && resolved[next].name == name) {
+      checks.servers.push_back(checkOf(next));
       ++next;
-      continue;
+    } else {
+      ServerCheck check;
+      check.name = name;
+      check.notes.push_back(Message(MessageId::NoteUnresolved));
+      checks.servers.push_back(std::move(check));
     }
-    ServerCheck check;
-    check.name = name;
-    check.notes.push_back(Message(MessageId::NoteUnresolved));
-    checks.servers.push_back(std::move(check));
+    addIpv6Of(name);
+  }
+  for (const std::string& name : options.ipv6Servers) {
+    if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())
+      addIpv6Of(name);
   }
   return checks;
 }

@@ -842,6 +842,94 @@ const char* english(MessageId id) {
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
       return "works (true: the answer reached the other socket)";
+    // IPv6 and address translation.
+    case MessageId::Nat64NoSynthesis:
+      return "the resolver gave ipv4only.arpa no IPv6 address ({0}): no DNS64 here";
+    case MessageId::Nat64NotSynthesized:
+      return "the resolver's IPv6 answers for ipv4only.arpa hold neither of its IPv4 addresses: no "
+             "NAT64 prefix to read";
+    case MessageId::Nat64NotAsked:
+      return "NAT64 not looked for: no thread to ask the resolver on ({0})";
+    case MessageId::Nat64TimedOut:
+      return "NAT64 unknown: the resolver did not answer for ipv4only.arpa within the window";
+    case MessageId::Nat64NativeIpv4:
+      return "this computer has native IPv4, so it needs no NAT64";
+    case MessageId::Ipv6ReasonNoMapped:
+      return "IPv6 translation: the IPv6 server did not answer the mapping request";
+    case MessageId::Ipv6ReasonNoLocal:
+      return "IPv6 translation: this computer's own IPv6 address toward the server could not be "
+             "found";
+    case MessageId::Ipv6ReasonNoAddress:
+      return "this computer has no IPv6 address beyond link-local";
+    case MessageId::Ipv6ReasonAddressesUnreadable:
+      return "this computer's addresses could not be read ({0})";
+    case MessageId::Ipv6ReasonNoServer:
+      return "no listed server has an IPv6 address";
+    case MessageId::Ipv6ReasonNoAnswer:
+      return "no IPv6 server answered within the window";
+    case MessageId::Ipv6ReasonFilteringServers:
+      return "IPv6 filtering needs a server naming an IPv6 other address that differs in address "
+             "and port, such as coturn in RFC 5780 mode on two IPv6 addresses; few public servers "
+             "can";
+    case MessageId::Ipv6AdviceOpen:
+      return "IPv6 open: any host can reach this computer directly over IPv6";
+    case MessageId::Ipv6AdviceFirewall:
+      return "IPv6 firewall open for replies only: P2P over IPv6 still needs both sides to send "
+             "first, but no port forwarding";
+    case MessageId::Ipv6AdviceUntold:
+      return "IPv6 is not translated; whether a firewall lets unasked traffic in could not be told";
+    case MessageId::Ipv6AdviceNptOpen:
+      return "NPTv6 rewrites only the prefix and lets anything in: peers reach this computer at "
+             "the mapped address";
+    case MessageId::Ipv6AdviceNptFirewall:
+      return "NPTv6 behind a firewall open for replies only: P2P over IPv6 needs both sides to "
+             "send first, to the mapped address";
+    case MessageId::Ipv6AdviceNptUntold:
+      return "NPTv6 rewrites only the prefix: peers must use the mapped address; the filtering "
+             "could not be told";
+    case MessageId::Ipv6AdviceNat66:
+      return "NAT66 translates IPv6 as an IPv4 NAT does, with a new mapping per destination: P2P "
+             "over IPv6 is as hard here as over IPv4";
+    case MessageId::Ipv6AdviceNat66Cone:
+      return "NAT66 translates IPv6 as an IPv4 NAT does but keeps one mapping: P2P over IPv6 works "
+             "when both sides send first";
+    case MessageId::Ipv6AdviceUnknown:
+      return "the IPv6 path could not be told; the reasons are below";
+    case MessageId::TextIpv6Heading:
+      return "IPv6:";
+    case MessageId::TextIpv6Unavailable:
+      return "IPv6: not tested ({0})";
+    case MessageId::TextIpv6Server:
+      return "IPv6 server: {0}, other address: {1}";
+    case MessageId::TextIpv6NoOther:
+      return "none";
+    case MessageId::TextIpv6Local:
+      return "IPv6 local address: {0}";
+    case MessageId::TextIpv6Mapped:
+      return "IPv6 address the server saw: {0}";
+    case MessageId::TextIpv6Translation:
+      return "IPv6 translation: {0}";
+    case MessageId::TextTranslationNone:
+      return "none (the address is this computer's own)";
+    case MessageId::TextTranslationNptv6:
+      return "NPTv6 (the prefix is rewritten, checksum-neutral, the port kept)";
+    case MessageId::TextTranslationNat66:
+      return "NAT66 (address and port translated, as by an IPv4 NAT)";
+    case MessageId::TextIpv6Line:
+      return "IPv6 {0}";
+    case MessageId::TextIpv6Advice:
+      return "IPv6 advice: {0}";
+    case MessageId::TextIpv6Reason:
+      return "IPv6 reason: {0}";
+    case MessageId::TextNat64:
+      return "NAT64: prefix {0}, found through DNS64 (ipv4only.arpa)";
+    case MessageId::TextNat64None:
+      return "NAT64: none found ({0})";
+    case MessageId::TextViaNat64:
+      return "The IPv4 results are the NAT64's: this computer reached the IPv4 servers through it";
+    case MessageId::TextClat:
+      return "464XLAT: this computer's IPv4 is translated here (CLAT) and again by the provider's "
+             "NAT64; the IPv4 results describe the provider's translator";
 
     case MessageId::End:
       break;

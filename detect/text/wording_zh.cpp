@@ -800,6 +800,86 @@ const char* chinese(MessageId id) {
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
       return "正确 (true: 回应到达了另一个套接字)";
+    // IPv6 and address translation.
+    case MessageId::Nat64NoSynthesis:
+      return "解析器没有为 ipv4only.arpa 给出 IPv6 地址 ({0}): 此网络没有 DNS64";
+    case MessageId::Nat64NotSynthesized:
+      return "解析器为 ipv4only.arpa 给出的 IPv6 地址中没有它的 IPv4 地址: 读不出 NAT64 前缀";
+    case MessageId::Nat64NotAsked:
+      return "未检测 NAT64: 无法创建查询线程 ({0})";
+    case MessageId::Nat64TimedOut:
+      return "NAT64 未知: 解析器在等待时间内没有回答 ipv4only.arpa";
+    case MessageId::Nat64NativeIpv4:
+      return "本机有原生 IPv4, 不需要 NAT64";
+    case MessageId::Ipv6ReasonNoMapped:
+      return "IPv6 地址转换 (translation): IPv6 服务器没有回答映射请求";
+    case MessageId::Ipv6ReasonNoLocal:
+      return "IPv6 地址转换 (translation): 找不到本机通往服务器的 IPv6 地址";
+    case MessageId::Ipv6ReasonNoAddress:
+      return "本机除链路本地地址 (link-local) 外没有 IPv6 地址";
+    case MessageId::Ipv6ReasonAddressesUnreadable:
+      return "无法读取本机地址 ({0})";
+    case MessageId::Ipv6ReasonNoServer:
+      return "列表中没有任何服务器有 IPv6 地址";
+    case MessageId::Ipv6ReasonNoAnswer:
+      return "等待时间内没有 IPv6 服务器回答";
+    case MessageId::Ipv6ReasonFilteringServers:
+      return "检测 IPv6 过滤行为 (filtering) 需要一个提供 IPv6 备用地址 (地址和端口都不同) "
+             "的服务器, 例如在两个 IPv6 地址上以 RFC 5780 模式运行的 coturn; 公共服务器很少能做到";
+    case MessageId::Ipv6AdviceOpen:
+      return "IPv6 开放 (open): 任何主机都能通过 IPv6 直接连到本机";
+    case MessageId::Ipv6AdviceFirewall:
+      return "IPv6 防火墙 (firewall) 只放行回包: IPv6 P2P 仍需双方先互相发包, 但不需要端口转发";
+    case MessageId::Ipv6AdviceUntold:
+      return "IPv6 没有地址转换; 防火墙是否放行未请求的流量无法判断";
+    case MessageId::Ipv6AdviceNptOpen:
+      return "NPTv6 只改写前缀且不过滤: 对方可通过映射地址直接连到本机";
+    case MessageId::Ipv6AdviceNptFirewall:
+      return "NPTv6 加只放行回包的防火墙: IPv6 P2P 需双方先向映射地址发包";
+    case MessageId::Ipv6AdviceNptUntold:
+      return "NPTv6 只改写前缀: 对方须使用映射地址; 过滤行为无法判断";
+    case MessageId::Ipv6AdviceNat66:
+      return "NAT66 像 IPv4 NAT 一样转换 IPv6, 且每个目标一个新映射: 这里 IPv6 P2P 与 IPv4 "
+             "一样困难";
+    case MessageId::Ipv6AdviceNat66Cone:
+      return "NAT66 像 IPv4 NAT 一样转换 IPv6, 但映射不变: 双方先互相发包即可进行 IPv6 P2P";
+    case MessageId::Ipv6AdviceUnknown:
+      return "IPv6 路径无法判断; 原因见下";
+    case MessageId::TextIpv6Heading:
+      return "IPv6:";
+    case MessageId::TextIpv6Unavailable:
+      return "IPv6: 未检测 ({0})";
+    case MessageId::TextIpv6Server:
+      return "IPv6 服务器 (server): {0}, 备用地址 (other address): {1}";
+    case MessageId::TextIpv6NoOther:
+      return "无";
+    case MessageId::TextIpv6Local:
+      return "IPv6 本地地址 (local): {0}";
+    case MessageId::TextIpv6Mapped:
+      return "IPv6 映射地址 (mapped): {0}";
+    case MessageId::TextIpv6Translation:
+      return "IPv6 地址转换 (translation): {0}";
+    case MessageId::TextTranslationNone:
+      return "无 (none: 地址即本机地址)";
+    case MessageId::TextTranslationNptv6:
+      return "NPTv6 (前缀被改写, 校验和不变, 端口保持)";
+    case MessageId::TextTranslationNat66:
+      return "NAT66 (地址和端口被转换, 与 IPv4 NAT 相同)";
+    case MessageId::TextIpv6Line:
+      return "IPv6 {0}";
+    case MessageId::TextIpv6Advice:
+      return "IPv6 建议 (advice): {0}";
+    case MessageId::TextIpv6Reason:
+      return "IPv6 原因 (reason): {0}";
+    case MessageId::TextNat64:
+      return "NAT64: 前缀 (prefix) {0}, 由 DNS64 (ipv4only.arpa) 得知";
+    case MessageId::TextNat64None:
+      return "NAT64: 未发现 ({0})";
+    case MessageId::TextViaNat64:
+      return "以上 IPv4 结果属于 NAT64: 本机经由它连接 IPv4 服务器";
+    case MessageId::TextClat:
+      return "464XLAT: 本机的 IPv4 先在本机 (CLAT) 转换, 再由运营商的 NAT64 转换; IPv4 "
+             "结果描述的是运营商的转换器";
 
     case MessageId::End:
       break;

@@ -1,0 +1,32 @@
+// The report's test groups on fresh sockets, side by side in one engine under one deadline:
+// mapping (with the port sequence), the hairpin partner and filtering, toward the servers
+// discovery chose. The same for either family: the IPv6 diagnosis runs them toward IPv6 servers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/classic/classification_run.h"
+#include "detect/engine/transaction_engine.h"
+#include "detect/ipv6/nat64_prefix.h"
+#include "detect/report/observations.h"
+
+namespace zelvo {
+
+struct GroupsRun {
+  ReportObservations seen;
+  std::vector<std::uint16_t> portSequence;  // the mapping socket's mapped ports, as they came
+  std::optional<Message> failure;           // a local socket failed: nothing was measured
+};
+
+// `servers` holds at least the primary. Each socket binds to `local`'s address on a port of its
+// own; `localText` names it in a failure. With `nat64` (a host that reaches IPv4 only through
+// it), IPv4 destinations the run learns on the way (the mapped endpoints a hairpin probe goes
+// to) are reached through the prefix, and the origins IPv4 servers name are read in it.
+GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
+                    const std::string& localText, Deadline end, Pacer& pacer,
+                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt);
+
+}  // namespace zelvo

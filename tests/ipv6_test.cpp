@@ -1,0 +1,328 @@
+// The IPv6 side of a report: the NAT64 prefix read from DNS64's answers (RFC 7050, RFC 6052),
+// the translation an IPv6 path shows (none, NPTv6, NAT66), this host's families and 464XLAT, and
+// a report run whose IPv6 server answers on ::1 while a table says what this host holds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "detect/ipv6/host_families.h"
+#include "detect/ipv6/nat64_prefix.h"
+#include "detect/report/ipv6_decision.h"
+#include "detect/report/ipv6_part.h"
+#include "detect/report/report_run.h"
+#include "detect/stun/stun_message.h"
+#include "tests/fake_stun_server.h"
+#include "tests/stun_bytes.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+IpAddress ip(const std::string& text) {
+  auto e =
+      numericUdpEndpoint((text.find(':') != std::string::npos ? "[" + text + "]" : text) + ":1");
+  EXPECT_TRUE(e.has_value()) << text;
+  return e ? e->address : IpAddress();
+}
+
+Endpoint at(const std::string& address, std::uint16_t port) {
+  return Endpoint{ip(address), port};
+}
+
+// RFC 6052 section 2.4: 192.0.2.33 under each prefix length.
+TEST(Nat64Prefix, PlacesTheIpv4AddressAsRfc6052ShowsForEveryLength) {
+  const struct {
+    const char* prefix;
+    int length;
+    const char* synthesized;
+  } cases[] = {
+      {"2001:db8::", 32, "2001:db8:c000:221::"},
+      {"2001:db8:100::", 40, "2001:db8:1c0:2:21::"},
+      {"2001:db8:122::", 48, "2001:db8:122:c000:2:2100::"},
+      {"2001:db8:122:300::", 56, "2001:db8:122:3c0:0:221::"},
+      {"2001:db8:122:344::", 64, "2001:db8:122:344:c0:2:2100:0"},
+      {"2001:db8:122:344::", 96, "2001:db8:122:344::c000:221"},
+      {"64:ff9b::", 96, "64:ff9b::c000:221"},
+  };
+  for (const auto& c : cases) {
+    const Nat64Prefix prefix{ip(c.prefix), c.length};
+    EXPECT_EQ(prefix.synthesize(ip("192.0.2.33")).text(), c.synthesized) << prefix.text();
+    const auto back = prefix.embedded(ip(c.synthesized));
+    ASSERT_TRUE(back.has_value()) << prefix.text();
+    EXPECT_EQ(back->text(), "192.0.2.33") << prefix.text();
+    EXPECT_TRUE(prefix.contains(ip(c.synthesized))) << prefix.text();
+  }
+  EXPECT_FALSE(Nat64Prefix({ip("64:ff9b::"), 96}).contains(ip("2001:db8::1")));
+}
+
+TEST(Nat64Prefix, IsReadFromSynthesizedAnswersOnly) {
+  const struct {
+    const char* what;
+    std::vector<std::string> answers;
+    std::optional<std::string> prefix;
+  } cases[] = {
+      {"well-known prefix, both answers", {"64:ff9b::c000:aa", "64:ff9b::c000:ab"}, "64:ff9b::/96"},
+      {"network-specific /96, as the lab's tayga", {"2001:db8:64::c000:aa"}, "2001:db8:64::/96"},
+      {"/64",
+       {"2001:db8:122:344:c0:0:aa00:0", "2001:db8:122:344:c0:0:ab00:0"},
+       "2001:db8:122:344::/64"},
+      {"/56", {"2001:db8:122:3c0:0:aa::"}, "2001:db8:122:300::/56"},
+      {"/48", {"2001:db8:122:c000:0:aa00::"}, "2001:db8:122::/48"},
+      {"/40", {"2001:db8:1c0:0:aa::"}, "2001:db8:100::/40"},
+      {"/32", {"2001:db8:c000:aa::", "2001:db8:c000:ab::"}, "2001:db8::/32"},
+      {"a real AAAA record: no DNS64", {"2001:db8::1"}, std::nullopt},
+      {"answers under two prefixes", {"64:ff9b::c000:aa", "2001:db8:64::c000:ab"}, std::nullopt},
+      {"one synthesized, one not", {"64:ff9b::c000:aa", "2001:db8::1"}, std::nullopt},
+      {"bits 64 to 71 must be zero", {"2001:db8:122:344:c0ff:0:aa00:0"}, std::nullopt},
+      {"an IPv4-mapped answer is no synthesis", {"::ffff:192.0.0.170"}, std::nullopt},
+      {"no answer", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<IpAddress> answers;
+    for (const std::string& a : c.answers)
+      answers.push_back(ip(a));
+    const auto prefix = nat64PrefixFrom(answers);
+    ASSERT_EQ(prefix.has_value(), c.prefix.has_value()) << c.what;
+    if (prefix) {
+      EXPECT_EQ(prefix->text(), *c.prefix) << c.what;
+    }
+  }
+  EXPECT_TRUE(nat64PrefixFrom({ip("64:ff9b::c000:aa")})->wellKnown());
+  EXPECT_FALSE(nat64PrefixFrom({ip("2001:db8:64::c000:aa")})->wellKnown());
+}
+
+TEST(Nat64Discovery, AsksForIpv4OnlyArpaAndNeverWaitsPastTheDeadline) {
+  std::string asked;
+  const auto found = discoverNat64(Clock::now() + 30s, [&](const std::string& host) {
+    asked = host;
+    return Result<std::vector<IpAddress>>(std::vector<IpAddress>{ip("2001:db8:64::c000:aa")});
+  });
+  EXPECT_EQ(asked, "ipv4only.arpa");
+  ASSERT_TRUE(found.prefix.has_value());
+  EXPECT_EQ(found.prefix->text(), "2001:db8:64::/96");
+
+  const auto none = discoverNat64(Clock::now() + 30s, [](const std::string& host) {
+    return Result<std::vector<IpAddress>>(Error("lookup " + host + ": no such host"));
+  });
+  EXPECT_FALSE(none.prefix);
+  EXPECT_TRUE(none.answered);
+  ASSERT_TRUE(none.reason.has_value());
+  EXPECT_EQ(none.reason->id(), MessageId::Nat64NoSynthesis);
+
+  // A resolver that never answers: the finding says so at the deadline; the lookup, left alone,
+  // ends when the test lets it go.
+  auto gate = std::make_shared<std::atomic<bool>>(false);
+  const auto silent = discoverNat64(Clock::now() + 100ms, [gate](const std::string&) {
+    while (!gate->load())
+      std::this_thread::sleep_for(5ms);
+    return Result<std::vector<IpAddress>>(std::vector<IpAddress>{});
+  });
+  gate->store(true);
+  EXPECT_FALSE(silent.answered);
+  ASSERT_TRUE(silent.reason.has_value());
+  EXPECT_EQ(silent.reason->id(), MessageId::Nat64TimedOut);
+}
+
+TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
+  const struct {
+    const char* what;
+    std::vector<std::string> addresses;
+    bool ipv6, ipv4, clat, needsNat64;
+  } cases[] = {
+      {"loopback only", {"127.0.0.1", "::1"}, false, false, false, false},
+      {"link-local only", {"127.0.0.1", "fe80::1", "10.0.0.2"}, false, true, false, false},
+      {"dual stack", {"10.0.0.2", "2001:db8::2"}, true, true, false, false},
+      {"unique local behind NPTv6", {"fd00:200::2"}, true, false, false, true},
+      {"IPv6-only", {"::1", "2001:db8:1::2"}, true, false, false, true},
+      {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<IpAddress> list;
+    for (const std::string& a : c.addresses)
+      list.push_back(ip(a));
+    const HostFamilies host = hostFamiliesOf(list);
+    EXPECT_EQ(host.ipv6, c.ipv6) << c.what;
+    EXPECT_EQ(host.ipv4, c.ipv4) << c.what;
+    EXPECT_EQ(host.clatAddress, c.clat) << c.what;
+    EXPECT_EQ(host.needsNat64(), c.needsNat64) << c.what;
+  }
+  EXPECT_FALSE(isClatAddress(ip("192.0.0.8")));
+  EXPECT_FALSE(isClatAddress(ip("192.0.0.170")));
+
+  const HostFamilies clatHost = hostFamiliesOf({ip("192.0.0.2"), ip("2001:db8::2")});
+  Nat64Finding prefix;
+  prefix.answered = true;
+  prefix.prefix = Nat64Prefix{ip("64:ff9b::"), 96};
+  Nat64Finding none;
+  none.answered = true;
+  EXPECT_EQ(clatFrom(clatHost, prefix), true);
+  EXPECT_EQ(clatFrom(clatHost, none), false);
+  EXPECT_EQ(clatFrom(clatHost, Nat64Finding{}), std::nullopt);  // the lookup did not answer
+  EXPECT_EQ(clatFrom(hostFamiliesOf({ip("2001:db8::2")}), prefix), false);
+}
+
+TEST(Ipv6Translation, TheSumTellsNptv6FromANat66ThatKeepsThePort) {
+  const struct {
+    const char* what;
+    std::optional<Endpoint> local, mapped;
+    Translation expected;
+  } cases[] = {
+      {"the host's own", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 5000), Translation::None},
+      {"NPTv6, as the lab's router maps it", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:cf44::2", 5000), Translation::Nptv6},
+      {"NAT66 keeping the port: the router's address", at("fd00:200::2", 5000),
+       at("2001:db8:203::1", 5000), Translation::Nat66},
+      {"NAT66 changing the port", at("fd00:200::2", 5000), at("2001:db8:203::1", 6000),
+       Translation::Nat66},
+      {"a neutral prefix but another port", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:cf44::2", 5001), Translation::Nat66},
+      {"the same address, another port", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 6000),
+       Translation::Nat66},
+      {"no answer", at("2001:db8:1::2", 5000), std::nullopt, Translation::Unknown},
+      {"no local address", std::nullopt, at("2001:db8:1::2", 5000), Translation::Unknown},
+  };
+  for (const auto& c : cases) {
+    const JudgedTranslation judged = decideTranslation(c.local, c.mapped);
+    EXPECT_EQ(judged.value, c.expected) << c.what;
+    EXPECT_EQ(judged.reason.has_value(), c.expected == Translation::Unknown) << c.what;
+  }
+  // 0xffff and 0 are one and the same zero in one's complement.
+  EXPECT_TRUE(checksumNeutral(ip("::ffff:0:0:0"), ip("::")));
+}
+
+TEST(Ipv6Decision, NoTranslationBehindAPortFilterIsAFirewallForRepliesOnly) {
+  Ipv6Part part;
+  part.available = true;
+  MappingObservations& m = part.observations.mapping;
+  FilteringObservations& f = part.observations.filtering;
+  const Endpoint primary = at("2001:db8:3::10", 3478);
+  const Endpoint other = at("2001:db8:3::11", 3479);
+  m.primary = f.primary = primary;
+  m.alternate = f.alternate = other;
+  m.local = at("2001:db8:1::2", 40000);
+  const Answer own{primary, std::nullopt, *m.local};
+  m.toPrimary = own;
+  m.toAlternateAddress = Answer{at("2001:db8:3::11", 3478), std::nullopt, *m.local};
+  m.toAlternateBoth = Answer{other, std::nullopt, *m.local};
+  m.toAlternatePort = Answer{at("2001:db8:3::10", 3479), std::nullopt, *m.local};
+  f.binding = own;
+  f.alternateAddressAnswers = f.alternatePortAnswers = true;  // the two change requests: silent
+  decideIpv6(part);
+  EXPECT_EQ(part.translation.value, Translation::None);
+  EXPECT_EQ(part.filtering.behaviour, Behaviour::AddressAndPortDependent);
+  EXPECT_EQ(
+      ipv6AdviceFor(part.translation.value, part.mapping.behaviour, part.filtering.behaviour).id(),
+      MessageId::Ipv6AdviceFirewall);
+  EXPECT_TRUE(part.reasons.empty());
+
+  // A lone server naming no other address: filtering unknown, and which server could tell it.
+  Ipv6Part lone;
+  lone.available = true;
+  lone.observations.mapping.primary = lone.observations.filtering.primary = primary;
+  lone.observations.mapping.local = m.local;
+  lone.observations.mapping.toPrimary = own;
+  lone.observations.filtering.binding = own;
+  decideIpv6(lone);
+  EXPECT_EQ(lone.filtering.behaviour, Behaviour::Unknown);
+  bool namesServer = false;
+  for (const Message& r : lone.reasons)
+    namesServer = namesServer || r.id() == MessageId::Ipv6ReasonFilteringServers;
+  EXPECT_TRUE(namesServer);
+}
+
+// A server on ::1 that answers every binding request with the sender's own address and port.
+class EchoServerV6 {
+ public:
+  EchoServerV6() : socket_(test::boundSocket(at("::1", 0))) {
+    address_ = *socket_.localEndpoint();
+    thread_ = std::thread([this] {
+      std::uint8_t buffer[1024];
+      while (!stop_) {
+        socket_.setDeadline(Clock::now() + 50ms);
+        auto request = socket_.receiveFrom(buffer);
+        if (!request)
+          continue;
+        auto decoded = decodeStunMessage(std::span(buffer, request->size));
+        if (!decoded)
+          continue;
+        const auto id = decoded->transactionId;
+        (void)socket_.sendTo(
+            request->from,
+            test::message(
+                0x0101, id,
+                {test::attribute(kAttrXorMappedAddress, test::xorMappedValue(request->from, id))}));
+      }
+    });
+  }
+  ~EchoServerV6() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string name() const { return address_.text(); }
+
+ private:
+  UdpSocket socket_;
+  Endpoint address_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+ReportOptions optionsFor(std::vector<std::string> servers, std::vector<std::string> addresses) {
+  ReportOptions options;
+  options.servers = std::move(servers);
+  options.window = 2s;
+  options.localAddresses = [addresses]() -> Result<std::vector<IpAddress>> {
+    std::vector<IpAddress> list;
+    for (const std::string& a : addresses)
+      list.push_back(ip(a));
+    return list;
+  };
+  options.nat64Lookup = [](const std::string& host) -> Result<std::vector<IpAddress>> {
+    return Error("lookup " + host + ": not in this test");
+  };
+  return options;
+}
+
+TEST(ReportIpv6, RunsBesideIpv4WhereTheHostHasIpv6AndAServerAnswersOverIt) {
+  EchoServerV6 server;
+  const Report report = runReport(optionsFor({server.name()}, {"2001:db8:1::2", "::1"}));
+  const Ipv6Part& v6 = report.ipv6;
+  EXPECT_TRUE(v6.available);
+  ASSERT_EQ(v6.servers.size(), 1u);
+  EXPECT_EQ(v6.servers[0].name, server.name());
+  ASSERT_TRUE(v6.local && v6.mapped);
+  EXPECT_EQ(*v6.local, *v6.mapped);
+  EXPECT_EQ(v6.translation.value, Translation::None);
+  EXPECT_EQ(v6.filtering.behaviour, Behaviour::Unknown);  // one address, no other named
+  // An IPv6-only host asks for NAT64, and was told there is none here.
+  EXPECT_FALSE(report.nat64.prefix);
+  EXPECT_EQ(report.clat, false);
+}
+
+TEST(ReportIpv6, AHostWithoutIpv6SaysSoAndAsksNoServerOverIt) {
+  EchoServerV6 server;
+  const Report report = runReport(optionsFor({server.name()}, {"127.0.0.1", "::1", "fe80::1"}));
+  EXPECT_FALSE(report.ipv6.available);
+  ASSERT_EQ(report.ipv6.reasons.size(), 1u);
+  EXPECT_EQ(report.ipv6.reasons[0].id(), MessageId::Ipv6ReasonNoAddress);
+  EXPECT_TRUE(report.ipv6.servers.empty());
+  EXPECT_FALSE(report.nat64.prefix);
+}
+
+TEST(ReportIpv6, AnIpv4ServerIsNeverTakenForAnIpv6One) {
+  test::FakeStunServer server;
+  const Report report = runReport(optionsFor({server.name()}, {"2001:db8:1::2", "10.0.0.2"}));
+  EXPECT_TRUE(report.ipv6.available);
+  EXPECT_TRUE(report.ipv6.servers.empty());
+  ASSERT_FALSE(report.ipv6.reasons.empty());
+  EXPECT_EQ(report.ipv6.reasons[0].id(), MessageId::Ipv6ReasonNoServer);
+  EXPECT_EQ(report.servers.size(), 1u);  // the IPv4 diagnosis used it
+}
+
+}  // namespace
+}  // namespace zelvo
