@@ -1,8 +1,8 @@
 // The report's conclusions from tables of recorded observations: no sockets.
 #include <gtest/gtest.h>
 
-#include "detect/report/decision.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/report/decision.h"
 #include "tests/stun_bytes.h"
 #include "tests/wording_helpers.h"
 

@@ -349,18 +349,18 @@ enum class MessageId : std::uint16_t {
   PairSocketFailed,  // {0}: the system's text
   PairNoCandidates,
   PairPreparing,
-  PairYourNat,        // {0}: the one-word summary
-  PairYourCode,       // the line above the code
+  PairYourNat,   // {0}: the one-word summary
+  PairYourCode,  // the line above the code
   PairAskPeer,
-  PairNoPeerCode,     // standard input ended before a code
-  PairRefusedCode,    // {0}: why (a message)
-  PairChecking,       // {0}: seconds of the window
-  PairPrediction,     // {0}: the expectation (a message), {1}: why (a message)
+  PairNoPeerCode,   // standard input ended before a code
+  PairRefusedCode,  // {0}: why (a message)
+  PairChecking,     // {0}: seconds of the window
+  PairPrediction,   // {0}: the expectation (a message), {1}: why (a message)
   PairExpectDirect,
   PairExpectNoDirect,
   PairExpectUncertain,
-  PairDirectWorks,    // {0}: our address as the peer saw it, {1}: the peer's, {2}: its kind
-  PairRttLoss,        // {0}: milliseconds, {1}: packets lost, {2}: packets sent
+  PairDirectWorks,  // {0}: our address as the peer saw it, {1}: the peer's, {2}: its kind
+  PairRttLoss,      // {0}: milliseconds, {1}: packets lost, {2}: packets sent
   PairNoDirect,
   PairDisagrees,
   PairNats,           // {0}: ours, {1}: the peer's

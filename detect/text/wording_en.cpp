@@ -676,7 +676,8 @@ const char* english(MessageId id) {
     case MessageId::PairCodeMalformed:
       return "this is not a pair code (it should be one word starting with zn1)";
     case MessageId::PairCodeOtherVersion:
-      return "this pair code comes from another version of the program: both sides need one that reads zn1 codes";
+      return "this pair code comes from another version of the program: both sides need one that "
+             "reads zn1 codes";
     case MessageId::PairCodeDamaged:
       return "this pair code is damaged (its checksum does not match): copy it again, whole";
     case MessageId::PairCodeNoCandidates:
@@ -686,33 +687,42 @@ const char* english(MessageId id) {
     case MessageId::PairPredictUnknown:
       return "one of the two NAT types could not be told";
     case MessageId::PairPredictBothCone:
-      return "both NATs keep one public port for every destination, so each side's checks find the other's mapping";
+      return "both NATs keep one public port for every destination, so each side's checks find the "
+             "other's mapping";
     case MessageId::PairPredictBothSymmetric:
       return "both NATs change the port per destination: a relay (TURN) is needed";
     case MessageId::PairPredictConeTakesNewPort:
-      return "one NAT changes the port per destination, but the other lets in any port of an address it has sent to, and the new port is learnt from the first check";
+      return "one NAT changes the port per destination, but the other lets in any port of an "
+             "address it has sent to, and the new port is learnt from the first check";
     case MessageId::PairPredictPredictedPort:
-      return "one NAT changes the port per destination in a predictable step, so its next ports are tried";
+      return "one NAT changes the port per destination in a predictable step, so its next ports "
+             "are tried";
     case MessageId::PairPredictPortFilterMeetsSymmetric:
-      return "one NAT changes the port per destination and the other only lets in the exact port it sent to: a relay (TURN) is needed";
+      return "one NAT changes the port per destination and the other only lets in the exact port "
+             "it sent to: a relay (TURN) is needed";
     case MessageId::PairReasonNothingHeard:
-      return "no authenticated check from the peer arrived, and none of ours was answered (did both of you paste the codes within the window?)";
+      return "no authenticated check from the peer arrived, and none of ours was answered (did "
+             "both of you paste the codes within the window?)";
     case MessageId::PairReasonOnlyTheirChecks:
       return "the peer's checks arrived, but no answer to ours came back";
     case MessageId::PairReasonOnlyTheirAnswers:
       return "our checks were answered, but none of the peer's own checks arrived";
     case MessageId::PairHelpPortControl:
-      return "what would help: UPnP or NAT-PMP turned on in the router of the side with the symmetric NAT, or a port forwarded there";
+      return "what would help: UPnP or NAT-PMP turned on in the router of the side with the "
+             "symmetric NAT, or a port forwarded there";
     case MessageId::PairHelpFirewall:
-      return "what would help: check that no firewall on either side blocks UDP, and run the test again with both codes pasted at about the same time";
+      return "what would help: check that no firewall on either side blocks UDP, and run the test "
+             "again with both codes pasted at about the same time";
     case MessageId::PairHelpIpv6:
-      return "what would help: both of you have IPv6, which needs no NAT traversal; an application that uses it may connect directly";
+      return "what would help: both of you have IPv6, which needs no NAT traversal; an application "
+             "that uses it may connect directly";
     case MessageId::PairHelpRelay:
       return "otherwise the connection needs a relay (TURN)";
     case MessageId::PairSocketFailed:
       return "the test socket could not be opened: {0}";
     case MessageId::PairNoCandidates:
-      return "no address to give the peer: no STUN server answered and this host has no usable address";
+      return "no address to give the peer: no STUN server answered and this host has no usable "
+             "address";
     case MessageId::PairPreparing:
       return "Testing this side's NAT first, then printing your code...";
     case MessageId::PairYourNat:

@@ -649,7 +649,8 @@ const char* chinese(MessageId id) {
     case MessageId::PairPredictBothSymmetric:
       return "双方 NAT 都按目标更换端口: 需要中继 (TURN)";
     case MessageId::PairPredictConeTakesNewPort:
-      return "一方 NAT 按目标更换端口, 但另一方允许其已联系过的地址的任意端口进入, 新端口可从第一个检测包中学到 (peer-reflexive)";
+      return "一方 NAT 按目标更换端口, 但另一方允许其已联系过的地址的任意端口进入, "
+             "新端口可从第一个检测包中学到 (peer-reflexive)";
     case MessageId::PairPredictPredictedPort:
       return "一方 NAT 按可预测的步长更换端口, 因此会尝试它接下来的端口";
     case MessageId::PairPredictPortFilterMeetsSymmetric:
