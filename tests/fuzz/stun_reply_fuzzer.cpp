@@ -17,15 +17,7 @@
 
 #include "detect/stun/mapped_address.h"
 #include "detect/stun/stun_message.h"
-
-// Not assert(): the checks must hold in every build type the fuzzer is compiled in.
-#define CHECK(condition)                                                                        \
-  do {                                                                                          \
-    if (!(condition)) {                                                                         \
-      std::fprintf(stderr, "%s:%d: reading rule broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                             \
-    }                                                                                           \
-  } while (false)
+#include "tests/fuzz/reading_rule.h"
 
 namespace {
 
