@@ -23,6 +23,7 @@ long long millisecondsOf(Clock::duration d) {
 
 std::size_t TransactionEngine::addSocket(UdpSocket socket) {
   sockets_.push_back(std::move(socket));
+  lastReceived_.emplace_back();
   return sockets_.size() - 1;
 }
 
@@ -187,6 +188,7 @@ void TransactionEngine::receive(std::size_t socketIndex) {
   socket.setDeadline(std::nullopt);
   if (!datagram)
     return;
+  lastReceived_[socketIndex] = Clock::now();
   const std::string from = datagram->from.text();
   if (datagram->truncated) {
     trace(Message(MessageId::EngineDroppedLong, {from, std::to_string(buffer.size())}));

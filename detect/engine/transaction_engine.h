@@ -112,6 +112,9 @@ class TransactionEngine {
   void lookEvery(std::chrono::milliseconds interval) { lookEvery_ = interval; }
   // When the first copy of the request left; none before it has.
   std::optional<Deadline> firstSent(Id id) const;
+  // When a datagram last arrived on socket `index`, whatever it was: an answer to a copy of a
+  // request already answered passes the NAT too, and refreshes its mapping as any other does.
+  std::optional<Deadline> lastReceivedOn(std::size_t index) const { return lastReceived_[index]; }
 
   // Runs until every transaction is done or the deadline passes. An error only for a failure of
   // the local system (waiting on the sockets); a lost or bad reply is a transaction's state.
@@ -150,7 +153,8 @@ class TransactionEngine {
   const TraceSink* trace_;
   std::function<bool()> enough_;
   std::vector<UdpSocket> sockets_;
-  std::deque<Transaction> transactions_;  // stable addresses while callbacks add more
+  std::vector<std::optional<Deadline>> lastReceived_;  // one a socket
+  std::deque<Transaction> transactions_;               // stable addresses while callbacks add more
   std::multimap<Deadline, std::function<void()>> scheduled_;
   std::optional<std::chrono::milliseconds> lookEvery_;
 };

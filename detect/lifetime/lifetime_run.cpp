@@ -180,7 +180,9 @@ class Measurement {
       return;
     auto socket = UdpSocket::bind(local_);
     if (!socket) {
+      // Out of sockets, say: its track must not wait for a probe that never opened.
       p.finished = true;
+      lost(p);
       return;
     }
     p.socket = engine_.addSocket(std::move(socket).value());
@@ -242,6 +244,11 @@ class Measurement {
   void check(Probe& p) {
     if (p.cancelled || p.finished || !p.mapped)
       return;
+    // The silence began with the last datagram through the NAT, which may be the late answer to
+    // an earlier copy of the request rather than the answer that was taken.
+    if (const auto last = engine_.lastReceivedOn(p.socket);
+        last && (!p.lastCrossed || *last > *p.lastCrossed))
+      p.lastCrossed = *last;
     const Id id = engine_.requestRedirected(
         asker_, server_.endpoint, p.socket, method_, *p.mapped, server_.name,
         [this, &p](Id, const Arrival& arrival) {
