@@ -83,5 +83,30 @@ TEST(PairChecks, WrongSecretAndStrangersGetNothing) {
   EXPECT_FALSE(waitForReadable(sockets, Clock::now() + std::chrono::milliseconds(200)));
 }
 
+// Our own repeated checks never use the part of the budget that answers a late peer and carries
+// the confirmation, and nothing at all goes past the bounds.
+TEST(PairChecks, RepeatedChecksLeaveRoomForAnswersAndTheBurst) {
+  struct Case {
+    std::size_t toAddress, inRun;
+    bool repeatedCheck, allowed;
+  };
+  const Case cases[] = {
+      {0, 0, true, true},
+      {kMaxPacketsPerAddress - kReservedForReplies - 1, 0, true, true},
+      {kMaxPacketsPerAddress - kReservedForReplies, 0, true, false},
+      {kMaxPacketsPerAddress - kReservedForReplies, 0, false, true},
+      {kMaxPacketsPerAddress - 1, 0, false, true},
+      {kMaxPacketsPerAddress, 0, false, false},
+      {0, kMaxPairPackets - kReservedForReplies, true, false},
+      {0, kMaxPairPackets - 1, false, true},
+      {0, kMaxPairPackets, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withinPacketBudget(c.toAddress, c.inRun, c.repeatedCheck), c.allowed)
+        << c.toAddress << " to the address, " << c.inRun << " in the run, "
+        << (c.repeatedCheck ? "a repeated check" : "an answer or burst packet");
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

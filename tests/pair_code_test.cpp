@@ -117,6 +117,19 @@ TEST(PairCode, RefusesBadFieldsEvenWithAGoodChecksum) {
   PairCode unspecified = sampleCode();
   unspecified.candidates[0].endpoint = v4(0, 0, 0, 0, 1);
   EXPECT_FALSE(decodePairCode(encodePairCode(unspecified)).code);
+  // No peer is reached at a group or broadcast address: a code naming one would only have the
+  // checks land on every host of a network.
+  for (const Endpoint& target : {v4(224, 0, 0, 251, 5353), v4(239, 255, 255, 250, 1900),
+                                 v4(255, 255, 255, 255, 9), v4(0, 1, 2, 3, 9)}) {
+    PairCode group = sampleCode();
+    group.candidates[0].endpoint = target;
+    EXPECT_FALSE(decodePairCode(encodePairCode(group)).code) << target.text();
+  }
+  PairCode v6Group = sampleCode();
+  std::array<std::uint8_t, 16> allNodes{0xff, 0x02};
+  allNodes[15] = 1;
+  v6Group.candidates[0].endpoint = Endpoint{IpAddress::v6(allNodes), 5353};
+  EXPECT_FALSE(decodePairCode(encodePairCode(v6Group)).code);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 
 namespace zelvo {
 
+bool withinPacketBudget(std::size_t toAddress, std::size_t inRun, bool repeatedCheck) {
+  const std::size_t reserve = repeatedCheck ? kReservedForReplies : 0;
+  return toAddress + reserve < kMaxPacketsPerAddress && inRun + reserve < kMaxPairPackets;
+}
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -136,9 +141,9 @@ class CheckLoop {
   }
 
   // Within the run's and the address's budget; the count goes up only for a datagram that left.
-  bool send(const Endpoint& to, std::span<const std::uint8_t> bytes) {
+  bool send(const Endpoint& to, std::span<const std::uint8_t> bytes, bool repeatedCheck = false) {
     std::size_t& toAddress = perAddress_[to.address.text()];
-    if (record_.packetsSent >= kMaxPairPackets || toAddress >= kMaxPacketsPerAddress)
+    if (!withinPacketBudget(toAddress, record_.packetsSent, repeatedCheck))
       return false;
     if (socket_.sendTo(to, bytes))
       return false;
@@ -173,7 +178,7 @@ class CheckLoop {
       return;
     addFingerprint(request);
     Remote& r = remotes_[remote];
-    if (!send(r.candidate.endpoint, request.raw()))
+    if (!send(r.candidate.endpoint, request.raw(), !burst))
       return;
     lastPaced_ = Clock::now();
     if (counts && !burst)

@@ -20,6 +20,13 @@ constexpr std::size_t kMaxPacketsPerAddress = 100;     // to any one IP address
 constexpr std::size_t kMaxPeerCandidates = 16;         // from the code and learnt on the way
 constexpr std::size_t kBurstPackets = 20;              // the confirmation, each way
 constexpr std::chrono::milliseconds kCheckPacing{20};  // at most one new check this often
+// Kept out of the repeated checks' reach, at each address and in the run: the confirmation burst
+// and the answers to a peer that starts late still go out once our own checks have used the rest.
+constexpr std::size_t kReservedForReplies = 2 * kBurstPackets;
+
+// Whether one more datagram may go to an address that has had `toAddress` of this run's
+// `inRun`: a repeated check only below the reserve, an answer or a burst packet up to the bound.
+bool withinPacketBudget(std::size_t toAddress, std::size_t inRun, bool repeatedCheck);
 
 struct CheckOptions {
   PairCode own;

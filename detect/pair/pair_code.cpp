@@ -95,6 +95,17 @@ class Reader {
   std::size_t at_ = 0;
 };
 
+// One host can be a peer; an unspecified, group (multicast) or broadcast address cannot, and the
+// checks sent there would reach every host of a network.
+bool isPeerAddress(const IpAddress& address) {
+  if (address.isUnspecified())
+    return false;
+  const auto b = address.bytes();
+  if (address.isV4())
+    return b[0] != 0 && b[0] < 224;  // 0/8 "this network"; 224/4 multicast, 240/4 and broadcast
+  return b[0] != 0xff;               // ff00::/8 multicast
+}
+
 std::optional<Candidate> readCandidate(Reader& reader) {
   const auto head = reader.byte();
   if (!head)
@@ -120,7 +131,7 @@ std::optional<Candidate> readCandidate(Reader& reader) {
   if (!reader.take(port))
     return std::nullopt;
   c.endpoint.port = static_cast<std::uint16_t>((port[0] << 8) | port[1]);
-  if (c.endpoint.port == 0 || c.endpoint.address.isUnspecified())
+  if (c.endpoint.port == 0 || !isPeerAddress(c.endpoint.address))
     return std::nullopt;
   return c;
 }
