@@ -140,6 +140,13 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
       {"unique local behind NPTv6", {"fd00:200::2"}, true, false, false, true},
       {"IPv6-only", {"::1", "2001:db8:1::2"}, true, false, false, true},
       {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, true, false, true, true},
+      // Windows gives an adapter with no DHCP answer a link-local IPv4 address: no IPv4 out.
+      {"IPv6-only with an APIPA address",
+       {"169.254.10.20", "2001:db8:1::2"},
+       true,
+       false,
+       false,
+       true},
   };
   for (const auto& c : cases) {
     std::vector<IpAddress> list;

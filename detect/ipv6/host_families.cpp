@@ -32,7 +32,11 @@ bool isClatAddress(const IpAddress& address) {
 
 bool isRoutableIpv4(const IpAddress& address) {
   const IpAddress a = address.unmapped();
-  return a.isV4() && !a.isUnspecified() && a.bytes()[0] != 127 && !isClatAddress(a);
+  if (!a.isV4() || a.isUnspecified())
+    return false;
+  const auto b = a.bytes();
+  const bool linkLocal = b[0] == 169 && b[1] == 254;  // RFC 3927, never routed
+  return b[0] != 127 && !linkLocal && !isClatAddress(a);
 }
 
 Nat64Finding nat64FindingFrom(const Result<std::vector<IpAddress>>& answer) {

@@ -70,10 +70,10 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
     return isPlainIpv6(e.address) && !(nat64 && nat64->contains(e.address));
   };
 
-  auto local = numericUdpEndpoint(kAnyIpv6);
+  const Endpoint local{IpAddress::v6({}), 0};  // [::]:0
   Pacer pacer;
   std::vector<NameResolution> names;
-  auto servers = discoverServers(list, *local, pacer, names);
+  auto servers = discoverServers(list, local, pacer, names);
   if (!servers) {
     part.reasons.push_back(Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
     return part;
@@ -87,7 +87,7 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
         Message(anyAddress ? MessageId::Ipv6ReasonNoAnswer : MessageId::Ipv6ReasonNoServer));
     return part;
   }
-  GroupsRun run = runGroups(part.servers, *local, kAnyIpv6, windowFrom(Clock::now(), list.window),
+  GroupsRun run = runGroups(part.servers, local, kAnyIpv6, windowFrom(Clock::now(), list.window),
                             pacer, &list.trace);
   if (run.failure) {
     part.reasons.push_back(*run.failure);

@@ -130,7 +130,7 @@ ServerChecks checkServers(const ReportOptions& options) {
     for (Resolved& r : resolveServers(v6))
       resolved.push_back(std::move(r));
   }
-  const Endpoint anyIpv6 = *numericUdpEndpoint("[::]:0");
+  const Endpoint anyIpv6{IpAddress::v6({}), 0};
   Pacer pacer;
   // A binding request first; its two change requests only once it names the other address, so
   // the whole check takes two windows at most.
