@@ -358,6 +358,19 @@ class EveryEnding {
   UdpSocket occupant_;  // holds the port that the bind failure is made with
 };
 
+// The open handles once they are down to `expected`, or after ten seconds. A name's lookup runs
+// on a thread of its own that ends just after the run that started it, its handle with it: a
+// moment later, not at once, on a busy machine. A leak stays.
+std::size_t handlesOnceSettled(std::size_t expected) {
+  const Deadline settle = Clock::now() + std::chrono::seconds(10);
+  std::size_t open = test::openHandleCount();
+  while (open > expected && Clock::now() < settle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    open = test::openHandleCount();
+  }
+  return open;
+}
+
 TEST(HostileNetwork, NoRunLeavesASocketOpen) {
   EveryEnding endings;
   const auto runs = endings.runs();
@@ -379,8 +392,9 @@ TEST(HostileNetwork, NoRunLeavesASocketOpen) {
   constexpr int kRounds = 40;
   for (int i = 0; i < kRounds && !HasFatalFailure(); ++i)
     runAll();
-  EXPECT_EQ(test::openHandleCount(), before)
-      << "after " << kRounds * runs.size() << " runs through every ending";
+  const std::size_t after = handlesOnceSettled(before);
+  EXPECT_TRUE(after <= before) << after << " handles open, " << before << " before, "
+                               << "after " << kRounds * runs.size() << " runs through every ending";
 }
 
 }  // namespace
