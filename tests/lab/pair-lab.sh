@@ -306,8 +306,8 @@ done
 
 jobs_list=()  # "cell a b case kind"
 if (($# > 0)); then
-  for spec in "$@"; do
-    IFS=/ read -r a b case kind <<<"$spec"
+  for cell in "$@"; do
+    IFS=/ read -r a b case kind <<<"$cell"
     jobs_list+=("$a $b ${case:-plain} ${kind:-linux}")
   done
 else
