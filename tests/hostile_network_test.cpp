@@ -389,12 +389,17 @@ TEST(HostileNetwork, NoRunLeavesASocketOpen) {
   const std::size_t before = test::openHandleCount();
   ASSERT_GT(before, 0u);
 
+  // A handle lost by any ending is lost again each round, so a leak shows as kRounds handles or
+  // more. Wine keeps a handle or two of its own for later use (seen: one, kept for good after a
+  // busy round), which is not ours to count.
   constexpr int kRounds = 40;
+  constexpr std::size_t kSystemsOwn = 4;
   for (int i = 0; i < kRounds && !HasFatalFailure(); ++i)
     runAll();
   const std::size_t after = handlesOnceSettled(before);
-  EXPECT_TRUE(after <= before) << after << " handles open, " << before << " before, "
-                               << "after " << kRounds * runs.size() << " runs through every ending";
+  EXPECT_TRUE(after <= before + kSystemsOwn)
+      << after << " handles open, " << before << " before, "
+      << "after " << kRounds * runs.size() << " runs through every ending";
 }
 
 }  // namespace
