@@ -5,6 +5,7 @@
 #include "console/language.h"
 #include "console/usage_text.h"
 #include "console/usage_text_zh.h"
+#include "detect/base/decimal.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
@@ -74,17 +75,10 @@ std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text,
 
 // --max: whole seconds in its range, plain digits only.
 std::optional<int> parseMaxSeconds(const std::string& text) {
-  if (text.empty() || text.size() > 4)
+  const auto value = decimalNumber(text, kMaxMaxSeconds);
+  if (!value || *value < static_cast<std::uint64_t>(kMinMaxSeconds))
     return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < kMinMaxSeconds || value > kMaxMaxSeconds)
-    return std::nullopt;
-  return value;
+  return static_cast<int>(*value);
 }
 
 // The options one letter long, which may go together as in "-vq".

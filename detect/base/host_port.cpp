@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "detect/base/decimal.h"
+
 namespace zelvo {
 
 namespace {
@@ -40,13 +42,11 @@ Result<HostPort> splitHostPort(std::string_view text) {
       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return invalid(text, "invalid port");
   }
-  // Digits only, but as many as anyone typed: compare as text rather than overflow a number.
-  const std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
-  if (digits.size() > 5 || (digits.size() == 5 && digits > "65535"))
+  const auto number = decimalNumber(port, 65535);
+  if (!number)
     return Error("port " + std::string(port) + " is out of range (1 to 65535)");
-  const unsigned long number = digits.empty() ? 0 : std::stoul(std::string(digits));
 
-  return HostPort{std::string(host), static_cast<std::uint16_t>(number)};
+  return HostPort{std::string(host), static_cast<std::uint16_t>(*number)};
 }
 
 }  // namespace zelvo

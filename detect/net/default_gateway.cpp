@@ -5,6 +5,8 @@
 
 #include "detect/net/default_gateway.h"
 
+#include "detect/base/decimal.h"
+
 namespace zelvo {
 
 namespace {
@@ -43,18 +45,6 @@ std::optional<std::uint32_t> hexNumber(std::string_view text) {
   return value;
 }
 
-std::optional<std::uint32_t> decimalNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9)
-    return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 Result<IpAddress> defaultGatewayFromRouteTable(std::string_view text) {
@@ -80,7 +70,7 @@ Result<IpAddress> defaultGatewayFromRouteTable(std::string_view text) {
       continue;
     const auto destination = hexNumber(f[1]), gateway = hexNumber(f[2]), flags = hexNumber(f[3]),
                mask = hexNumber(f[7]);
-    const auto metric = decimalNumber(f[6]);
+    const auto metric = decimalNumber(f[6], UINT32_MAX);
     if (!destination || !gateway || !flags || !mask || !metric)
       continue;
     if (*destination != 0 || *mask != 0 || (*flags & (kUp | kGateway)) != (kUp | kGateway) ||
@@ -93,7 +83,7 @@ Result<IpAddress> defaultGatewayFromRouteTable(std::string_view text) {
     const std::uint32_t g = *gateway;
     best = IpAddress::v4({static_cast<std::uint8_t>(g & 0xff), static_cast<std::uint8_t>(g >> 8),
                           static_cast<std::uint8_t>(g >> 16), static_cast<std::uint8_t>(g >> 24)});
-    bestMetric = *metric;
+    bestMetric = static_cast<std::uint32_t>(*metric);
   }
   if (!best)
     return Error("no IPv4 default route");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "detect/base/decimal.h"
+
 namespace zelvo {
 
 namespace {
@@ -47,20 +49,6 @@ std::optional<IpAddress> parseIpv4Literal(std::string_view text) {
 }
 
 namespace {
-
-std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max) {
-  if (text.empty() || text.size() > 19)
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value > max)
-    return std::nullopt;
-  return value;
-}
 
 bool hasToken(std::string_view list, std::string_view token) {
   while (!list.empty()) {
@@ -147,7 +135,7 @@ Result<HttpUrl> parseHttpUrl(std::string_view url) {
   std::string_view hostText = authority;
   const std::size_t colon = authority.rfind(':');
   if (colon != std::string_view::npos) {
-    const auto port = decimal(authority.substr(colon + 1), 65535);
+    const auto port = decimalNumber(authority.substr(colon + 1), 65535);
     if (!port || *port == 0)
       return Error("url: bad port");
     out.port = static_cast<std::uint16_t>(*port);
@@ -230,7 +218,7 @@ Result<std::optional<HttpHead>> parseHttpHead(std::string_view text, std::size_t
   const std::string_view statusLine = head.substr(0, firstEnd);
   if (statusLine.size() < 12 || statusLine.substr(0, 7) != "HTTP/1." || statusLine[8] != ' ')
     return Error("http: bad status line");
-  const auto status = decimal(statusLine.substr(9, 3), 999);
+  const auto status = decimalNumber(statusLine.substr(9, 3), 999);
   if (!status || *status < 100 || (statusLine.size() > 12 && statusLine[12] != ' '))
     return Error("http: bad status code");
   HttpHead out;
@@ -285,7 +273,7 @@ Result<std::optional<HttpResponse>> parseHttpResponse(std::string_view received,
     return std::optional<HttpResponse>(std::move(out));
   }
   if (const auto lengthText = h.field("Content-Length")) {
-    const auto length = decimal(trim(*lengthText), limits.maxBody);
+    const auto length = decimalNumber(trim(*lengthText), limits.maxBody);
     if (!length)
       return Error("http: Content-Length is not a number up to " + std::to_string(limits.maxBody));
     if (rest.size() < *length) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "detect/base/decimal.h"
 #include "detect/router/xml_scan.h"
 
 namespace zelvo {
@@ -38,18 +39,6 @@ std::string escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-std::optional<int> smallNumber(std::string_view text) {
-  if (text.empty() || text.size() > 6)
-    return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
 }
 
 }  // namespace
@@ -127,10 +116,10 @@ Result<SoapResult> parseSoapResponse(std::string_view body, std::string_view act
     const int code = error < 0 ? -1 : findChild(all, error, "errorCode");
     if (code < 0)
       return Error("soap: fault without a UPnP error code");
-    const auto value = smallNumber(all[static_cast<std::size_t>(code)].text);
+    const auto value = decimalNumber(all[static_cast<std::size_t>(code)].text, 999999);
     if (!value)
       return Error("soap: fault with a bad error code");
-    out.errorCode = *value;
+    out.errorCode = static_cast<int>(*value);
     if (const int text = findChild(all, error, "errorDescription"); text >= 0)
       out.description = all[static_cast<std::size_t>(text)].text;
     return out;
