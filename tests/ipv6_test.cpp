@@ -132,17 +132,40 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
   const struct {
     const char* what;
     std::vector<std::string> addresses;
+    const char* ipv4Source;  // toward the IPv4 internet; null: no route
     bool ipv6, ipv4, clat, needsNat64;
   } cases[] = {
-      {"loopback only", {"127.0.0.1", "::1"}, false, false, false, false},
-      {"link-local only", {"127.0.0.1", "fe80::1", "10.0.0.2"}, false, true, false, false},
-      {"dual stack", {"10.0.0.2", "2001:db8::2"}, true, true, false, false},
-      {"unique local behind NPTv6", {"fd00:200::2"}, true, false, false, true},
-      {"IPv6-only", {"::1", "2001:db8:1::2"}, true, false, false, true},
-      {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, true, false, true, true},
+      {"loopback only", {"127.0.0.1", "::1"}, nullptr, false, false, false, false},
+      {"link-local only",
+       {"127.0.0.1", "fe80::1", "10.0.0.2"},
+       "10.0.0.2",
+       false,
+       true,
+       false,
+       false},
+      {"dual stack", {"10.0.0.2", "2001:db8::2"}, "10.0.0.2", true, true, false, false},
+      {"unique local behind NPTv6", {"fd00:200::2"}, nullptr, true, false, false, true},
+      {"IPv6-only", {"::1", "2001:db8:1::2"}, nullptr, true, false, false, true},
+      {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, nullptr, true, false, true, true},
+      {"464XLAT with its default route over the CLAT",
+       {"192.0.0.2", "2001:db8:1::2"},
+       "192.0.0.2",
+       true,
+       false,
+       true,
+       true},
+      // Docker's bridge on an IPv6-only network: an IPv4 address with no way out.
+      {"IPv6-only with a container bridge",
+       {"172.17.0.1", "2001:db8:1::2"},
+       nullptr,
+       true,
+       false,
+       false,
+       true},
       // Windows gives an adapter with no DHCP answer a link-local IPv4 address: no IPv4 out.
       {"IPv6-only with an APIPA address",
        {"169.254.10.20", "2001:db8:1::2"},
+       "169.254.10.20",
        true,
        false,
        false,
@@ -152,7 +175,9 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
     std::vector<IpAddress> list;
     for (const std::string& a : c.addresses)
       list.push_back(ip(a));
-    const HostFamilies host = hostFamiliesOf(list);
+    const Result<IpAddress> source =
+        c.ipv4Source ? Result<IpAddress>(ip(c.ipv4Source)) : Error("connect: Network unreachable");
+    const HostFamilies host = hostFamiliesOf(list, source);
     EXPECT_EQ(host.ipv6, c.ipv6) << c.what;
     EXPECT_EQ(host.ipv4, c.ipv4) << c.what;
     EXPECT_EQ(host.clatAddress, c.clat) << c.what;
@@ -161,7 +186,8 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
   EXPECT_FALSE(isClatAddress(ip("192.0.0.8")));
   EXPECT_FALSE(isClatAddress(ip("192.0.0.170")));
 
-  const HostFamilies clatHost = hostFamiliesOf({ip("192.0.0.2"), ip("2001:db8::2")});
+  const Error noRoute("connect: Network unreachable");
+  const HostFamilies clatHost = hostFamiliesOf({ip("192.0.0.2"), ip("2001:db8::2")}, noRoute);
   Nat64Finding prefix;
   prefix.answered = true;
   prefix.prefix = Nat64Prefix{ip("64:ff9b::"), 96};
@@ -170,7 +196,7 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
   EXPECT_EQ(clatFrom(clatHost, prefix), true);
   EXPECT_EQ(clatFrom(clatHost, none), false);
   EXPECT_EQ(clatFrom(clatHost, Nat64Finding{}), std::nullopt);  // the lookup did not answer
-  EXPECT_EQ(clatFrom(hostFamiliesOf({ip("2001:db8::2")}), prefix), false);
+  EXPECT_EQ(clatFrom(hostFamiliesOf({ip("2001:db8::2")}, noRoute), prefix), false);
 }
 
 TEST(Ipv6Translation, TheSumTellsNptv6FromANat66ThatKeepsThePort) {
@@ -288,6 +314,14 @@ ReportOptions optionsFor(std::vector<std::string> servers, std::vector<std::stri
     for (const std::string& a : addresses)
       list.push_back(ip(a));
     return list;
+  };
+  // The route out over IPv4 leaves from the first native IPv4 address, as on a host whose one
+  // IPv4 network has the default route.
+  options.ipv4Source = [addresses]() -> Result<IpAddress> {
+    for (const std::string& a : addresses)
+      if (isRoutableIpv4(ip(a)))
+        return ip(a);
+    return Error("connect: Network unreachable");
   };
   options.nat64Lookup = [](const std::string& host) -> Result<std::vector<IpAddress>> {
     return Error("lookup " + host + ": not in this test");

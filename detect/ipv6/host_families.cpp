@@ -87,13 +87,14 @@ Nat64Finding discoverNat64(Deadline deadline, const Ipv6Lookup& lookup) {
   return nat64FindingFrom(*shared->answer);
 }
 
-HostFamilies hostFamiliesOf(const std::vector<IpAddress>& addresses) {
+HostFamilies hostFamiliesOf(const std::vector<IpAddress>& addresses,
+                            const Result<IpAddress>& ipv4Source) {
   HostFamilies host;
   for (const IpAddress& a : addresses) {
     host.ipv6 = host.ipv6 || isRoutableIpv6(a);
-    host.ipv4 = host.ipv4 || isRoutableIpv4(a);
     host.clatAddress = host.clatAddress || isClatAddress(a);
   }
+  host.ipv4 = ipv4Source.ok() && isRoutableIpv4(*ipv4Source);
   return host;
 }
 

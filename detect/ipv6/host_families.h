@@ -42,12 +42,16 @@ Nat64Finding nat64FindingFrom(const Result<std::vector<IpAddress>>& answer);
 
 struct HostFamilies {
   bool ipv6 = false;  // a routable IPv6 address
-  bool ipv4 = false;  // a native IPv4 address
+  bool ipv4 = false;  // a route to the IPv4 internet from a native IPv4 address
   // NAT64 matters only to a host that reaches IPv4 through it: IPv6-only, or with a CLAT.
   bool needsNat64() const { return ipv6 && !ipv4; }
   bool clatAddress = false;  // an IPv4 address in 192.0.0.0/29
 };
-HostFamilies hostFamiliesOf(const std::vector<IpAddress>& addresses);
+// `ipv4Source` is where datagrams to the IPv4 internet would leave from (sourceTowardIpv4Internet):
+// an IPv4 address alone, a container bridge's say, does not make IPv4 native, or an IPv6-only
+// host with Docker on it would never look for its NAT64.
+HostFamilies hostFamiliesOf(const std::vector<IpAddress>& addresses,
+                            const Result<IpAddress>& ipv4Source);
 
 // 464XLAT: a CLAT address with a NAT64 prefix; false without one of them, none when the NAT64
 // lookup did not answer and a CLAT address is there.

@@ -41,6 +41,10 @@ std::vector<Error> routesOut(const std::vector<NameResolution>& names) {
   return routes;
 }
 
+Result<IpAddress> sourceTowardIpv4Internet() {
+  return localAddressToward(kPublicV4);
+}
+
 NoServerReason explainNoServer(const std::vector<NameResolution>& names,
                                const std::vector<Error>& routes, std::chrono::nanoseconds window) {
   const auto resolved = std::count_if(names.begin(), names.end(),

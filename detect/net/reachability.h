@@ -25,6 +25,11 @@ struct NoServerReason {
 // address of each family: one entry each, an error where there is no route. Nothing is sent.
 std::vector<Error> routesOut(const std::vector<NameResolution>& names);
 
+// The address datagrams to the IPv4 internet would leave from, found by routing alone: an error
+// where no IPv4 route leads off the local networks (an IPv6-only host, even one with a container
+// bridge's or a CLAT's address but no default route over it).
+Result<IpAddress> sourceTowardIpv4Internet();
+
 // `window` is the deadline the names were resolved under.
 NoServerReason explainNoServer(const std::vector<NameResolution>& names,
                                const std::vector<Error>& routes, std::chrono::nanoseconds window);

@@ -203,7 +203,7 @@ Report runReport(const ReportOptions& options) {
   HostFamilies host;
   std::optional<Ipv6Task> ipv6Task;
   if (auto addresses = options.localAddresses()) {
-    host = hostFamiliesOf(*addresses);
+    host = hostFamiliesOf(*addresses, options.ipv4Source());
     if (host.ipv6)
       ipv6Task.emplace(options, began, host.needsNat64());
     else

@@ -13,6 +13,7 @@
 #include "detect/engine/discovery.h"
 #include "detect/ipv6/host_families.h"
 #include "detect/net/local_addresses.h"
+#include "detect/net/reachability.h"
 #include "detect/report/decision.h"
 #include "detect/report/ipv6_part.h"
 #include "detect/report/observations.h"
@@ -29,9 +30,10 @@ struct ReportOptions : ServerListOptions {
   // Asked over IPv6 only, after `servers`' own IPv6 addresses: the console gives stunServersV6
   // when the user named no server.
   std::vector<std::string> ipv6Servers;
-  // This host's addresses, the servers' IPv6 addresses and ipv4only.arpa's AAAA records: the
-  // platform's by default, a table in tests.
+  // This host's addresses, its source toward the IPv4 internet, the servers' IPv6 addresses and
+  // ipv4only.arpa's AAAA records: the platform's by default, a table in tests.
   std::function<Result<std::vector<IpAddress>>()> localAddresses = zelvo::localAddresses;
+  std::function<Result<IpAddress>()> ipv4Source = sourceTowardIpv4Internet;
   NameLookup lookupV6 = resolveUdpEndpointV6;
   Ipv6Lookup nat64Lookup = resolveIpv6Addresses;
 };

@@ -111,7 +111,7 @@ ServerChecks checkServers(const ReportOptions& options) {
   // A host with IPv6 checks each server's IPv6 address too, where the first lookup gave another.
   bool hostHasIpv6 = false;
   if (auto addresses = options.localAddresses())
-    hostHasIpv6 = hostFamiliesOf(*addresses).ipv6;
+    hostHasIpv6 = std::any_of(addresses->begin(), addresses->end(), isRoutableIpv6);
   std::vector<std::string> v6Names = options.servers;
   v6Names.insert(v6Names.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
   if (hostHasIpv6) {

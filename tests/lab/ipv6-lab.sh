@@ -178,13 +178,20 @@ EOF
   in_ns "$router_ns" tayga -c "$conf" -d >"$workdir/tayga-$lab_count.log" 2>&1 &
   stund_pids+=("$!")
   start_unbound
+  # (Veth pairs: this kernel has no dummy interfaces.)
   if [[ $class == clat ]]; then
     # The address a CLAT numbers the host from; the translation on the host itself is not built.
-    # (A veth pair: this kernel has no dummy interfaces.)
     ip -n "$client_ns" link add clat type veth peer name clat-peer
     ip -n "$client_ns" addr add 192.0.0.2/29 dev clat
     ip -n "$client_ns" link set clat up
     ip -n "$client_ns" link set clat-peer up
+  else
+    # A container bridge, as Docker gives a developer's machine: an IPv4 address with no route
+    # off it, which must not pass for native IPv4 and hide the NAT64.
+    ip -n "$client_ns" link add bridge0 type veth peer name bridge0-peer
+    ip -n "$client_ns" addr add 172.17.0.1/16 dev bridge0
+    ip -n "$client_ns" link set bridge0 up
+    ip -n "$client_ns" link set bridge0-peer up
   fi
 }
 
