@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "detect/report/ipv6_decision.h"
 #include "detect/report/ipv6_part.h"
 #include "detect/report/report_run.h"
+#include "detect/report/server_check.h"
 #include "detect/stun/stun_message.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
@@ -297,6 +299,7 @@ class EchoServerV6 {
     thread_.join();
   }
   std::string name() const { return address_.text(); }
+  Endpoint endpoint() const { return address_; }
 
  private:
   UdpSocket socket_;
@@ -343,6 +346,52 @@ TEST(ReportIpv6, RunsBesideIpv4WhereTheHostHasIpv6AndAServerAnswersOverIt) {
   // An IPv6-only host asks for NAT64, and was told there is none here.
   EXPECT_FALSE(report.nat64.prefix);
   EXPECT_EQ(report.clat, false);
+}
+
+// Names answer from a table, so the order cannot come from a resolver's timing.
+NameLookup tableLookup(std::map<std::string, Endpoint> table) {
+  return [table](const std::string& name) -> Result<Endpoint> {
+    const auto found = table.find(name);
+    if (found == table.end())
+      return Error("lookup " + name + ": no such host");
+    return found->second;
+  };
+}
+
+TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
+  test::FakeStunServer a, b;
+  EchoServerV6 aV6, onlyV6;
+  ReportOptions options =
+      optionsFor({"a.test:3478", "nowhere.test:3478", "b.test:3478"}, {"10.0.0.2", "2001:db8::2"});
+  // a.test is listed in both, so it is checked once in each family.
+  options.ipv6Servers = {"v6.test:3478", "a.test:3478"};
+  options.lookup = tableLookup({{"a.test:3478", a.address(test::Source::Primary)},
+                                {"b.test:3478", b.address(test::Source::Primary)}});
+  options.lookupV6 =
+      tableLookup({{"a.test:3478", aV6.endpoint()}, {"v6.test:3478", onlyV6.endpoint()}});
+  const ServerChecks checks = checkServers(options);
+  ASSERT_FALSE(checks.failed) << checks.problem;
+
+  const struct {
+    const char* name;
+    std::optional<Endpoint> endpoint;
+  } expected[] = {
+      {"a.test:3478", a.address(test::Source::Primary)},
+      {"a.test:3478", aV6.endpoint()},
+      {"nowhere.test:3478", std::nullopt},
+      {"b.test:3478", b.address(test::Source::Primary)},
+      {"v6.test:3478", onlyV6.endpoint()},
+  };
+  ASSERT_EQ(checks.servers.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const ServerCheck& check = checks.servers[i];
+    SCOPED_TRACE(std::to_string(i) + ": " + check.name);
+    EXPECT_EQ(check.name, expected[i].name);
+    EXPECT_EQ(check.endpoint, expected[i].endpoint);
+    EXPECT_EQ(check.reachable, expected[i].endpoint.has_value());
+  }
+  ASSERT_EQ(checks.servers[2].notes.size(), 1u);
+  EXPECT_EQ(checks.servers[2].notes[0].id(), MessageId::NoteUnresolved);
 }
 
 TEST(ReportIpv6, AHostWithoutIpv6SaysSoAndAsksNoServerOverIt) {

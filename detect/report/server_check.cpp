@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "detect/engine/redirect_check.h"
 #include "detect/engine/transaction_engine.h"
@@ -96,56 +97,123 @@ ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine&
   return check;
 }
 
+// Every listed server's address of the main family, then, on a host with IPv6, each IPv6 address
+// of a listed or IPv6-only name that the first lookup did not already give.
+struct AddressesToCheck {
+  std::vector<Resolved> resolved;
+  std::size_t mainFamily = 0;  // resolved[0, mainFamily) came from the first lookup
+};
+
+AddressesToCheck addressesToCheck(const ReportOptions& options) {
+  AddressesToCheck out;
+  out.resolved = resolveServers(options);
+  out.mainFamily = out.resolved.size();
+  bool hostHasIpv6 = false;
+  if (auto addresses = options.localAddresses())
+    hostHasIpv6 = std::any_of(addresses->begin(), addresses->end(), isRoutableIpv6);
+  if (!hostHasIpv6)
+    return out;
+  ServerListOptions v6 = options;
+  v6.servers.insert(v6.servers.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
+  v6.lookup = options.lookupV6;
+  v6.accept = [&out](const Endpoint& e) {
+    if (e.address.isV4() || e.address.isV4Mapped())
+      return false;
+    return std::none_of(out.resolved.begin(), out.resolved.begin() + out.mainFamily,
+                        [&e](const Resolved& r) { return r.endpoint == e; });
+  };
+  for (Resolved& r : resolveServers(v6))
+    out.resolved.push_back(std::move(r));
+  return out;
+}
+
+// A socket for the engine, bound where the server's family is sent from.
+Result<std::size_t> addSocket(TransactionEngine& engine, const Endpoint& bindTo,
+                              const std::string& localAddress) {
+  auto socket = UdpSocket::bind(bindTo);
+  if (!socket)
+    return socket.error().within("listen udp " + localAddress);
+  return engine.addSocket(std::move(socket).value());
+}
+
+// The binding request to server i; its two change requests only once it names the other
+// address, so the whole check takes two windows at most.
+void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved,
+                std::vector<Pending>& pending, std::size_t i) {
+  const Resolved& r = resolved[i];
+  pending[i].binding =
+      engine.request(pending[i].socket, r.endpoint, false, false, r.name,
+                     [&engine, &r, &p = pending[i]](Id, const Arrival& arrival) {
+                       if (!arrival.alternate)
+                         return;
+                       // A change the other address cannot show is not asked for.
+                       if (!cannotShow(r.endpoint, *arrival.alternate, true))
+                         p.changeIp = engine.request(p.socket, r.endpoint, true, false, r.name);
+                       if (!cannotShow(r.endpoint, *arrival.alternate, false))
+                         p.changePort = engine.request(p.socket, r.endpoint, false, true, r.name);
+                     });
+}
+
+// The results in the order the names were listed, each name's IPv6 result beside it, then the
+// IPv6-only names'; a listed name that did not resolve says so.
+std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
+                                       const AddressesToCheck& addresses,
+                                       const std::function<ServerCheck(std::size_t)>& checkOf) {
+  std::vector<ServerCheck> out;
+  const auto addIpv6Of = [&](const std::string& name) {
+    for (std::size_t i = addresses.mainFamily; i < addresses.resolved.size(); ++i) {
+      if (addresses.resolved[i].name == name)
+        out.push_back(checkOf(i));
+    }
+  };
+  std::size_t next = 0;
+  for (const std::string& name : options.servers) {
+    if (next < addresses.mainFamily && addresses.resolved[next].name == name) {
+      out.push_back(checkOf(next));
+      ++next;
+    } else {
+      ServerCheck check;
+      check.name = name;
+      check.notes.push_back(Message(MessageId::NoteUnresolved));
+      out.push_back(std::move(check));
+    }
+    addIpv6Of(name);
+  }
+  for (const std::string& name : options.ipv6Servers) {
+    if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())
+      addIpv6Of(name);
+  }
+  return out;
+}
+
 }  // namespace
 
 ServerChecks checkServers(const ReportOptions& options) {
   ServerChecks checks;
-  auto local = resolveUdpEndpoint(options.localAddress);
-  if (!local) {
-    checks.failed = RunOutcome::LocalAddressFailed;
-    checks.problem = local.error().message();
+  const auto fail = [&checks](RunOutcome outcome, const Error& e) {
+    checks.failed = outcome;
+    checks.problem = e.message();
     return checks;
-  }
-  std::vector<Resolved> resolved = resolveServers(options);
-  const std::size_t mainFamily = resolved.size();
-  // A host with IPv6 checks each server's IPv6 address too, where the first lookup gave another.
-  bool hostHasIpv6 = false;
-  if (auto addresses = options.localAddresses())
-    hostHasIpv6 = std::any_of(addresses->begin(), addresses->end(), isRoutableIpv6);
-  std::vector<std::string> v6Names = options.servers;
-  v6Names.insert(v6Names.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
-  if (hostHasIpv6) {
-    ServerListOptions v6 = options;
-    v6.servers = v6Names;
-    v6.lookup = options.lookupV6;
-    v6.accept = [&resolved, mainFamily](const Endpoint& e) {
-      if (e.address.isV4() || e.address.isV4Mapped())
-        return false;
-      for (std::size_t i = 0; i < mainFamily; ++i) {
-        if (resolved[i].endpoint == e)
-          return false;
-      }
-      return true;
-    };
-    for (Resolved& r : resolveServers(v6))
-      resolved.push_back(std::move(r));
-  }
-  const Endpoint anyIpv6{IpAddress::v6({}), 0};
+  };
+  auto local = resolveUdpEndpoint(options.localAddress);
+  if (!local)
+    return fail(RunOutcome::LocalAddressFailed, local.error());
+  const AddressesToCheck addresses = addressesToCheck(options);
+  const std::vector<Resolved>& resolved = addresses.resolved;
+  const auto bindFor = [&](std::size_t i) {
+    const Endpoint anyIpv6{IpAddress::v6({}), 0};
+    return i < addresses.mainFamily ? Endpoint{local->address, 0} : anyIpv6;
+  };
+
   Pacer pacer;
-  // A binding request first; its two change requests only once it names the other address, so
-  // the whole check takes two windows at most.
-  const Deadline start = Clock::now();
-  TransactionEngine engine(windowFrom(windowFrom(start, options.window), options.window), pacer,
-                           &options.trace);
+  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
+                           pacer, &options.trace);
   std::vector<Pending> pending(resolved.size());
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = UdpSocket::bind(i < mainFamily ? Endpoint{local->address, 0} : anyIpv6);
-    if (!socket) {
-      checks.failed = RunOutcome::SocketFailed;
-      checks.problem = socket.error().within("listen udp " + options.localAddress).message();
-      return checks;
-    }
-    pending[i].socket = engine.addSocket(std::move(socket).value());
+    auto socket = addSocket(engine, bindFor(i), options.localAddress);
+    if (!socket)
+      return fail(RunOutcome::SocketFailed, socket.error());
+    pending[i].socket = *socket;
   }
   // Beside it, on two sockets of its own: will it answer elsewhere (RESPONSE-PORT/-ADDRESS)?
   std::deque<RedirectProbe> redirects;
@@ -154,39 +222,19 @@ ServerChecks checkServers(const ReportOptions& options) {
     probe.name = resolved[i].name;
     probe.server = resolved[i].endpoint;
     for (std::size_t* s : {&probe.target, &probe.asker}) {
-      auto socket = UdpSocket::bind(i < mainFamily ? Endpoint{local->address, 0} : anyIpv6);
-      if (!socket) {
-        checks.failed = RunOutcome::SocketFailed;
-        checks.problem = socket.error().within("listen udp " + options.localAddress).message();
-        return checks;
-      }
-      *s = engine.addSocket(std::move(socket).value());
+      auto socket = addSocket(engine, bindFor(i), options.localAddress);
+      if (!socket)
+        return fail(RunOutcome::SocketFailed, socket.error());
+      *s = *socket;
     }
     startRedirectProbe(engine, probe);
   }
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const Resolved& r = resolved[i];
-    pending[i].binding = engine.request(
-        pending[i].socket, r.endpoint, false, false, r.name, [&, i](Id, const Arrival& arrival) {
-          if (!arrival.alternate)
-            return;
-          // A change the other address cannot show is not asked for.
-          const Resolved& server = resolved[i];
-          if (!cannotShow(server.endpoint, *arrival.alternate, true))
-            pending[i].changeIp =
-                engine.request(pending[i].socket, server.endpoint, true, false, server.name);
-          if (!cannotShow(server.endpoint, *arrival.alternate, false))
-            pending[i].changePort =
-                engine.request(pending[i].socket, server.endpoint, false, true, server.name);
-        });
-  }
-  if (Error e = engine.run()) {
-    checks.failed = RunOutcome::SocketFailed;
-    checks.problem = e.message();
-    return checks;
-  }
+  for (std::size_t i = 0; i < resolved.size(); ++i)
+    askBinding(engine, resolved, pending, i);
+  if (Error e = engine.run())
+    return fail(RunOutcome::SocketFailed, e);
 
-  const auto checkOf = [&](std::size_t i) {
+  checks.servers = inListedOrder(options, addresses, [&](std::size_t i) {
     ServerCheck check = assess(resolved[i], pending[i], engine);
     if (check.reachable) {
       const RedirectSupport redirect = assessRedirectProbe(engine, redirects[i]);
@@ -195,31 +243,7 @@ ServerChecks checkServers(const ReportOptions& options) {
       check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
     }
     return check;
-  };
-  // Each name's result, then its IPv6 one, beside it.
-  const auto addIpv6Of = [&](const std::string& name) {
-    for (std::size_t i = mainFamily; i < resolved.size(); ++i) {
-      if (resolved[i].name == name)
-        checks.servers.push_back(checkOf(i));
-    }
-  };
-  std::size_t next = 0;
-  for (const std::string& name : options.servers) {
-    if (next < mainFamily && resolved[next].name == name) {
-      checks.servers.push_back(checkOf(next));
-      ++next;
-    } else {
-      ServerCheck check;
-      check.name = name;
-      check.notes.push_back(Message(MessageId::NoteUnresolved));
-      checks.servers.push_back(std::move(check));
-    }
-    addIpv6Of(name);
-  }
-  for (const std::string& name : options.ipv6Servers) {
-    if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())
-      addIpv6Of(name);
-  }
+  });
   return checks;
 }
 
