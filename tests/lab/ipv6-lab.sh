@@ -2,7 +2,8 @@
 # The report's IPv6 lab: the IPv6 diagnosis beside the IPv4 one, against coturn in RFC 5780 mode
 # on two IPv6 addresses, through each way a network treats IPv6 (routed openly, a stateful
 # firewall, NPTv6, NAT66), and an IPv6-only client reaching the IPv4 servers through NAT64 with
-# DNS64 (tayga and unbound in the router), with and without a CLAT address; last a dual-stack
+# DNS64 (tayga and unbound in the router), with a CLAT address and without one (then beside a
+# container bridge's IPv4 address, with no IPv4 route out); last a dual-stack
 # client behind an IPv4 NAT and an IPv6 firewall, whose report must not take longer than the
 # IPv4-only one by more than one window.
 #
