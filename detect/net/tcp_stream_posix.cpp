@@ -56,27 +56,6 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   return stream;
 }
 
-TcpStream::TcpStream(TcpStream&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)) {}
-
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kInvalid);
-  }
-  return *this;
-}
-
-TcpStream::~TcpStream() {
-  close();
-}
-
-void TcpStream::close() {
-  if (handle_ != kInvalid)
-    ::close(static_cast<int>(handle_));
-  handle_ = kInvalid;
-}
-
 Result<Endpoint> TcpStream::localEndpoint() const {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;

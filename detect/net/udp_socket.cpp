@@ -28,6 +28,12 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   return *this;
 }
 
+void UdpSocket::close() {
+  if (handle_ != kInvalid)
+    platform::closeSocket(static_cast<NativeSocket>(handle_));
+  handle_ = kInvalid;
+}
+
 UdpSocket::~UdpSocket() {
   close();
 }

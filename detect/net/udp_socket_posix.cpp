@@ -96,12 +96,6 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   return UdpSocket(fd.release(), ipv6);
 }
 
-void UdpSocket::close() {
-  if (handle_ != kInvalid)
-    ::close(static_cast<int>(handle_));
-  handle_ = kInvalid;
-}
-
 Result<Endpoint> UdpSocket::localEndpoint() const {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;

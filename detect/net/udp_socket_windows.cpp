@@ -109,12 +109,6 @@ Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   return UdpSocket(static_cast<Handle>(s.release()), ipv6);
 }
 
-void UdpSocket::close() {
-  if (handle_ != kInvalid)
-    closesocket(native(handle_));
-  handle_ = kInvalid;
-}
-
 Result<Endpoint> UdpSocket::localEndpoint() const {
   sockaddr_storage storage{};
   int length = sizeof storage;
