@@ -286,34 +286,15 @@ stun_expected_view() {
 # ---------------------------------------------------------------------------------------------
 # Lab life cycle. Everything made is recorded, so teardown can undo exactly that and no more.
 
+# shellcheck source=SCRIPTDIR/namespaces.sh
+source "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
+lab_name=nat-lab
 run_tag="zl$$x$(printf %04x "$RANDOM")"
 lab_count=0
 made_namespaces=()
 made_netns_dirs=()
 made_etc_netns=0
 workdir=""
-
-die() {
-  echo "nat-lab: $*" >&2
-  exit 1
-}
-
-namespace_alive() {
-  ip netns list | awk '{print $1}' | grep -qx -- "$1"
-}
-
-# Ends every process still inside the namespace (all of them are the lab's), then the namespace.
-remove_namespace() {
-  local ns=$1 pid tries
-  namespace_alive "$ns" || return 0
-  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
-  for ((tries = 0; tries < 50; tries++)); do
-    [[ -z $(ip netns pids "$ns" 2>/dev/null) ]] && break
-    sleep 0.1
-  done
-  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
-  ip netns del "$ns" 2>/dev/null || true
-}
 
 teardown() {
   local status=$? ns dir
@@ -325,19 +306,6 @@ teardown() {
   if ((made_etc_netns)); then rmdir /etc/netns 2>/dev/null || true; fi
   [[ -n $workdir ]] && rm -rf -- "$workdir"
   exit "$status"
-}
-
-make_namespace() {
-  local ns=$1
-  ip netns add "$ns" || die "cannot create network namespace $ns (needs root and namespace support)"
-  made_namespaces+=("$ns")
-  ip -n "$ns" link set lo up
-}
-
-in_ns() {
-  local ns=$1
-  shift
-  ip netns exec "$ns" "$@"
 }
 
 # Starts one stund with its two addresses and records its process.

@@ -32,14 +32,15 @@ window=${ZELVO_PAIR_WINDOW:-8}
 parallel=${ZELVO_PAIR_PARALLEL:-4}
 tag=zpr-$$
 
+# shellcheck source=SCRIPTDIR/namespaces.sh
+source "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
+lab_name=pair-lab
+# Cells run in subshells of their own: their namespaces are removed by name, not from this list.
+made_namespaces=()
+
 classes=(open full-cone restricted-cone port-restricted symmetric)
 servers=(--server 192.0.2.10:3478 --server 192.0.2.20:3478)
 third_host=192.0.2.99
-
-die() {
-  echo "pair-lab: $*" >&2
-  exit 1
-}
 
 # ---------------------------------------------------------------------------------------------
 # The prediction table, as the README states it.
@@ -86,17 +87,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-in_ns() {
-  local ns=$1
-  shift
-  ip netns exec "$ns" "$@"
-}
-
-make_ns() {
-  ip netns add "$1" || die "cannot create network namespace $1"
-  ip -n "$1" link set lo up
-}
-
 # nat_rules NS CLASS CLIENT: the NAT namespace's rules for CLASS (as the NAT lab builds them).
 nat_rules() {
   local ns=$1 class=$2 client=$3 wan_address=$4
@@ -125,8 +115,8 @@ nat_rules() {
 side_up() {
   local cell=$1 n=$2 class=$3 loss=$4
   local client=$cell-c$n nat=$cell-n$n core=$cell-core
-  make_ns "$client"
-  make_ns "$nat"
+  make_namespace "$client"
+  make_namespace "$nat"
   ip -n "$nat" link add lan type veth peer name eth0 netns "$client"
   ip -n "$nat" link add wan type veth peer name "w$n" netns "$core"
   local net=10.0.$n
@@ -154,7 +144,7 @@ side_up() {
 # cell_up CELL CLASS-A CLASS-B LOSS
 cell_up() {
   local cell=$1 core=$1-core
-  make_ns "$core"
+  make_namespace "$core"
   in_ns "$core" sysctl -qw net.ipv4.ip_forward=1
   local address
   for address in 192.0.2.10 192.0.2.11 192.0.2.20 192.0.2.21 "$third_host"; do

@@ -102,31 +102,13 @@ declare -A expected_advice=(
 # ---------------------------------------------------------------------------------------------
 # Lab life cycle, in the manner of nat-lab.sh: everything made is recorded and undone.
 
+# shellcheck source=SCRIPTDIR/namespaces.sh
+source "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
+lab_name=router-lab
 run_tag="zr$$x$(printf %04x "$RANDOM")"
 lab_count=0
 made_namespaces=()
 workdir=""
-
-die() {
-  echo "router-lab: $*" >&2
-  exit 1
-}
-
-namespace_alive() {
-  ip netns list | awk '{print $1}' | grep -qx -- "$1"
-}
-
-remove_namespace() {
-  local ns=$1 pid tries
-  namespace_alive "$ns" || return 0
-  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
-  for ((tries = 0; tries < 50; tries++)); do
-    [[ -z $(ip netns pids "$ns" 2>/dev/null) ]] && break
-    sleep 0.1
-  done
-  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
-  ip netns del "$ns" 2>/dev/null || true
-}
 
 teardown() {
   local status=$? ns
@@ -135,18 +117,6 @@ teardown() {
   wait 2>/dev/null || true
   [[ -n $workdir ]] && rm -rf -- "$workdir"
   exit "$status"
-}
-
-make_namespace() {
-  ip netns add "$1" || die "cannot create network namespace $1 (needs root)"
-  made_namespaces+=("$1")
-  ip -n "$1" link set lo up
-}
-
-in_ns() {
-  local ns=$1
-  shift
-  ip netns exec "$ns" "$@"
 }
 
 # miniupnpd's iptables backend adds its rules to chains it expects to exist (what Debian's
