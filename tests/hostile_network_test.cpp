@@ -391,12 +391,16 @@ TEST(HostileNetwork, NoRunLeavesASocketOpen) {
 
   // A handle lost by any ending is lost again each round, so a leak shows as kRounds handles or
   // more. Wine keeps a handle or two of its own for later use (seen: one, kept for good after a
-  // busy round), which is not ours to count.
+  // busy round), which is not ours to count; a POSIX descriptor count is exact.
   constexpr int kRounds = 40;
+#ifdef _WIN32
   constexpr std::size_t kSystemsOwn = 4;
+#else
+  constexpr std::size_t kSystemsOwn = 0;
+#endif
   for (int i = 0; i < kRounds && !HasFatalFailure(); ++i)
     runAll();
-  const std::size_t after = handlesOnceSettled(before);
+  const std::size_t after = handlesOnceSettled(before + kSystemsOwn);
   EXPECT_TRUE(after <= before + kSystemsOwn)
       << after << " handles open, " << before << " before, "
       << "after " << kRounds * runs.size() << " runs through every ending";

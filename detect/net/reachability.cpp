@@ -6,11 +6,12 @@ namespace zelvo {
 
 namespace {
 
-// Any address off the local networks would do: only the routing table is asked. These two are
-// reserved for documentation, so no one's server is named.
-const Endpoint kPublicV4{IpAddress::v4({192, 0, 2, 1}), 3478};
+// Any address off the local networks would do: only the routing table is asked, nothing is sent.
+// a.root-servers.net's, which every network routes; the documentation ranges would name no one,
+// but hardened hosts blackhole them, and such a host would seem to have no IPv4 at all.
+const Endpoint kPublicV4{IpAddress::v4({198, 41, 0, 4}), 3478};
 const Endpoint kPublicV6{
-    IpAddress::v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 3478};
+    IpAddress::v6({0x20, 0x01, 0x05, 0x03, 0xba, 0x3e, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 0x30}), 3478};
 
 std::string secondsText(std::chrono::nanoseconds window) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(window).count();
