@@ -391,7 +391,7 @@ TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
     EXPECT_EQ(check.reachable, expected[i].endpoint.has_value());
   }
   ASSERT_EQ(checks.servers[2].notes.size(), 1u);
-  EXPECT_EQ(checks.servers[2].notes[0].id(), MessageId::NoteUnresolved);
+  EXPECT_EQ(checks.servers[2].notes[0].id(), MessageId::NoteCannotResolve);
 }
 
 TEST(ReportIpv6, AHostWithoutIpv6SaysSoAndAsksNoServerOverIt) {

@@ -2,6 +2,8 @@
 // asked to: only an answer that shows the change counts as `true`.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "detect/report/server_check.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"
@@ -119,6 +121,46 @@ TEST(CheckServers, ARewrittenSourceAndAnErrorAnswerAreRefusals) {
   const ServerCheck& refused = checks.servers[1];
   EXPECT_TRUE(notesSay(refused, "error 420"));
   EXPECT_FALSE(notesSay(refused, "filtering NAT")) << "an answer came back: nothing was dropped";
+}
+
+TEST(CheckServers, EachListedNameIsAccountedFor) {
+  // An alias of a server is checked once, under the first name, and said to be that server; the
+  // same name listed twice is one server; a name that did not resolve says why.
+  FakeStunServer a(
+      server([](const ReceivedRequest& r) { return at(r, Source::OtherBoth); }, honestSource));
+  const std::map<std::string, Endpoint> table{{"a.test:3478", a.address(Source::Primary)},
+                                              {"alias.test:3478", a.address(Source::Primary)}};
+  ReportOptions options;
+  options.servers = {"a.test:3478", "nowhere.test:3478", "alias.test:3478", "a.test:3478"};
+  options.window = std::chrono::milliseconds(1500);
+  options.lookup = [table](const std::string& name) -> Result<Endpoint> {
+    const auto found = table.find(name);
+    if (found == table.end())
+      return Error("lookup " + name + ": no such host");
+    return found->second;
+  };
+  options.localAddresses = [] { return Result<std::vector<IpAddress>>(std::vector<IpAddress>{}); };
+  const ServerChecks checks = checkServers(options);
+  ASSERT_FALSE(checks.failed) << checks.problem;
+  ASSERT_EQ(checks.servers.size(), 3u);
+
+  const ServerCheck& first = checks.servers[0];
+  EXPECT_EQ(first.name, "a.test:3478");
+  EXPECT_TRUE(first.reachable);
+  EXPECT_EQ(first.changeIp, true);
+
+  const ServerCheck& nowhere = checks.servers[1];
+  EXPECT_EQ(nowhere.name, "nowhere.test:3478");
+  EXPECT_FALSE(nowhere.reachable);
+  EXPECT_TRUE(notesSay(nowhere, "cannot resolve (lookup nowhere.test:3478: no such host)"));
+
+  const ServerCheck& alias = checks.servers[2];
+  EXPECT_EQ(alias.name, "alias.test:3478");
+  EXPECT_EQ(alias.endpoint, first.endpoint);
+  EXPECT_EQ(alias.reachable, first.reachable);
+  EXPECT_EQ(alias.changeIp, first.changeIp);
+  EXPECT_TRUE(notesSay(alias, "the same server as a.test:3478"));
+  EXPECT_FALSE(notesSay(alias, "cannot resolve"));
 }
 
 }  // namespace

@@ -215,8 +215,10 @@ enum class MessageId : std::uint16_t {
   NoteNoAnswer,
   NoteNoOtherAddress,
   NoteUnresolved,
-  NoteChangeIp,    // the name of the change-IP request
-  NoteChangePort,  // the name of the change-port request
+  NoteCannotResolve,  // {0}: the resolver's text
+  NoteSameAddressAs,  // {0}: the name listed earlier, {1}: the address both resolved to
+  NoteChangeIp,       // the name of the change-IP request
+  NoteChangePort,     // the name of the change-port request
 
   TraceCannotResolve,  // {0}: the name, {1}: the resolver's error text
   TraceTriedAlready,   // {0}: the name, {1}: its address

@@ -100,13 +100,14 @@ ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine&
 // Every listed server's address of the main family, then, on a host with IPv6, each IPv6 address
 // of a listed or IPv6-only name that the first lookup did not already give.
 struct AddressesToCheck {
+  std::vector<NameResolution> listed;  // how each listed name fared, in list order
   std::vector<Resolved> resolved;
   std::size_t mainFamily = 0;  // resolved[0, mainFamily) came from the first lookup
 };
 
 AddressesToCheck addressesToCheck(const ReportOptions& options) {
   AddressesToCheck out;
-  out.resolved = resolveServers(options);
+  out.resolved = resolveServers(options, &out.listed);
   out.mainFamily = out.resolved.size();
   bool hostHasIpv6 = false;
   if (auto addresses = options.localAddresses())
@@ -154,8 +155,39 @@ void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved
                      });
 }
 
+// A listed name with no check of its own: it did not resolve, or resolved to the address an
+// earlier name already gave (checked once, under that name; the same name listed again is one
+// server and shows once).
+std::optional<ServerCheck> withoutCheckOfItsOwn(
+    const AddressesToCheck& addresses, const NameResolution& listed,
+    const std::function<ServerCheck(std::size_t)>& checkOf) {
+  if (!listed.endpoint) {
+    ServerCheck check;
+    check.name = listed.name;
+    check.notes.push_back(
+        Message(MessageId::NoteCannotResolve, {listed.endpoint.error().message()}));
+    return check;
+  }
+  for (std::size_t i = 0; i < addresses.mainFamily; ++i) {
+    const Resolved& first = addresses.resolved[i];
+    if (!(first.endpoint == *listed.endpoint))
+      continue;
+    if (first.name == listed.name)
+      return std::nullopt;
+    ServerCheck check = checkOf(i);
+    check.name = listed.name;
+    check.notes.push_back(
+        Message(MessageId::NoteSameAddressAs, {first.name, first.endpoint.text()}));
+    return check;
+  }
+  ServerCheck check;  // not expected: every name that resolved is among the addresses
+  check.name = listed.name;
+  check.notes.push_back(Message(MessageId::NoteUnresolved));
+  return check;
+}
+
 // The results in the order the names were listed, each name's IPv6 result beside it, then the
-// IPv6-only names'; a listed name that did not resolve says so.
+// IPv6-only names'.
 std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
                                        const AddressesToCheck& addresses,
                                        const std::function<ServerCheck(std::size_t)>& checkOf) {
@@ -167,17 +199,16 @@ std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
     }
   };
   std::size_t next = 0;
-  for (const std::string& name : options.servers) {
-    if (next < addresses.mainFamily && addresses.resolved[next].name == name) {
+  for (const NameResolution& listed : addresses.listed) {
+    if (next < addresses.mainFamily && addresses.resolved[next].name == listed.name &&
+        listed.endpoint && addresses.resolved[next].endpoint == *listed.endpoint) {
       out.push_back(checkOf(next));
       ++next;
-    } else {
-      ServerCheck check;
-      check.name = name;
-      check.notes.push_back(Message(MessageId::NoteUnresolved));
-      out.push_back(std::move(check));
+      addIpv6Of(listed.name);
+    } else if (auto check = withoutCheckOfItsOwn(addresses, listed, checkOf)) {
+      out.push_back(std::move(*check));
+      addIpv6Of(listed.name);
     }
-    addIpv6Of(name);
   }
   for (const std::string& name : options.ipv6Servers) {
     if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())

@@ -436,6 +436,10 @@ const char* english(MessageId id) {
       return "names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)";
     case MessageId::NoteUnresolved:
       return "cannot resolve, or the same address as a server above";
+    case MessageId::NoteCannotResolve:
+      return "cannot resolve ({0})";
+    case MessageId::NoteSameAddressAs:
+      return "the same server as {0} ({1}), checked once";
     case MessageId::NoteChangeIp:
       return "change IP";
     case MessageId::NoteChangePort:

@@ -402,6 +402,10 @@ const char* chinese(MessageId id) {
       return "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
     case MessageId::NoteUnresolved:
       return "无法解析, 或与上面某个服务器地址相同";
+    case MessageId::NoteCannotResolve:
+      return "无法解析 ({0})";
+    case MessageId::NoteSameAddressAs:
+      return "与 {0} 是同一台服务器 ({1}), 只检查一次";
     case MessageId::NoteChangeIp:
       return "change IP";
     case MessageId::NoteChangePort:
