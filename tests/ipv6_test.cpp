@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "detect/report/report_run.h"
 #include "detect/report/server_check.h"
 #include "detect/stun/stun_message.h"
+#include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
 
@@ -348,16 +348,6 @@ TEST(ReportIpv6, RunsBesideIpv4WhereTheHostHasIpv6AndAServerAnswersOverIt) {
   EXPECT_EQ(report.clat, false);
 }
 
-// Names answer from a table, so the order cannot come from a resolver's timing.
-NameLookup tableLookup(std::map<std::string, Endpoint> table) {
-  return [table](const std::string& name) -> Result<Endpoint> {
-    const auto found = table.find(name);
-    if (found == table.end())
-      return Error("lookup " + name + ": no such host");
-    return found->second;
-  };
-}
-
 TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
   test::FakeStunServer a, b;
   EchoServerV6 aV6, onlyV6;
@@ -365,10 +355,14 @@ TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
       optionsFor({"a.test:3478", "nowhere.test:3478", "b.test:3478"}, {"10.0.0.2", "2001:db8::2"});
   // a.test is listed in both, so it is checked once in each family.
   options.ipv6Servers = {"v6.test:3478", "a.test:3478"};
-  options.lookup = tableLookup({{"a.test:3478", a.address(test::Source::Primary)},
-                                {"b.test:3478", b.address(test::Source::Primary)}});
-  options.lookupV6 =
-      tableLookup({{"a.test:3478", aV6.endpoint()}, {"v6.test:3478", onlyV6.endpoint()}});
+  // Names answer from a table, so the order cannot come from a resolver's timing.
+  test::FakeResolver v4, v6;
+  v4.set("a.test:3478", a.address(test::Source::Primary));
+  v4.set("b.test:3478", b.address(test::Source::Primary));
+  v6.set("a.test:3478", aV6.endpoint());
+  v6.set("v6.test:3478", onlyV6.endpoint());
+  options.lookup = v4.lookup();
+  options.lookupV6 = v6.lookup();
   const ServerChecks checks = checkServers(options);
   ASSERT_FALSE(checks.failed) << checks.problem;
 

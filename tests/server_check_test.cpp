@@ -2,9 +2,8 @@
 // asked to: only an answer that shows the change counts as `true`.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "detect/report/server_check.h"
+#include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"
 
@@ -128,17 +127,14 @@ TEST(CheckServers, EachListedNameIsAccountedFor) {
   // same name listed twice is one server; a name that did not resolve says why.
   FakeStunServer a(
       server([](const ReceivedRequest& r) { return at(r, Source::OtherBoth); }, honestSource));
-  const std::map<std::string, Endpoint> table{{"a.test:3478", a.address(Source::Primary)},
-                                              {"alias.test:3478", a.address(Source::Primary)}};
+  test::FakeResolver names;
+  names.set("a.test:3478", a.address(Source::Primary));
+  names.set("alias.test:3478", a.address(Source::Primary));
+  names.set("nowhere.test:3478", Error("lookup nowhere.test:3478: no such host"));
   ReportOptions options;
   options.servers = {"a.test:3478", "nowhere.test:3478", "alias.test:3478", "a.test:3478"};
   options.window = std::chrono::milliseconds(1500);
-  options.lookup = [table](const std::string& name) -> Result<Endpoint> {
-    const auto found = table.find(name);
-    if (found == table.end())
-      return Error("lookup " + name + ": no such host");
-    return found->second;
-  };
+  options.lookup = names.lookup();
   options.localAddresses = [] { return Result<std::vector<IpAddress>>(std::vector<IpAddress>{}); };
   const ServerChecks checks = checkServers(options);
   ASSERT_FALSE(checks.failed) << checks.problem;

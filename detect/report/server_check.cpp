@@ -155,39 +155,10 @@ void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved
                      });
 }
 
-// A listed name with no check of its own: it did not resolve, or resolved to the address an
-// earlier name already gave (checked once, under that name; the same name listed again is one
-// server and shows once).
-std::optional<ServerCheck> withoutCheckOfItsOwn(
-    const AddressesToCheck& addresses, const NameResolution& listed,
-    const std::function<ServerCheck(std::size_t)>& checkOf) {
-  if (!listed.endpoint) {
-    ServerCheck check;
-    check.name = listed.name;
-    check.notes.push_back(
-        Message(MessageId::NoteCannotResolve, {listed.endpoint.error().message()}));
-    return check;
-  }
-  for (std::size_t i = 0; i < addresses.mainFamily; ++i) {
-    const Resolved& first = addresses.resolved[i];
-    if (!(first.endpoint == *listed.endpoint))
-      continue;
-    if (first.name == listed.name)
-      return std::nullopt;
-    ServerCheck check = checkOf(i);
-    check.name = listed.name;
-    check.notes.push_back(
-        Message(MessageId::NoteSameAddressAs, {first.name, first.endpoint.text()}));
-    return check;
-  }
-  ServerCheck check;  // not expected: every name that resolved is among the addresses
-  check.name = listed.name;
-  check.notes.push_back(Message(MessageId::NoteUnresolved));
-  return check;
-}
-
 // The results in the order the names were listed, each name's IPv6 result beside it, then the
-// IPv6-only names'.
+// IPv6-only names'. A name whose address an earlier name already gave shows that check under its
+// own name and says so; the same name listed again is one server and shows once; a name that did
+// not resolve says why.
 std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
                                        const AddressesToCheck& addresses,
                                        const std::function<ServerCheck(std::size_t)>& checkOf) {
@@ -198,17 +169,35 @@ std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
         out.push_back(checkOf(i));
     }
   };
-  std::size_t next = 0;
+  const auto mainBegin = addresses.resolved.begin();
+  const auto mainEnd = mainBegin + static_cast<std::ptrdiff_t>(addresses.mainFamily);
+  std::vector<bool> shown(addresses.mainFamily, false);
   for (const NameResolution& listed : addresses.listed) {
-    if (next < addresses.mainFamily && addresses.resolved[next].name == listed.name &&
-        listed.endpoint && addresses.resolved[next].endpoint == *listed.endpoint) {
-      out.push_back(checkOf(next));
-      ++next;
-      addIpv6Of(listed.name);
-    } else if (auto check = withoutCheckOfItsOwn(addresses, listed, checkOf)) {
-      out.push_back(std::move(*check));
-      addIpv6Of(listed.name);
+    const auto first =
+        !listed.endpoint ? mainEnd : std::find_if(mainBegin, mainEnd, [&](const Resolved& r) {
+          return r.endpoint == *listed.endpoint;
+        });
+    if (first == mainEnd) {
+      ServerCheck check;
+      check.name = listed.name;
+      check.notes.push_back(listed.endpoint ? Message(MessageId::NoteUnresolved)
+                                            : Message(MessageId::NoteCannotResolve,
+                                                      {listed.endpoint.error().message()}));
+      out.push_back(std::move(check));
+    } else if (const auto i = static_cast<std::size_t>(first - mainBegin);
+               first->name == listed.name) {
+      if (shown[i])
+        continue;
+      shown[i] = true;
+      out.push_back(checkOf(i));
+    } else {
+      ServerCheck check = checkOf(i);
+      check.name = listed.name;
+      check.notes.push_back(
+          Message(MessageId::NoteSameAddressAs, {first->name, first->endpoint.text()}));
+      out.push_back(std::move(check));
     }
+    addIpv6Of(listed.name);
   }
   for (const std::string& name : options.ipv6Servers) {
     if (std::find(options.servers.begin(), options.servers.end(), name) == options.servers.end())
