@@ -358,16 +358,22 @@ apply_class_rules() {
       "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE --random-fully
       ;;
     udp-blocked)
-      # Server A answers each flow once (the answer to discovery), then nothing more gets
-      # through; from its other address or port, which no flow was opened to, nothing ever does. Counted per flow by conntrack, so runs
-      # side by side do not share one answer, and a reply lost on the way (dropped before
-      # conntrack counts it) does not use it up. Under a full cone NAT, so that only this rule
-      # stops the rest: without it every test would be answered.
+      # Each server answers each flow once (the answer to discovery), then nothing more gets
+      # through; from its other address or port, which no flow was opened to, nothing ever does.
+      # Counted per flow by conntrack, so runs side by side do not share one answer, and a reply
+      # lost on the way (dropped before conntrack counts it) does not use it up. Under a full
+      # cone NAT, so that only this rule stops the rest: without it every test would be answered.
+      # Both servers alike: a run whose discovery never hears A (under loss) tests through B.
       full_cone_nat
-      "${ipt[@]}" -A FORWARD -i wan -s "$a_alternate" -j DROP
-      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -m conntrack --ctdir ORIGINAL -j DROP
-      "${ipt[@]}" -A FORWARD -i wan -s "$a_primary" -m connbytes --connbytes 2: \
-        --connbytes-dir reply --connbytes-mode packets -j DROP
+      local primary alternate
+      for primary in "$a_primary" "$b_primary"; do
+        alternate=$a_alternate
+        [[ $primary == "$b_primary" ]] && alternate=$b_alternate
+        "${ipt[@]}" -A FORWARD -i wan -s "$alternate" -j DROP
+        "${ipt[@]}" -A FORWARD -i wan -s "$primary" -m conntrack --ctdir ORIGINAL -j DROP
+        "${ipt[@]}" -A FORWARD -i wan -s "$primary" -m connbytes --connbytes 2: \
+          --connbytes-dir reply --connbytes-mode packets -j DROP
+      done
       ;;
     no-server)
       "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE
