@@ -1,6 +1,8 @@
 // The report's test groups on fresh sockets, side by side in one engine under one deadline:
 // mapping (with the port sequence), the hairpin partner and filtering, toward the servers
 // discovery chose. The same for either family: the IPv6 diagnosis runs them toward IPv6 servers.
+// Each group is a builder of its own (mapping_group.h, hairpin_group.h, filtering_group.h),
+// handed the server it tests rather than picking it out of the list.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,75 @@
+#include "detect/report/mapping_group.h"
+
+#include <utility>
+
+#include "detect/net/udp_socket.h"
+
+namespace zelvo {
+
+Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
+                          const ServerInUse& primary, const ServerInUse* second,
+                          TransactionEngine::OnArrival onPrimary) {
+  auto opened = openGroupSocket(engine, host);
+  if (!opened)
+    return opened.error();
+  socket_ = *opened;
+  nat64_ = host.nat64;
+  const Endpoint& p = primary.endpoint;
+  const std::optional<Endpoint>& other = primary.alternate;
+  plan_.primary = p;
+  plan_.alternate = other;
+  if (second)
+    plan_.second = second->endpoint;
+  if (auto own = localAddressToward(p)) {
+    if (auto bound = engine.socket(socket_).localEndpoint())
+      plan_.local = Endpoint{*own, bound->port};
+  }
+
+  const auto ask = [&](const Endpoint& to, const std::string& server,
+                       TransactionEngine::OnArrival onArrival = nullptr) {
+    const Id id = engine.request(socket_, to, false, false, server, std::move(onArrival));
+    inSendOrder_.push_back(id);
+    return id;
+  };
+  toPrimary_ = ask(p, primary.name, std::move(onPrimary));
+  if (other && !(other->address == p.address)) {
+    toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name);
+    if (other->port != p.port)
+      toAlternateBoth_ = ask(*other, primary.name);
+  }
+  if (other && other->port != p.port)
+    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name);
+  if (second)
+    toSecond_ = ask(second->endpoint, second->name);
+  return Error();
+}
+
+MappingObservations MappingGroup::observations(const TransactionEngine& engine) const {
+  const auto seen = [&](const std::optional<Id>& id) -> Seen {
+    return id ? seenOf(engine.state(*id), nat64_) : std::nullopt;
+  };
+  MappingObservations m = plan_;
+  m.toPrimary = seen(toPrimary_);
+  m.toAlternateAddress = seen(toAlternateAddress_);
+  m.toAlternateBoth = seen(toAlternateBoth_);
+  m.toAlternatePort = seen(toAlternatePort_);
+  m.toSecondServer = seen(toSecond_);
+  for (Id id : inSendOrder_) {
+    if (engine.copiesSent(id) == 0)
+      continue;  // never left, so it took no port
+    const Seen s = seen(id);
+    m.portsInSendOrder.push_back(s ? std::optional<std::uint16_t>(s->mapped.port) : std::nullopt);
+  }
+  return m;
+}
+
+std::vector<std::uint16_t> portSequenceOf(const MappingObservations& mapping) {
+  std::vector<std::uint16_t> ports;
+  for (const std::optional<std::uint16_t>& port : mapping.portsInSendOrder) {
+    if (port)
+      ports.push_back(*port);
+  }
+  return ports;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,51 @@
+// The mapping group: one fresh socket asks the server it tests at every address and port that
+// server named, then the second server, all at once; the ports it is given, in the order its
+// requests left, are the port sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "detect/base/result.h"
+#include "detect/classic/classification_run.h"
+#include "detect/engine/transaction_engine.h"
+#include "detect/report/group_host.h"
+#include "detect/report/observations.h"
+
+namespace zelvo {
+
+class MappingGroup {
+ public:
+  MappingGroup() = default;
+  MappingGroup(const MappingGroup&) = delete;
+  MappingGroup& operator=(const MappingGroup&) = delete;
+
+  // Opens the group's socket in `engine` and starts its requests toward `primary` and, if there
+  // is one, `second`. `onPrimary` hears the primary's answer the moment it comes (the hairpin
+  // group's first mapping). An error: no socket, nothing started.
+  Error start(TransactionEngine& engine, const GroupHost& host, const ServerInUse& primary,
+              const ServerInUse* second, TransactionEngine::OnArrival onPrimary = nullptr);
+
+  // The socket the group asks from; valid once start() succeeded.
+  std::size_t socket() const { return socket_; }
+
+  // What the group saw, once `engine` has run.
+  MappingObservations observations(const TransactionEngine& engine) const;
+
+ private:
+  using Id = TransactionEngine::Id;
+
+  MappingObservations plan_;  // the servers and the local endpoint; no answers yet
+  std::optional<Nat64Prefix> nat64_;
+  std::size_t socket_ = 0;
+  Id toPrimary_ = 0;
+  std::optional<Id> toAlternateAddress_, toAlternateBoth_, toAlternatePort_, toSecond_;
+  std::vector<Id> inSendOrder_;  // the order the port sequence is read in
+};
+
+// The mapped ports of the requests that were answered, in the order they left.
+std::vector<std::uint16_t> portSequenceOf(const MappingObservations& mapping);
+
+}  // namespace zelvo
