@@ -194,127 +194,157 @@ class Ipv6Task {
   std::thread thread_;
 };
 
-}  // namespace
+// One report from start to end, in the order its parts are measured.
+class ReportRun {
+ public:
+  explicit ReportRun(const ReportOptions& options) : options_(options), began_(Clock::now()) {}
 
-Report runReport(const ReportOptions& options) {
-  const Deadline began = Clock::now();
-  Report report;
-  // This host's families first: without IPv6 there is nothing to wait for on that side.
-  HostFamilies host;
-  std::optional<Ipv6Task> ipv6Task;
-  if (auto addresses = options.localAddresses()) {
-    host = hostFamiliesOf(*addresses, options.ipv4Source());
-    if (host.ipv6)
-      ipv6Task.emplace(options, began, host.needsNat64());
-    else
-      report.ipv6.reasons.push_back(Message(MessageId::Ipv6ReasonNoAddress));
-  } else {
-    report.ipv6.reasons.push_back(
-        Message(MessageId::Ipv6ReasonAddressesUnreadable, {addresses.error().message()}));
+  Report run() {
+    lookAtHost();
+    auto local = resolveUdpEndpoint(options_.localAddress);
+    if (!local)
+      return finish(RunOutcome::LocalAddressFailed,
+                    Message(MessageId::ReasonLocalAddress, {local.error().message()}));
+    Pacer pacer;
+    std::vector<NameResolution> names;
+    auto servers = discoverServers(options_, *local, pacer, names);
+    if (!servers)
+      return finish(RunOutcome::SocketFailed,
+                    Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
+    report_.servers = servers.value();
+    if (report_.servers.empty())
+      return withoutServer(names);
+    return withGroups(*local, pacer);
   }
-  const auto finish = [&](RunOutcome outcome, const std::optional<Message>& why = {}) {
-    report.outcome = outcome;
-    if (ipv6Task)
-      ipv6Task->join(report, options.trace);
-    report.clat = clatFrom(host, report.nat64);
-    report.viaNat64 = report.nat64.prefix && !report.servers.empty() &&
-                      report.nat64.prefix->contains(report.servers.front().endpoint.address);
-    addReason(report, why);
-    if (!report.router) {
-      addReason(report, Message(options.router ? MessageId::ReasonRouterNotProbed
-                                               : MessageId::ReasonRouterOff));
-    }
-    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-    return report;
-  };
 
-  auto local = resolveUdpEndpoint(options.localAddress);
-  if (!local)
-    return finish(RunOutcome::LocalAddressFailed,
-                  Message(MessageId::ReasonLocalAddress, {local.error().message()}));
-  Pacer pacer;
-  std::vector<NameResolution> names;
-  auto servers = discoverServers(options, *local, pacer, names);
-  if (!servers)
-    return finish(RunOutcome::SocketFailed,
-                  Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
-  report.servers = servers.value();
-  if (report.servers.empty()) {
-    // Still worth knowing whether the router can open ports; without a server, no hop target.
-    if (options.router) {
-      RouterProbeOptions router = *options.router;
+ private:
+  // This host's families first: without IPv6 there is nothing to wait for on that side.
+  void lookAtHost() {
+    auto addresses = options_.localAddresses();
+    if (!addresses) {
+      report_.ipv6.reasons.push_back(
+          Message(MessageId::Ipv6ReasonAddressesUnreadable, {addresses.error().message()}));
+      return;
+    }
+    host_ = hostFamiliesOf(*addresses, options_.ipv4Source());
+    if (host_.ipv6)
+      ipv6Task_.emplace(options_, began_, host_.needsNat64());
+    else
+      report_.ipv6.reasons.push_back(Message(MessageId::Ipv6ReasonNoAddress));
+  }
+
+  // Still worth knowing whether the router can open ports; without a server, no hop target.
+  Report withoutServer(const std::vector<NameResolution>& names) {
+    if (options_.router) {
+      RouterProbeOptions router = *options_.router;
       router.hopProbeTarget.reset();
-      addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
-                    options.trace);
+      addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
+                    options_.trace);
     }
     return finish(RunOutcome::NoServerReachable,
-                  explainNoServer(names, routesOut(names), options.window).message);
-  }
-
-  const Endpoint& p = report.servers.front().endpoint;
-  // An IPv6-only host reached the primary through NAT64: the other addresses the servers named
-  // are IPv4 ones, reached through the same prefix.
-  std::optional<Nat64Prefix> nat64;
-  if (ipv6Task && host.needsNat64() && !p.address.unmapped().isV4()) {
-    if (auto found = ipv6Task->nat64By(windowFrom(began, options.window)))
-      nat64 = found->prefix;
-    if (nat64 && nat64->contains(p.address)) {
-      for (ServerInUse& server : report.servers) {
-        if (server.alternate && server.alternate->address.unmapped().isV4())
-          server.alternate =
-              Endpoint{nat64->synthesize(server.alternate->address), server.alternate->port};
-      }
-    } else {
-      nat64.reset();
-    }
+                  explainNoServer(names, routesOut(names), options_.window).message);
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
   // beside them, until the same deadline.
-  const Deadline groupsEnd = windowFrom(Clock::now(), options.window);
-  std::optional<RouterTask> routerTask;
-  if (options.router) {
-    RouterProbeOptions router = *options.router;
-    router.hopProbeTarget = p;
-    routerTask.emplace(std::move(router), options.window, groupsEnd);
+  Report withGroups(const Endpoint& local, Pacer& pacer) {
+    const std::optional<Nat64Prefix> nat64 = nat64ForGroups();
+    const Deadline groupsEnd = windowFrom(Clock::now(), options_.window);
+    std::optional<RouterTask> routerTask;
+    if (options_.router) {
+      RouterProbeOptions router = *options_.router;
+      router.hopProbeTarget = report_.servers.front().endpoint;
+      routerTask.emplace(std::move(router), options_.window, groupsEnd);
+    }
+    GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
+                              &options_.trace, nat64);
+    if (run.failure)
+      return finish(RunOutcome::SocketFailed, run.failure);
+    report_.observations = std::move(run.seen);
+    report_.portSequence = std::move(run.portSequence);
+    const Verdict verdict = judge();
+    if (routerTask)
+      addRouterPart(report_, routerTask->result(), options_.trace);
+    return finish(verdict.outcome, verdict.reason);
   }
-  GroupsRun run = runGroups(report.servers, *local, options.localAddress, groupsEnd, pacer,
-                            &options.trace, nat64);
-  if (run.failure)
-    return finish(RunOutcome::SocketFailed, run.failure);
-  report.observations = std::move(run.seen);
-  report.portSequence = std::move(run.portSequence);
-  const ReportObservations& seen = report.observations;
-  const MappingObservations& m = seen.mapping;
-  const FilteringObservations& f = seen.filtering;
-  const HairpinObservations& hairpin = seen.hairpin;
-  report.local = m.local;
-  if (m.toPrimary)
-    report.mapped = m.toPrimary->mapped;
-  const JudgedFlag nat = decideNat(m);
-  report.nat = nat.value;
-  addReason(report, headed(MessageId::ReasonNat, nat.reason));
-  report.mapping = decideMapping(m);
-  addReason(report, headed(MessageId::ReasonMapping, report.mapping.reason));
-  report.filtering = decideFiltering(f);
-  addReason(report, headed(MessageId::ReasonFiltering, report.filtering.reason));
-  const JudgedFlag hairpinning =
-      decideHairpinning(hairpin, report.mapping.behaviour, report.filtering.behaviour);
-  report.hairpinning = hairpinning.value;
-  addReason(report, hairpinning.reason);
-  const JudgedFlag preservation = decidePortPreservation(m);
-  report.portPreservation = preservation.value;
-  addReason(report, preservation.reason);
-  const PortPrediction predictable =
-      decidePortPredictable(report.mapping.behaviour, m.portsInSendOrder);
-  report.portPredictable = predictable.value;
-  report.portSamples = predictable.samples;
-  addReason(report, predictable.reason);
-  if (routerTask)
-    addRouterPart(report, routerTask->result(), options.trace);
-  const Verdict verdict =
-      verdictFor(nat, report.mapping.behaviour, report.filtering.behaviour, seen);
-  return finish(verdict.outcome, verdict.reason);
+
+  // An IPv6-only host reached the primary through NAT64: the other addresses the servers named
+  // are IPv4 ones, reached through the same prefix.
+  std::optional<Nat64Prefix> nat64ForGroups() {
+    const Endpoint& p = report_.servers.front().endpoint;
+    if (!ipv6Task_ || !host_.needsNat64() || p.address.unmapped().isV4())
+      return std::nullopt;
+    const std::optional<Nat64Finding> found =
+        ipv6Task_->nat64By(windowFrom(began_, options_.window));
+    if (!found || !found->prefix || !found->prefix->contains(p.address))
+      return std::nullopt;
+    const Nat64Prefix& nat64 = *found->prefix;
+    for (ServerInUse& server : report_.servers) {
+      if (server.alternate && server.alternate->address.unmapped().isV4())
+        server.alternate =
+            Endpoint{nat64.synthesize(server.alternate->address), server.alternate->port};
+    }
+    return nat64;
+  }
+
+  // Every behaviour the groups' observations show, each unknown one with its reason; the
+  // verdict they amount to, whose reason comes after the router part's.
+  Verdict judge() {
+    const ReportObservations& seen = report_.observations;
+    const MappingObservations& m = seen.mapping;
+    report_.local = m.local;
+    if (m.toPrimary)
+      report_.mapped = m.toPrimary->mapped;
+    const JudgedFlag nat = decideNat(m);
+    report_.nat = nat.value;
+    addReason(report_, headed(MessageId::ReasonNat, nat.reason));
+    report_.mapping = decideMapping(m);
+    addReason(report_, headed(MessageId::ReasonMapping, report_.mapping.reason));
+    report_.filtering = decideFiltering(seen.filtering);
+    addReason(report_, headed(MessageId::ReasonFiltering, report_.filtering.reason));
+    const JudgedFlag hairpinning =
+        decideHairpinning(seen.hairpin, report_.mapping.behaviour, report_.filtering.behaviour);
+    report_.hairpinning = hairpinning.value;
+    addReason(report_, hairpinning.reason);
+    const JudgedFlag preservation = decidePortPreservation(m);
+    report_.portPreservation = preservation.value;
+    addReason(report_, preservation.reason);
+    const PortPrediction predictable =
+        decidePortPredictable(report_.mapping.behaviour, m.portsInSendOrder);
+    report_.portPredictable = predictable.value;
+    report_.portSamples = predictable.samples;
+    addReason(report_, predictable.reason);
+    return verdictFor(nat, report_.mapping.behaviour, report_.filtering.behaviour, seen);
+  }
+
+  // Every way out: the IPv6 side joined, the last reasons, the time it all took.
+  Report finish(RunOutcome outcome, const std::optional<Message>& why = {}) {
+    report_.outcome = outcome;
+    if (ipv6Task_)
+      ipv6Task_->join(report_, options_.trace);
+    report_.clat = clatFrom(host_, report_.nat64);
+    report_.viaNat64 = report_.nat64.prefix && !report_.servers.empty() &&
+                       report_.nat64.prefix->contains(report_.servers.front().endpoint.address);
+    addReason(report_, why);
+    if (!report_.router) {
+      addReason(report_, Message(options_.router ? MessageId::ReasonRouterNotProbed
+                                                 : MessageId::ReasonRouterOff));
+    }
+    report_.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began_);
+    return std::move(report_);
+  }
+
+  const ReportOptions& options_;
+  const Deadline began_;
+  Report report_;
+  HostFamilies host_;
+  std::optional<Ipv6Task> ipv6Task_;
+};
+
+}  // namespace
+
+Report runReport(const ReportOptions& options) {
+  return ReportRun(options).run();
 }
 
 }  // namespace zelvo
