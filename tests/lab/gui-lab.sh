@@ -1,4 +1,5 @@
-# Shared by tools/test-gui and tools/gui-screenshot (source it from bash at the repository's root):
+# shellcheck shell=bash
+# The window's lab, sourced by tools/test-gui (from bash at the repository's root):
 # network namespaces, each with its own view of the built-in STUN servers, in which the Windows
 # build runs under Wine on a virtual display. Needs root (ip netns) and a built mingw preset.
 #
