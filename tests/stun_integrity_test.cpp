@@ -36,13 +36,38 @@ const Bytes kSampleResponse = {
     0x2a, 0xf9, 0xba, 0x53, 0xf0, 0x6b, 0xe7, 0xd7, 0x80, 0x28, 0x00, 0x04, 0xc0, 0x7d, 0x4c, 0x96};
 const std::string kSamplePassword = "VOkJxbRl1RmTxUk/WvJxBt";
 
-TEST(HmacSha1, Rfc2202FirstCase) {
-  const Bytes key(20, 0x0b);
-  const auto digest = hmacSha1(key, text("Hi There"));
-  ASSERT_TRUE(digest) << digest.error().message();
-  const Sha1Digest expected = {0xb6, 0x17, 0x31, 0x86, 0x55, 0x05, 0x72, 0x64, 0xe2, 0x8b,
-                               0xc0, 0xb6, 0xfb, 0x37, 0x8c, 0x8e, 0xf1, 0x46, 0xbe, 0x00};
-  EXPECT_EQ(*digest, expected);
+std::string hex(const Sha1Digest& digest) {
+  std::string out;
+  for (std::uint8_t byte : digest) {
+    out += "0123456789abcdef"[byte >> 4];
+    out += "0123456789abcdef"[byte & 0xf];
+  }
+  return out;
+}
+
+// RFC 2202's cases, among them a key longer than SHA-1's 64-byte block (hashed first), and the
+// empty key and message a library may treat as "none".
+TEST(HmacSha1, KnownDigests) {
+  const struct {
+    const char* name;
+    Bytes key;
+    Bytes data;
+    const char* digest;
+  } cases[] = {
+      {"RFC 2202 case 1", Bytes(20, 0x0b), text("Hi There"),
+       "b617318655057264e28bc0b6fb378c8ef146be00"},
+      {"RFC 2202 case 2", text("Jefe"), text("what do ya want for nothing?"),
+       "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {"RFC 2202 case 6, key past the block", Bytes(80, 0xaa),
+       text("Test Using Larger Than Block-Size Key - Hash Key First"),
+       "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {"empty key and message", Bytes(), Bytes(), "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},
+  };
+  for (const auto& c : cases) {
+    const auto digest = hmacSha1(c.key, c.data);
+    ASSERT_TRUE(digest) << c.name << ": " << digest.error().message();
+    EXPECT_EQ(hex(*digest), c.digest) << c.name;
+  }
 }
 
 TEST(StunIntegrity, Rfc5769SamplesVerify) {

@@ -19,13 +19,14 @@ void startDetectTask() {
 void startDetectTask(DetectRun run) {
   EnableWindow(hButton, FALSE);
   clearLog();
-  appendLog(say(Message(MessageId::ClassicStart), Language::Chinese));
+  appendLog(say(Message(MessageId::ClassicStart), wording::chinese));
   // Detached: the GUI thread never waits for a run. Closing the window ends the process without
   // waiting for it either, wherever the run happens to be.
   try {
     std::thread([run = std::move(run)] {
-      // The window speaks Chinese: each line is worded on the run's task, as it is written.
-      run([](const Message& line) { appendLog(say(line, Language::Chinese)); });
+      // The window speaks Chinese only (so the English table is not linked into it): each line is
+      // worded on the run's task, as it is written.
+      run([](const Message& line) { appendLog(say(line, wording::chinese)); });
       EnableWindow(hButton, TRUE);
     }).detach();
   } catch (const std::system_error&) {

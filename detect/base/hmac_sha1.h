@@ -1,6 +1,6 @@
 // HMAC-SHA1 (RFC 2104), the keyed hash of STUN's MESSAGE-INTEGRITY. Never written here: each
-// platform's file hands it to a maintained implementation, OpenSSL's libcrypto on Linux and the
-// CNG (BCrypt) provider on Windows.
+// platform's file hands it to a maintained implementation, Nettle on Linux and the CNG (BCrypt)
+// provider on Windows.
 #pragma once
 
 #include <array>

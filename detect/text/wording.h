@@ -12,6 +12,13 @@ namespace zelvo {
 // is a message is worded in the same language.
 std::string say(const Message& message, Language language);
 
+// One language's table (wording::english or wording::chinese).
+using WordingTable = const char* (*)(MessageId);
+
+// The same from one table, for a program that speaks only its language: the window links this
+// one (say.cpp) and so links no other language's table.
+std::string say(const Message& message, WordingTable table);
+
 // The table entry itself, placeholders and all.
 const char* wordingOf(MessageId id, Language language);
 
