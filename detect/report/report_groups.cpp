@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "detect/engine/discovery.h"
 #include "detect/net/udp_socket.h"
+#include "detect/servers/discovery.h"
 
 namespace zelvo {
 
@@ -112,7 +112,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   // The filtering socket sends to the primary's address and port only.
   const Id filterBinding = engine.request(filteringSocket, p, false, false, primary.name);
   std::optional<Id> changeBoth, changePort;
-  if (differsInBoth(p, other)) {
+  if (canTestFiltering(p, other)) {
     changeBoth = engine.request(filteringSocket, p, true, true, primary.name);
     changePort = engine.request(filteringSocket, p, false, true, primary.name);
   }

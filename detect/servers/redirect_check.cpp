@@ -1,4 +1,4 @@
-#include "detect/engine/redirect_check.h"
+#include "detect/servers/redirect_check.h"
 
 namespace zelvo {
 
