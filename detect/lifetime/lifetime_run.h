@@ -14,7 +14,7 @@
 #include "detect/base/run_outcome.h"
 #include "detect/lifetime/lifetime_decision.h"
 #include "detect/servers/discovery.h"
-#include "detect/servers/redirect_check.h"
+#include "detect/servers/redirect_choice.h"
 
 namespace zelvo {
 

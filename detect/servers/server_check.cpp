@@ -241,13 +241,8 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
     RedirectProbe& probe = redirects.emplace_back();
     probe.name = resolved[i].name;
     probe.server = resolved[i].endpoint;
-    for (std::size_t* s : {&probe.target, &probe.asker}) {
-      auto socket = addSocket(engine, bindFor(i), options.localAddress);
-      if (!socket)
-        return fail(RunOutcome::SocketFailed, socket.error());
-      *s = *socket;
-    }
-    startRedirectProbe(engine, probe);
+    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress))
+      return fail(RunOutcome::SocketFailed, e);
   }
   for (std::size_t i = 0; i < resolved.size(); ++i)
     askBinding(engine, resolved, pending, i);
