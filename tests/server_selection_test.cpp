@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "detect/servers/discovery.h"
 #include "detect/servers/discovery_in_order.h"
 #include "detect/servers/server_lists.h"
 #include "detect/servers/server_selection.h"
 #include "tests/stun_bytes.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -176,6 +178,25 @@ TEST(DiscoveryInOrder, NamesItCannotOrNeedNotAskAreSkippedOnTheTrace) {
   EXPECT_EQ(d.trace, (std::vector<MessageId>{
                          MessageId::ClassicCannotResolve, MessageId::ClassicHeldBackOtherAddress,
                          MessageId::ClassicAlreadyTried, MessageId::ClassicSharesOtherAddress}));
+}
+
+// A family's diagnosis passes over the other family's addresses and says so in the run's
+// language, and over an address a name listed earlier already gave.
+TEST(ServerResolution, AddressesOfAnotherFamilyOrTriedAlreadyAreSkippedOnTheTrace) {
+  ServerListOptions options;
+  options.servers = {"192.0.2.1:3478", "[2001:db8::1]:3478", "[2001:db8::1]:3478"};
+  options.accept = [](const Endpoint& e) { return !e.address.isV4(); };
+  std::vector<Message> trace;
+  options.trace = [&trace](const Message& line) { trace.push_back(line); };
+  const std::vector<Resolved> resolved = resolveServers(options);
+  ASSERT_EQ(resolved.size(), 1u);
+  EXPECT_EQ(resolved[0].endpoint.text(), "[2001:db8::1]:3478");
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].id(), MessageId::TraceNotOfFamily);
+  EXPECT_EQ(test::english(trace[0]),
+            "192.0.2.1:3478: cannot resolve (not an address of this family: 192.0.2.1:3478)");
+  EXPECT_EQ(say(trace[0], Language::Chinese).find("family"), std::string::npos);
+  EXPECT_EQ(trace[1].id(), MessageId::TraceTriedAlready);
 }
 
 TEST(ServerLists, TheIpv6ServersComeOnlyWithTheBuiltInList) {
