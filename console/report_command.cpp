@@ -4,7 +4,8 @@
 #include "console/printed_lines.h"
 #include "console/report_output.h"
 #include "detect/report/report_run.h"
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
+#include "detect/servers/server_lists.h"
 #include "detect/text/wording.h"
 
 namespace zelvo {
@@ -14,10 +15,7 @@ namespace {
 ReportOptions reportOptions(const Arguments& args) {
   ReportOptions options;
   options.servers = args.run.servers;
-  // The built-in list is chosen for IPv4 change requests; with it come servers that publish IPv6
-  // addresses. Servers the user named are asked in whichever family they have.
-  if (args.run.servers == stunServers)
-    options.ipv6Servers = stunServersV6;
+  options.ipv6Servers = ipv6ServersBeside(args.run.servers);
   options.localAddress = args.run.localAddress;
   options.window = args.timeout;
   options.trace = args.run.trace;

@@ -11,7 +11,7 @@
 #include "detect/base/message.h"
 #include "detect/classic/classification_run.h"
 #include "detect/report/report_run.h"
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 
 namespace zelvo {
 

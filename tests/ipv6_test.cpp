@@ -14,7 +14,7 @@
 #include "detect/report/ipv6_decision.h"
 #include "detect/report/ipv6_part.h"
 #include "detect/report/report_run.h"
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 #include "detect/stun/stun_message.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"

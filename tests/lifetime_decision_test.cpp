@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "detect/engine/redirect_check.h"
 #include "detect/lifetime/lifetime_decision.h"
+#include "detect/servers/redirect_check.h"
 #include "detect/stun/response_target.h"
 #include "tests/stun_bytes.h"
 #include "tests/wording_helpers.h"

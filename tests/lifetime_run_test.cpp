@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "detect/lifetime/lifetime_run.h"
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"
 
@@ -46,7 +46,7 @@ bool mentions(const std::vector<Message>& reasons, const std::string& text) {
 TEST(LifetimeRedirect, CheckServersTellsWhoAnswersElsewhere) {
   FakeStunServer redirecting(honoursResponsePort());
   FakeStunServer ignoring;  // an RFC 3489 server: answers whoever asked
-  ReportOptions options;
+  ServerCheckOptions options;
   options.servers = {redirecting.name(), ignoring.name()};
   options.window = std::chrono::milliseconds(1500);
   const ServerChecks checks = checkServers(options);

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "detect/report/report_run.h"
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"

@@ -2,7 +2,7 @@
 // asked to: only an answer that shows the change counts as `true`.
 #include <gtest/gtest.h>
 
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"
@@ -68,7 +68,7 @@ TEST(CheckServers, OnlyAnAnswerThatShowsTheChangeCountsAsTrue) {
   FakeStunServer namesItself(server(own, primary));
   FakeStunServer oneIp(server(sameIp, portOnly));
   FakeStunServer onePort(server(samePort, addressOnly));
-  ReportOptions options;
+  ServerCheckOptions options;
   options.servers = {namesItself.name(), oneIp.name(), onePort.name()};
   options.window = std::chrono::milliseconds(500);
   const ServerChecks checks = checkServers(options);
@@ -103,7 +103,7 @@ TEST(CheckServers, ARewrittenSourceAndAnErrorAnswerAreRefusals) {
     }
     return server(both, honestSource)(r);
   });
-  ReportOptions options;
+  ServerCheckOptions options;
   options.servers = {behindNat.name(), refusing.name()};
   options.window = std::chrono::milliseconds(500);
   const ServerChecks checks = checkServers(options);
@@ -131,7 +131,7 @@ TEST(CheckServers, EachListedNameIsAccountedFor) {
   names.set("a.test:3478", a.address(Source::Primary));
   names.set("alias.test:3478", a.address(Source::Primary));
   names.set("nowhere.test:3478", Error("lookup nowhere.test:3478: no such host"));
-  ReportOptions options;
+  ServerCheckOptions options;
   options.servers = {"a.test:3478", "nowhere.test:3478", "alias.test:3478", "a.test:3478"};
   options.window = std::chrono::milliseconds(1500);
   options.lookup = names.lookup();

@@ -222,6 +222,7 @@ enum class MessageId : std::uint16_t {
 
   TraceCannotResolve,  // {0}: the name, {1}: the resolver's error text
   TraceTriedAlready,   // {0}: the name, {1}: its address
+  TraceNotOfFamily,    // {0}: the name, {1}: the address it resolved to, of the other family
   TraceHeldBack,       // {0}: the server's name
   TraceRouterDetail,   // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
   TraceRouterGatewayName,

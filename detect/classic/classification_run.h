@@ -2,55 +2,25 @@
 // through one socket, so the NAT sees one internal endpoint throughout.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
+#include "detect/base/run_outcome.h"
+#include "detect/base/sinks.h"
 #include "detect/classic/stun_exchange.h"
 #include "detect/net/reachability.h"
+#include "detect/servers/discovery.h"
+#include "detect/servers/server_selection.h"
 
 namespace zelvo {
 
-// Receives each log line the moment the run writes it, as a message the front end words in its
-// language; worded, a line has no terminator, though it may start with CR LF for an empty line.
-using LogSink = std::function<void(const Message& line)>;
-
-// The public STUN servers tried in order, "host:port". Each of them answers a CHANGE-REQUEST from
-// its other address and port, without which Tests 2 and 3 cannot tell anything apart.
-extern const std::vector<std::string> stunServers;
-
-enum class RunOutcome {
-  OpenInternet,
-  FullCone,
-  RestrictedCone,
-  PortRestrictedCone,
-  Symmetric,
-  UdpBlocked,
-  NoServerReachable,
-  LocalAddressFailed,
-  SocketFailed,
-};
-
-struct RunOptions {
-  std::vector<std::string> servers = stunServers;
-  std::string localAddress = "0.0.0.0:0";
-  std::chrono::nanoseconds window = kStunReplyTimeout;  // how long each probe waits for its reply
-  // Diagnostics beside the log (resolution failures, time-outs, copies sent again, servers held
-  // back, replies from the wrong source); the log itself never changes.
-  TraceSink trace;
-  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
-};
-
-// A server the run used, as discovery found it.
-struct ServerInUse {
-  std::string name;  // as listed
-  Endpoint endpoint;
-  std::optional<Endpoint> alternate;  // the other address it named, if any
-};
+// The window is how long each probe waits for its reply; the trace carries the diagnostics beside
+// the log (resolution failures, time-outs, copies sent again, servers held back, replies from the
+// wrong source), and the log itself never changes. The run asks one server after another until
+// two can test filtering, so `accept` and `enoughAnswers`, the engine's, play no part.
+struct RunOptions : ServerListOptions {};
 
 // What a run saw, for front ends that say more than the log.
 struct RunRecord {

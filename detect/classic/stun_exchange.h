@@ -11,6 +11,7 @@
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
 #include "detect/base/result.h"
+#include "detect/base/sinks.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -24,9 +25,6 @@ constexpr std::size_t kStunReceiveBufferSize = 1024;
 constexpr std::array<std::chrono::milliseconds, 4> kStunRetransmitSchedule{
     std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(750),
     std::chrono::milliseconds(1750)};
-
-// Receives one diagnostic line, as a message the front end words; for --verbose, never the log.
-using TraceSink = std::function<void(const Message& line)>;
 
 struct StunReply {
   MappedEndpoint mapped;  // what the server saw

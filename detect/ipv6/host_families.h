@@ -10,13 +10,10 @@
 #include "detect/base/message.h"
 #include "detect/base/result.h"
 #include "detect/ipv6/nat64_prefix.h"
+#include "detect/net/local_addresses.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
-
-// An IPv6 address that can reach beyond the link: not loopback, link-local, multicast,
-// unspecified nor IPv4-mapped. Unique local addresses count: behind NPTv6 a host holds one.
-bool isRoutableIpv6(const IpAddress& address);
 
 // 192.0.0.0/29, the IPv4 service continuity prefix a CLAT numbers the host from (RFC 7335).
 bool isClatAddress(const IpAddress& address);

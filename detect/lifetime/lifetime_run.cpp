@@ -44,59 +44,6 @@ struct Probe {
   std::optional<Endpoint> mapped;
 };
 
-// Finds out which servers can answer elsewhere, all at once; the first in list order that can
-// is the one to use.
-struct Chosen {
-  std::optional<Resolved> server;
-  std::optional<ResponseTarget> method;
-  std::vector<Message> notes;
-};
-
-Result<Chosen> chooseServer(const LifetimeOptions& options, const Endpoint& local, Pacer& pacer) {
-  Chosen chosen;
-  std::vector<NameResolution> names;
-  const std::vector<Resolved> resolved = resolveServers(options, &names);
-  for (const NameResolution& n : names) {
-    if (!n.endpoint)
-      chosen.notes.push_back(
-          Message(MessageId::LifetimeServerCannot, {n.name, Message(MessageId::NoteUnresolved)}));
-  }
-  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
-                           pacer, &options.trace);
-  std::deque<RedirectProbe> probes;
-  for (const Resolved& r : resolved) {
-    RedirectProbe& p = probes.emplace_back();
-    p.name = r.name;
-    p.server = r.endpoint;
-    for (std::size_t* s : {&p.target, &p.asker}) {
-      auto socket = UdpSocket::bind(local);
-      if (!socket)
-        return socket.error().within("listen udp " + options.localAddress);
-      *s = engine.addSocket(std::move(socket).value());
-    }
-    startRedirectProbe(engine, p);
-  }
-  if (options.stopRequested) {
-    engine.lookEvery(kLookEvery);
-    engine.stopWhen(options.stopRequested);
-  }
-  if (Error e = engine.run())
-    return e;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const RedirectSupport support = assessRedirectProbe(engine, probes[i]);
-    if (!chosen.method && support.method()) {
-      chosen.server = resolved[i];
-      chosen.method = support.method();
-      continue;
-    }
-    if (support.method())
-      continue;
-    for (const Message& note : support.notes)
-      chosen.notes.push_back(Message(MessageId::LifetimeServerCannot, {resolved[i].name, note}));
-  }
-  return chosen;
-}
-
 // The measuring run proper: every probe's steps are scheduled actions of one engine.
 class Measurement {
  public:
@@ -434,13 +381,15 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
   }
   const Endpoint bindAt{local->address, 0};
   Pacer pacer;
-  auto chosen = chooseServer(options, bindAt, pacer);
+  auto chosen = chooseRedirectingServer(options, bindAt, pacer, options.stopRequested, kLookEvery);
   if (!chosen) {
     run.failed = RunOutcome::SocketFailed;
     run.problem = chosen.error().message();
     return run;
   }
-  run.observations.serverNotes = chosen->notes;
+  for (const RedirectRefusal& r : chosen->refusals)
+    run.observations.serverNotes.push_back(
+        Message(MessageId::LifetimeServerCannot, {r.name, r.why}));
   const bool stopped = options.stopRequested && options.stopRequested();
   if (chosen->server && !stopped) {
     run.observations.server = chosen->server->name;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/classic/classification_run.h"
-#include "detect/engine/discovery.h"
-#include "detect/engine/redirect_check.h"
+#include "detect/base/run_outcome.h"
 #include "detect/lifetime/lifetime_decision.h"
+#include "detect/servers/discovery.h"
+#include "detect/servers/redirect_choice.h"
 
 namespace zelvo {
 

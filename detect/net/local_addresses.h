@@ -12,4 +12,8 @@ namespace zelvo {
 
 Result<std::vector<IpAddress>> localAddresses();
 
+// An IPv6 address that can reach beyond the link: not loopback, link-local, multicast,
+// unspecified nor IPv4-mapped. Unique local addresses count: behind NPTv6 a host holds one.
+bool isRoutableIpv6(const IpAddress& address);
+
 }  // namespace zelvo

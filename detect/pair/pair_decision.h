@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "detect/base/message.h"
-#include "detect/classic/classification_run.h"
+#include "detect/base/run_outcome.h"
 #include "detect/pair/pair_code.h"
 
 namespace zelvo {

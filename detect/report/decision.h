@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/behaviour.h"
 #include "detect/base/message.h"
-#include "detect/classic/classification_run.h"
+#include "detect/base/run_outcome.h"
 #include "detect/report/observations.h"
 
 namespace zelvo {
-
-// RFC 4787's names for both behaviours.
-enum class Behaviour { EndpointIndependent, AddressDependent, AddressAndPortDependent, Unknown };
-
-struct Judged {
-  Behaviour behaviour = Behaviour::Unknown;
-  std::optional<Message> reason;  // why it is unknown; none otherwise
-};
 
 struct JudgedFlag {
   std::optional<bool> value;

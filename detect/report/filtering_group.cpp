@@ -1,6 +1,6 @@
 #include "detect/report/filtering_group.h"
 
-#include "detect/engine/discovery.h"
+#include "detect/servers/discovery.h"
 
 namespace zelvo {
 
@@ -14,7 +14,7 @@ Error FilteringGroup::start(TransactionEngine& engine, const GroupHost& host,
   plan_.primary = p;
   plan_.alternate = primary.alternate;
   binding_ = engine.request(*opened, p, false, false, primary.name);
-  if (differsInBoth(p, primary.alternate)) {
+  if (canTestFiltering(p, primary.alternate)) {
     changeBoth_ = engine.request(*opened, p, true, true, primary.name);
     changePort_ = engine.request(*opened, p, false, true, primary.name);
   }

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "detect/base/result.h"
-#include "detect/classic/classification_run.h"
+#include "detect/servers/server_selection.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/report/group_host.h"
 #include "detect/report/observations.h"

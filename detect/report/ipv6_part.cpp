@@ -5,12 +5,6 @@
 
 namespace zelvo {
 
-const std::vector<std::string> stunServersV6 = {
-    "stun.l.google.com:19302",
-    "stun.stunprotocol.org:3478",
-    "stun1.l.google.com:19302",
-};
-
 namespace {
 
 constexpr const char* kAnyIpv6 = "[::]:0";
@@ -48,7 +42,7 @@ void decideIpv6(Ipv6Part& part) {
   part.filtering = decideFiltering(part.observations.filtering);
   addHeaded(part, MessageId::ReasonFiltering, part.filtering.reason);
   if (part.filtering.behaviour == Behaviour::Unknown &&
-      !differsInBoth(part.observations.filtering.primary, part.observations.filtering.alternate))
+      !canTestFiltering(part.observations.filtering.primary, part.observations.filtering.alternate))
     part.reasons.push_back(Message(MessageId::Ipv6ReasonFilteringServers));
 }
 

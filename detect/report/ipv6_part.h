@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "detect/engine/discovery.h"
 #include "detect/ipv6/nat64_prefix.h"
 #include "detect/report/decision.h"
 #include "detect/report/ipv6_decision.h"
 #include "detect/report/observations.h"
+#include "detect/servers/discovery.h"
 
 namespace zelvo {
-
-// Public STUN servers that publish IPv6 addresses (taken from public monitors' lists), of two
-// operators. They answer binding requests only, which is all the IPv6 diagnosis asks of them but
-// filtering.
-extern const std::vector<std::string> stunServersV6;
 
 struct Ipv6Part {
   bool available = false;  // this host has a routable IPv6 address, so the diagnosis ran

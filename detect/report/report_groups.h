@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "detect/classic/classification_run.h"
+#include "detect/base/sinks.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/ipv6/nat64_prefix.h"
 #include "detect/report/observations.h"
+#include "detect/servers/server_selection.h"
 
 namespace zelvo {
 

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#include "detect/engine/discovery.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/report_groups.h"
+#include "detect/servers/discovery.h"
 
 namespace zelvo {
 

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/classic/classification_run.h"
-#include "detect/engine/discovery.h"
+#include "detect/base/run_outcome.h"
 #include "detect/ipv6/host_families.h"
 #include "detect/net/local_addresses.h"
 #include "detect/net/reachability.h"
@@ -19,22 +18,19 @@
 #include "detect/report/observations.h"
 #include "detect/router/nat_layers.h"
 #include "detect/router/router_probe.h"
+#include "detect/servers/discovery.h"
+#include "detect/servers/server_check.h"
 
 namespace zelvo {
 
-struct ReportOptions : ServerListOptions {
+struct ReportOptions : ServerCheckOptions {
   // The router part (UPnP IGD, NAT-PMP, PCP, the hop probe). Off unless asked for: it sends to
   // the default gateway and to multicast, which a test on this machine's own network must not.
   // The hop probe's target is always the primary STUN server, whatever this says.
   std::optional<RouterProbeOptions> router;
-  // Asked over IPv6 only, after `servers`' own IPv6 addresses: the console gives stunServersV6
-  // when the user named no server.
-  std::vector<std::string> ipv6Servers;
-  // This host's addresses, its source toward the IPv4 internet, the servers' IPv6 addresses and
-  // ipv4only.arpa's AAAA records: the platform's by default, a table in tests.
-  std::function<Result<std::vector<IpAddress>>()> localAddresses = zelvo::localAddresses;
+  // This host's source toward the IPv4 internet and ipv4only.arpa's AAAA records: the
+  // platform's by default, a table in tests.
   std::function<Result<IpAddress>()> ipv4Source = sourceTowardIpv4Internet;
-  NameLookup lookupV6 = resolveUdpEndpointV6;
   Ipv6Lookup nat64Lookup = resolveIpv6Addresses;
 };
 

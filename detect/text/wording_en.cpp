@@ -448,6 +448,8 @@ const char* english(MessageId id) {
       return "{0}: cannot resolve ({1})";
     case MessageId::TraceTriedAlready:
       return "{0}: {1} was tried already; one server counts once";
+    case MessageId::TraceNotOfFamily:
+      return "{0}: cannot resolve (not an address of this family: {1})";
     case MessageId::TraceHeldBack:
       return "{0}: names no other address that differs in address and port, so it cannot test "
              "filtering; held back";

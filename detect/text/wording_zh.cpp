@@ -414,6 +414,8 @@ const char* chinese(MessageId id) {
       return "{0}: 无法解析 ({1})";
     case MessageId::TraceTriedAlready:
       return "{0}: {1} 已经试过; 同一服务器只算一次";
+    case MessageId::TraceNotOfFamily:
+      return "{0}: 无法解析 (不是这一地址族的地址: {1})";
     case MessageId::TraceHeldBack:
       return "{0}: 没有提供 IP 和端口都不同的备用地址, 无法测试过滤行为; 暂不选用";
     case MessageId::TraceRouterDetail:

@@ -14,7 +14,8 @@ gui_pids=()
 
 # The host names of the built-in server list, as the detection core has them.
 gui_builtin_names() {
-  grep -o '"[A-Za-z0-9.-]*:3478"' detect/classic/classification_run.cpp | tr -d '"' | cut -d: -f1
+  sed -n '/stunServers = {/,/};/p' detect/servers/server_lists.cpp | grep -o '"[A-Za-z0-9.-]*:3478"' |
+    tr -d '"' | cut -d: -f1
 }
 
 # Undoes everything below; safe to call more than once, and from a trap on any way out.
@@ -58,7 +59,7 @@ gui_namespace() {
       ;;
     silent-servers | stund | port-restricted)
       if [ -z "$(gui_builtin_names)" ]; then
-        echo "gui_namespace: no built-in server names found in detect/classic/classification_run.cpp" >&2
+        echo "gui_namespace: no built-in server names found in detect/servers/server_lists.cpp" >&2
         return 1
       fi
       for name in $(gui_builtin_names); do echo "127.0.0.1 $name"; done >>"/etc/netns/$ns/hosts"

@@ -321,7 +321,7 @@ v6_lab_down() {
 }
 
 read_ipv6_servers() {
-  local source=$repo/detect/report/ipv6_part.cpp
+  local source=$repo/detect/servers/server_lists.cpp
   mapfile -t ipv6_servers < <(sed -n '/stunServersV6 = {/,/};/p' "$source" | grep -o '"[^"]*"' |
     tr -d '"')
   ((${#ipv6_servers[@]} > 0)) || die "no IPv6 servers found in $source"

@@ -162,7 +162,7 @@ rule="===================================="
 
 # The built-in names, read from the source so the hosts file always covers the shipped list.
 read_builtin_servers() {
-  local source=$repo/detect/classic/classification_run.cpp
+  local source=$repo/detect/servers/server_lists.cpp
   mapfile -t builtin_servers < <(sed -n '/stunServers = {/,/};/p' "$source" | grep -o '"[^"]*"' |
     tr -d '"')
   if ((${#builtin_servers[@]} != 5)); then

@@ -4,14 +4,28 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "detect/base/endpoint.h"
-#include "detect/report/report_run.h"
+#include "detect/base/run_outcome.h"
+#include "detect/net/local_addresses.h"
+#include "detect/net/name_resolution.h"
+#include "detect/servers/discovery.h"
 
 namespace zelvo {
+
+struct ServerCheckOptions : ServerListOptions {
+  // Asked over IPv6 only, after `servers`' own IPv6 addresses: the console gives stunServersV6
+  // when the user named no server.
+  std::vector<std::string> ipv6Servers;
+  // This host's addresses (whether it has IPv6 at all) and the servers' IPv6 addresses: the
+  // platform's by default, a table in tests.
+  std::function<Result<std::vector<IpAddress>>()> localAddresses = zelvo::localAddresses;
+  NameLookup lookupV6 = resolveUdpEndpointV6;
+};
 
 struct ServerCheck {
   std::string name;
@@ -37,6 +51,6 @@ struct ServerChecks {
   std::vector<ServerCheck> servers;
 };
 
-ServerChecks checkServers(const ReportOptions& options);
+ServerChecks checkServers(const ServerCheckOptions& options);
 
 }  // namespace zelvo

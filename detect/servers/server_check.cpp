@@ -1,12 +1,12 @@
-#include "detect/report/server_check.h"
+#include "detect/servers/server_check.h"
 
 #include <algorithm>
 #include <deque>
 #include <functional>
 
-#include "detect/engine/redirect_check.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/udp_socket.h"
+#include "detect/servers/redirect_check.h"
 
 namespace zelvo {
 
@@ -105,7 +105,7 @@ struct AddressesToCheck {
   std::size_t mainFamily = 0;  // resolved[0, mainFamily) came from the first lookup
 };
 
-AddressesToCheck addressesToCheck(const ReportOptions& options) {
+AddressesToCheck addressesToCheck(const ServerCheckOptions& options) {
   AddressesToCheck out;
   out.resolved = resolveServers(options, &out.listed);
   out.mainFamily = out.resolved.size();
@@ -159,7 +159,7 @@ void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved
 // IPv6-only names'. A name whose address an earlier name already gave shows that check under its
 // own name and says so; the same name listed again is one server and shows once; a name that did
 // not resolve says why.
-std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
+std::vector<ServerCheck> inListedOrder(const ServerCheckOptions& options,
                                        const AddressesToCheck& addresses,
                                        const std::function<ServerCheck(std::size_t)>& checkOf) {
   std::vector<ServerCheck> out;
@@ -208,7 +208,7 @@ std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
 
 }  // namespace
 
-ServerChecks checkServers(const ReportOptions& options) {
+ServerChecks checkServers(const ServerCheckOptions& options) {
   ServerChecks checks;
   const auto fail = [&checks](RunOutcome outcome, const Error& e) {
     checks.failed = outcome;
@@ -241,13 +241,8 @@ ServerChecks checkServers(const ReportOptions& options) {
     RedirectProbe& probe = redirects.emplace_back();
     probe.name = resolved[i].name;
     probe.server = resolved[i].endpoint;
-    for (std::size_t* s : {&probe.target, &probe.asker}) {
-      auto socket = addSocket(engine, bindFor(i), options.localAddress);
-      if (!socket)
-        return fail(RunOutcome::SocketFailed, socket.error());
-      *s = *socket;
-    }
-    startRedirectProbe(engine, probe);
+    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress))
+      return fail(RunOutcome::SocketFailed, e);
   }
   for (std::size_t i = 0; i < resolved.size(); ++i)
     askBinding(engine, resolved, pending, i);

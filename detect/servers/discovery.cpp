@@ -1,14 +1,10 @@
-#include "detect/engine/discovery.h"
+#include "detect/servers/discovery.h"
 
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
 
 using Id = TransactionEngine::Id;
-
-bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate) {
-  return alternate && !(alternate->address == server.address) && alternate->port != server.port;
-}
 
 std::vector<Resolved> resolveServers(const ServerListOptions& options,
                                      std::vector<NameResolution>* names) {
@@ -24,8 +20,7 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
     }
     if (options.accept && !options.accept(*endpoint)) {
       if (options.trace)
-        options.trace(Message(MessageId::TraceCannotResolve,
-                              {name, "not an address of this family: " + endpoint->text()}));
+        options.trace(Message(MessageId::TraceNotOfFamily, {name, endpoint->text()}));
       continue;
     }
     bool seen = false;
@@ -56,7 +51,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
     ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
                                  [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
                                    ++answers;
-                                   if (differsInBoth(endpoint, arrival.alternate))
+                                   if (canTestFiltering(endpoint, arrival.alternate))
                                      ++preferredAnswers;
                                  }));
   }
@@ -66,27 +61,16 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   if (Error e = engine.run())
     return e;
 
-  std::vector<ServerInUse> preferred, heldBack;
+  ServerSelection selection;
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const TransactionState& state = engine.state(ids[i]);
     if (!state.arrival)
       continue;
-    ServerInUse server{resolved[i].name, resolved[i].endpoint, state.arrival->alternate};
-    if (differsInBoth(server.endpoint, server.alternate)) {
-      if (preferred.size() < 2)
-        preferred.push_back(std::move(server));
-    } else {
-      if (options.trace)
-        options.trace(Message(MessageId::TraceHeldBack, {server.name}));
-      heldBack.push_back(std::move(server));
-    }
+    const std::string& name = resolved[i].name;
+    if (!selection.offer({name, resolved[i].endpoint, state.arrival->alternate}) && options.trace)
+      options.trace(Message(MessageId::TraceHeldBack, {name}));
   }
-  for (ServerInUse& server : heldBack) {
-    if (preferred.size() == 2)
-      break;
-    preferred.push_back(std::move(server));
-  }
-  return preferred;
+  return selection.chosen();
 }
 
 }  // namespace zelvo

@@ -39,6 +39,11 @@ struct RedirectProbe {
 // binding's callback, so the engine must run for two windows.
 void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe);
 
+// Adds the probe's two sockets to `engine`, bound at `bindTo`, and starts it; an error names the
+// binding as `localAddress`.
+Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
+                        const std::string& localAddress);
+
 // A redirected transaction judged: true, false (with a note) or none (silence, with a note).
 std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
                                   const char* attribute, std::vector<Message>& notes);

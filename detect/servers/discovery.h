@@ -10,9 +10,11 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
-#include "detect/classic/classification_run.h"
+#include "detect/base/sinks.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
+#include "detect/servers/server_lists.h"
+#include "detect/servers/server_selection.h"
 
 namespace zelvo {
 
@@ -48,9 +50,5 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
 Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& options,
                                                  const Endpoint& local, Pacer& pacer,
                                                  std::vector<NameResolution>& names);
-
-// An other address that differs from the server's own in both IP and port: one that can test
-// filtering.
-bool differsInBoth(const Endpoint& server, const std::optional<Endpoint>& alternate);
 
 }  // namespace zelvo

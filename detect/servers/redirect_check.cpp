@@ -1,4 +1,6 @@
-#include "detect/engine/redirect_check.h"
+#include "detect/servers/redirect_check.h"
+
+#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 
@@ -22,6 +24,18 @@ void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe) {
             engine.requestRedirected(probe.asker, probe.server, probe.target,
                                      ResponseTarget::Address, *arrival.mapped, probe.name);
       });
+}
+
+Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
+                        const std::string& localAddress) {
+  for (std::size_t* s : {&probe.target, &probe.asker}) {
+    auto socket = UdpSocket::bind(bindTo);
+    if (!socket)
+      return socket.error().within("listen udp " + localAddress);
+    *s = engine.addSocket(std::move(socket).value());
+  }
+  startRedirectProbe(engine, probe);
+  return Error();
 }
 
 std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
