@@ -64,6 +64,92 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
   }
 }
 
+// The whole line of each complaint, word for word: which argument is blamed first, the name as
+// typed, and the form of the value it lacks.
+TEST(ConsoleArguments, UsageErrorsWordForWord) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;
+  };
+  const Case cases[] = {
+      // Only an option with a value takes "=".
+      {{"--json=1"}, "unknown option '--json=1'"},
+      {{"--help=x"}, "unknown option '--help=x'"},
+      {{"--report=1"}, "unknown option '--report=1'"},
+      {{"--Timeout"}, "unknown option '--Timeout'"},
+      {{"--timeout-pairs", "3"}, "unknown option '--timeout-pairs'"},
+      {{"--timeout-pair"}, "--timeout-pair needs a value (SECONDS)"},
+      {{"--max"}, "--max needs a value (SECONDS)"},
+      {{"--peer"}, "--peer needs a value (CODE)"},
+      {{"--server"}, "--server needs a value (HOST:PORT)"},
+      {{"--lang"}, "--lang needs a value (zh|en)"},
+      // What follows an option with a value is its value, even when it looks like an option.
+      {{"--timeout", "--json"},
+       "invalid timeout '--json': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--timeout="},
+       "invalid timeout '': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--timeout", "5", "--timeout=x"},
+       "invalid timeout 'x': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--lang="}, "invalid language '': expected zh or en"},
+      {{"--lifetime", "--max=5"}, "--max 5: give whole seconds, from 10 to 3600"},
+      {{"--pair", "--timeout-pair=x"},
+       "invalid --timeout-pair x: a number of seconds above 0, at most 120"},
+      {{"--server="},
+       "invalid server '': missing port in address; expected HOST:PORT, for example "
+       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      // The first wrong argument is the one named.
+      {{"--bogus", "--server", "bad"}, "unknown option '--bogus'"},
+      {{"--server", "bad", "--bogus"},
+       "invalid server 'bad': missing port in address; expected HOST:PORT, for example "
+       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      {{"-vx", "--bogus"}, "unknown option '-x'"},
+      {{"-v", "--classic", "--pair"}, "--classic and --pair cannot be used together"},
+      {{"--lifetime", "--pair", "--classic"}, "--lifetime and --pair cannot be used together"},
+      // Checks of the whole line come after every argument was read.
+      {{"--report", "--report", "--peer", "x"}, "--peer and --report cannot be used together"},
+      {{"--check-servers", "--peer", "x"}, "--peer and --check-servers cannot be used together"},
+      {{"--lifetime", "--try-mapping"}, "--lifetime and --try-mapping cannot be used together"},
+      {{"--pair", "--max", "60"}, "--pair and --max cannot be used together"},
+      {{"--check-servers", "-q", "--max", "20"},
+       "--check-servers and --max cannot be used together"},
+      {{"--classic", "-q", "--no-router"}, "--classic and --no-router cannot be used together"},
+      {{"--try-mapping", "--no-router", "--classic"},
+       "--classic and --try-mapping cannot be used together"},
+      {{"--no-router", "--try-mapping"},
+       "--try-mapping needs the router part, which --no-router turns off"},
+      {{"--bogus", "--classic", "--no-router"}, "unknown option '--bogus'"},
+      {{"-"}, "unexpected argument '-': servers are given with --server HOST:PORT"},
+      {{"--", "--json"}, "unexpected argument '--json': servers are given with --server HOST:PORT"},
+      {{"--", "--"}, "unexpected argument '--': servers are given with --server HOST:PORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, Action::Invalid);
+    EXPECT_EQ(problemOf(parsed), c.problem);
+  }
+}
+
+// Help and the version end the reading: what follows them is not looked at.
+TEST(ConsoleArguments, HelpAndVersionEndTheReading) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+  };
+  const Case cases[] = {
+      {{"-vh", "--bogus"}, Action::Help},
+      {{"--help", "--classic", "--no-router"}, Action::Help},
+      {{"--version", "--timeout"}, Action::Version},
+      {{"--json", "-V", "stray"}, Action::Version},
+      {{"--timeout", "--help"}, Action::Invalid},  // a value, not the option
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, c.action) << problemOf(parsed);
+  }
+}
+
 TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   for (RunOutcome verdict :
        {RunOutcome::OpenInternet, RunOutcome::FullCone, RunOutcome::RestrictedCone,
