@@ -19,7 +19,7 @@ ReportOptions reportOptions(const Arguments& args) {
   if (args.run.servers == stunServers)
     options.ipv6Servers = stunServersV6;
   options.localAddress = args.run.localAddress;
-  options.window = args.timeout;
+  options.window = args.run.window;
   options.trace = args.run.trace;
   if (args.router) {
     options.router.emplace();

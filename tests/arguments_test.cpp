@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "console/arguments.h"
+#include "console/option_table.h"
 #include "console/printed_lines.h"
 #include "detect/text/wording.h"
 
@@ -150,6 +153,32 @@ TEST(ConsoleArguments, HelpAndVersionEndTheReading) {
   }
 }
 
+// A name or letter listed twice would leave the later row unreachable; a row that did two things,
+// or none, would be read as only one of them.
+TEST(ConsoleArguments, EachOptionIsOneRowThatDoesOneThing) {
+  std::set<std::string> names;
+  std::set<char> letters;
+  for (const Option& option : consoleOptions()) {
+    ASSERT_FALSE(option.names.empty());
+    SCOPED_TRACE(option.names.front());
+    for (const std::string& name : option.names) {
+      EXPECT_EQ(name.rfind("--", 0), 0u);
+      EXPECT_EQ(name.find('='), std::string::npos);
+      EXPECT_TRUE(names.insert(name).second);
+    }
+    if (option.letter != 0) {
+      EXPECT_TRUE(letters.insert(option.letter).second);
+      EXPECT_FALSE(option.takesValue());  // letters go together, so none can take a value
+    }
+    EXPECT_EQ(
+        int(option.action.has_value()) + int(option.mode.has_value()) + int(option.set != nullptr),
+        1);
+    if (option.takesValue()) {
+      EXPECT_NE(option.set, nullptr);  // a value is for setting something
+    }
+  }
+}
+
 TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   for (RunOutcome verdict :
        {RunOutcome::OpenInternet, RunOutcome::FullCone, RunOutcome::RestrictedCone,
@@ -166,28 +195,28 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   const Arguments plain = parseArguments({});
   EXPECT_EQ(plain.mode, Mode::Report);  // the full diagnosis unless --classic says otherwise
   EXPECT_FALSE(plain.json);
-  EXPECT_EQ(plain.timeout, kStunReplyTimeout);
+  EXPECT_EQ(plain.run.window, kStunReplyTimeout);
 
   const Arguments report =
       parseArguments({"--report", "--json", "--timeout", "1.25", "--server", "127.0.0.1:3478"});
   EXPECT_EQ(report.action, Action::Detect);
   EXPECT_EQ(report.mode, Mode::Report);
   EXPECT_TRUE(report.json);
-  EXPECT_EQ(report.timeout, std::chrono::milliseconds(1250));
-  EXPECT_EQ(report.run.window, std::chrono::milliseconds(1250));  // the classic run's too
+  EXPECT_EQ(report.run.window, std::chrono::milliseconds(1250));
   EXPECT_EQ(report.run.servers, std::vector<std::string>{"127.0.0.1:3478"});
 
   EXPECT_EQ(parseArguments({"--check-servers"}).mode, Mode::CheckServers);
   EXPECT_EQ(parseArguments({"--json"}).mode, Mode::Report);
   EXPECT_EQ(parseArguments({"--classic", "--json"}).mode, Mode::Classic);
-  EXPECT_EQ(parseArguments({"--timeout=30"}).timeout, std::chrono::seconds(30));
-  EXPECT_EQ(parseArguments({"--timeout=.5"}).timeout, std::chrono::milliseconds(500));
-  EXPECT_EQ(parseArguments({"--timeout", "3"}).timeout, std::chrono::seconds(3));
+  EXPECT_EQ(parseArguments({"--timeout=30"}).run.window, std::chrono::seconds(30));
+  EXPECT_EQ(parseArguments({"--timeout=.5"}).run.window, std::chrono::milliseconds(500));
+  EXPECT_EQ(parseArguments({"--timeout", "3"}).run.window, std::chrono::seconds(3));
   // Nine decimals reach the nanosecond; zeros past them change nothing, other digits cannot be
   // honoured. A tenth digit once counted as whole seconds: 2.5000000000 waited 25 s.
-  EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).timeout, std::chrono::milliseconds(2500));
-  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).timeout, std::chrono::nanoseconds(1));
-  EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).timeout,
+  EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).run.window,
+            std::chrono::milliseconds(2500));
+  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).run.window, std::chrono::nanoseconds(1));
+  EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).run.window,
             std::chrono::nanoseconds(1'999'999'999));
 
   for (const char* bad : {"0", "0.0", "-1", "30.01", "31", "1e3", "inf", "nan", "", ".", "1.2.3",
