@@ -1,5 +1,6 @@
 #include "console/report_command.h"
 
+#include "console/check_servers_output.h"
 #include "console/console_output.h"
 #include "console/printed_lines.h"
 #include "console/report_output.h"
@@ -64,13 +65,6 @@ int runCheckServers(const Arguments& args) {
       return kExitVerdict;
   }
   return kExitNoServer;
-}
-
-int runClassicJson(const Arguments& args) {
-  RunRecord record;
-  classificationRun([](const Message&) {}, args.run, &record);
-  writeOutputLine(classicJson(record, outputLanguage(args)));
-  return exitCodeFor(record.outcome);
 }
 
 }  // namespace zelvo
