@@ -50,7 +50,6 @@ std::string nat64Json(const Nat64Finding& nat64) {
       .text();
 }
 
-// The IPv6 section, the NAT64 and CLAT lines: one line each, and one line of advice.
 void addIpv6Lines(std::vector<std::string>& lines, const Report& report, Language language) {
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
   const Ipv6Part& v6 = report.ipv6;

@@ -77,7 +77,6 @@ Message routerAdvice(const Report& report) {
 
 }  // namespace
 
-// "router", "double_nat" and "cgnat"; all three null when the router part did not run.
 void addRouterMembers(JsonObject& object, const std::optional<RouterPart>& router) {
   if (!router) {
     object.add("router", "null").add("double_nat", "null").add("cgnat", "null");
