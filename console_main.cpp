@@ -3,16 +3,14 @@
 #include <vector>
 
 #include "console/arguments.h"
+#include "console/classic_command.h"
 #include "console/command_line.h"
 #include "console/console_output.h"
 #include "console/lifetime_command.h"
 #include "console/pair_command.h"
-#include "console/printed_lines.h"
 #include "console/report_command.h"
-#include "console/report_output.h"
 #include "console/usage_text.h"
 #include "detect/base/message.h"
-#include "detect/classic/classification_run.h"
 #include "detect/text/wording.h"
 
 #ifndef ZELVO_VERSION
@@ -44,35 +42,17 @@ int main(int argc, char** argv) {
     args.run.trace = [&name, language](const Message& line) {
       writeErrorText(name + ": " + say(line, language) + "\n");
     };
-  if (args.mode == Arguments::Mode::Report)
-    return runReportCommand(args);
-  if (args.mode == Arguments::Mode::CheckServers)
-    return runCheckServers(args);
-  if (args.mode == Arguments::Mode::Pair)
-    return runPairCommand(args);
-  if (args.mode == Arguments::Mode::Lifetime)
-    return runLifetimeCommand(args);
-  if (args.json)
-    return runClassicJson(args);
-
-  LinePrinter printer(args.quiet);
-  // The same first line the window writes, so both front ends read alike.
-  printer.print(say(Message(MessageId::ClassicStart), language));
-  const LogSink printLines = [&printer, language](const Message& message) {
-    printer.print(say(message, language));
-  };
-  RunRecord record;
-  const RunOutcome outcome = classificationRun(printLines, args.run, &record);
-  printer.finish();
-  // Only a cone verdict rests on what the change requests showed. Verbose output has said it
-  // already, at the probe.
-  if (const auto warning = classicWarning(record); warning && !args.verbose)
-    writeErrorText(name + ": " + say(*warning, language) + "\n");
-  // The log line blames a firewall; when the resolver never answered or there is no network at
-  // all, one line says which. --verbose has traced it already.
-  if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
-      record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
-    writeErrorText(name + ": " + say(record.noServer->message, language) + "\n");
+  switch (args.mode) {
+    case Arguments::Mode::Report:
+      return runReportCommand(args);
+    case Arguments::Mode::Classic:
+      return runClassicCommand(args);
+    case Arguments::Mode::CheckServers:
+      return runCheckServers(args);
+    case Arguments::Mode::Pair:
+      return runPairCommand(args);
+    case Arguments::Mode::Lifetime:
+      return runLifetimeCommand(args);
   }
-  return exitCodeFor(outcome);
+  return kExitUsage;
 }

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include "console/language.h"
+#include "console/option_table.h"
 #include "console/usage_text.h"
 #include "console/usage_text_zh.h"
-#include "detect/base/decimal.h"
-#include "detect/base/host_port.h"
 
 namespace zelvo {
 
@@ -18,92 +17,6 @@ Arguments invalid(Message problem) {
   a.problem = std::move(problem);
   return a;
 }
-
-// What is wrong with a --server value, in words a user can act on; none when it is fine.
-std::optional<Message> checkServer(const std::string& value) {
-  auto split = splitHostPort(value);
-  if (!split) {
-    // The splitter names the address it was given; the caller already quotes it.
-    std::string why = split.error().message();
-    const std::string prefix = "address " + value + ": ";
-    if (why.rfind(prefix, 0) == 0)
-      why = why.substr(prefix.size());
-    return Message(MessageId::ConsoleServerAddressForm, {why});
-  }
-  if (split->host.empty())
-    return Message(MessageId::ConsoleServerMissingHost);
-  if (split->port == 0)
-    return Message(MessageId::ConsoleServerPortZero);
-  return std::nullopt;
-}
-
-// A plain decimal number of seconds, so that "1e3", "inf" or "0x10" never pass for a timeout.
-// Exact to the nanosecond: a digit past the ninth decimal that is not 0 cannot be honoured.
-std::optional<std::chrono::nanoseconds> parseTimeout(const std::string& text,
-                                                     double maxSeconds = kMaxTimeoutSeconds) {
-  const long long kMaxNanoseconds = static_cast<long long>(maxSeconds) * 1'000'000'000;
-  if (text.empty() || text.size() > 12)
-    return std::nullopt;
-  long long units = 0;  // nanoseconds, built digit by digit
-  bool fraction = false;
-  long long weight = 1'000'000'000;  // of the next digit after the point; 0 past the ninth
-  bool digits = false;
-  for (char c : text) {
-    if (c == '.' && !fraction) {
-      fraction = true;
-      continue;
-    }
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    digits = true;
-    const int digit = c - '0';
-    if (!fraction) {
-      units = units * 10 + digit * 1'000'000'000LL;
-      if (units > kMaxNanoseconds)
-        return std::nullopt;
-      continue;
-    }
-    weight /= 10;
-    if (weight == 0 && digit != 0)
-      return std::nullopt;
-    units += digit * weight;
-  }
-  if (!digits || units <= 0 || units > kMaxNanoseconds)
-    return std::nullopt;
-  return std::chrono::nanoseconds(units);
-}
-
-// --max: whole seconds in its range, plain digits only.
-std::optional<int> parseMaxSeconds(const std::string& text) {
-  const auto value = decimalNumber(text, kMaxMaxSeconds);
-  if (!value || *value < static_cast<std::uint64_t>(kMinMaxSeconds))
-    return std::nullopt;
-  return static_cast<int>(*value);
-}
-
-// The options one letter long, which may go together as in "-vq".
-enum class Short { Help, Version, Verbose, Quiet, Unknown };
-
-Short shortOption(char letter) {
-  switch (letter) {
-    case 'h':
-      return Short::Help;
-    case 'V':
-      return Short::Version;
-    case 'v':
-      return Short::Verbose;
-    case 'q':
-      return Short::Quiet;
-    default:
-      return Short::Unknown;
-  }
-}
-
-// A mode's option as the user typed it, so that a clash names both.
-struct ModeChoice {
-  Arguments::Mode mode;
-  std::string option;
-};
 
 // --lang's value wherever it stands before "--", so that a complaint about an earlier argument is
 // already in the language asked for. A value that is not a language is left to the parser.
@@ -119,21 +32,6 @@ std::optional<Language> languageOnLine(const std::vector<std::string>& args) {
       found = named;
   }
   return found;
-}
-
-// A value's text: the next argument after "--name", or what follows "--name=".
-std::optional<std::string> optionValue(const std::vector<std::string>& args, std::size_t& i,
-                                       const std::string& name) {
-  if (args[i] == name) {
-    if (i + 1 == args.size())
-      return std::nullopt;
-    return args[++i];
-  }
-  return args[i].substr(name.size() + 1);
-}
-
-bool isOption(const std::string& arg, const std::string& name) {
-  return arg == name || arg.rfind(name + "=", 0) == 0;
 }
 
 // Checks that need the whole line: which mode, and the switches that only some modes honour.
@@ -163,10 +61,61 @@ std::optional<Message> checkCombination(const Arguments& parsed,
   return std::nullopt;
 }
 
+std::optional<Message> selectMode(OptionReading& reading, Arguments::Mode chosen,
+                                  const std::string& typed) {
+  // The same mode twice is no clash; two different ones would leave one of them ignored.
+  if (reading.mode && reading.mode->mode != chosen)
+    return Message(MessageId::ConsoleOptionsConflict, {reading.mode->option, typed});
+  reading.mode = ModeChoice{chosen, typed};
+  reading.parsed.mode = chosen;
+  return std::nullopt;
+}
+
+// One option into the reading, as the user typed it ("-v" for a letter).
+std::optional<Message> takeOption(OptionReading& reading, const Option& option,
+                                  const std::string& typed, const std::string& value) {
+  if (option.action) {
+    reading.parsed.action = *option.action;
+    return std::nullopt;
+  }
+  if (option.mode)
+    return selectMode(reading, *option.mode, typed);
+  return option.set(reading, value);
+}
+
+// "-vq": letters of options without a value, read up to one that ends the reading.
+std::optional<Message> readLetters(OptionReading& reading, const std::string& arg) {
+  for (char letter : arg.substr(1)) {
+    const std::string typed = std::string("-") + letter;
+    const Option* option = letterOption(letter);
+    if (!option)
+      return Message(MessageId::ConsoleUnknownOption, {typed});
+    if (auto problem = takeOption(reading, *option, typed, std::string()))
+      return problem;
+    if (reading.parsed.action != Arguments::Action::Detect)
+      break;
+  }
+  return std::nullopt;
+}
+
+// "--name", "--name VALUE" or "--name=VALUE"; i moves past a value that is the next argument.
+std::optional<Message> readLong(OptionReading& reading, const std::vector<std::string>& args,
+                                std::size_t& i) {
+  const std::string& arg = args[i];
+  std::optional<std::string> value;
+  const Option* option = longOption(arg, value);
+  if (!option)
+    return Message(MessageId::ConsoleUnknownOption, {arg});
+  if (option->takesValue() && !value) {
+    if (i + 1 == args.size())
+      return Message(MessageId::ConsoleOptionNeedsValue, {arg, option->valueForm});
+    value = args[++i];
+  }
+  return takeOption(reading, *option, arg, value.value_or(std::string()));
+}
+
 Arguments parseLine(const std::vector<std::string>& args) {
-  Arguments parsed;
-  std::vector<std::string> servers;
-  std::optional<ModeChoice> mode;
+  OptionReading reading;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -176,130 +125,17 @@ Arguments parseLine(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    if (arg[1] != '-') {
-      for (char letter : arg.substr(1)) {
-        switch (shortOption(letter)) {
-          case Short::Help:
-            parsed.action = Arguments::Action::Help;
-            return parsed;
-          case Short::Version:
-            parsed.action = Arguments::Action::Version;
-            return parsed;
-          case Short::Verbose:
-            parsed.verbose = true;
-            break;
-          case Short::Quiet:
-            parsed.quiet = true;
-            break;
-          case Short::Unknown:
-            return invalid(Message(MessageId::ConsoleUnknownOption, {std::string("-") + letter}));
-        }
-      }
-      continue;
-    }
-    if (arg == "--help") {
-      parsed.action = Arguments::Action::Help;
-      return parsed;
-    }
-    if (arg == "--version") {
-      parsed.action = Arguments::Action::Version;
-      return parsed;
-    }
-    if (arg == "--verbose") {
-      parsed.verbose = true;
-      continue;
-    }
-    if (arg == "--quiet") {
-      parsed.quiet = true;
-      continue;
-    }
-    if (arg == "--report" || arg == "--classic" || arg == "--check-servers" || arg == "--pair" ||
-        arg == "--lifetime") {
-      const Arguments::Mode chosen = arg == "--report"          ? Arguments::Mode::Report
-                                     : arg == "--classic"       ? Arguments::Mode::Classic
-                                     : arg == "--pair"          ? Arguments::Mode::Pair
-                                     : arg == "--check-servers" ? Arguments::Mode::CheckServers
-                                                                : Arguments::Mode::Lifetime;
-      // The same mode twice is no clash; two different ones would leave one of them ignored.
-      if (mode && mode->mode != chosen)
-        return invalid(Message(MessageId::ConsoleOptionsConflict, {mode->option, arg}));
-      mode = ModeChoice{chosen, arg};
-      parsed.mode = chosen;
-      continue;
-    }
-    if (arg == "--json") {
-      parsed.json = true;
-      continue;
-    }
-    if (arg == "--no-router") {
-      parsed.router = false;
-      continue;
-    }
-    if (arg == "--try-mapping") {
-      parsed.tryMapping = true;
-      continue;
-    }
-    if (isOption(arg, "--timeout")) {
-      const auto seconds = optionValue(args, i, "--timeout");
-      if (!seconds)
-        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--timeout", "SECONDS"}));
-      auto timeout = parseTimeout(*seconds);
-      if (!timeout)
-        return invalid(Message(MessageId::ConsoleInvalidTimeout, {*seconds}));
-      parsed.timeout = *timeout;
-      parsed.run.window = *timeout;
-      continue;
-    }
-    if (isOption(arg, "--peer")) {
-      const auto code = optionValue(args, i, "--peer");
-      if (!code)
-        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--peer", "CODE"}));
-      parsed.peerCode = *code;
-      continue;
-    }
-    if (isOption(arg, "--timeout-pair")) {
-      const auto seconds = optionValue(args, i, "--timeout-pair");
-      if (!seconds)
-        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--timeout-pair", "SECONDS"}));
-      auto window = parseTimeout(*seconds, kMaxPairWindowSeconds);
-      if (!window)
-        return invalid(Message(MessageId::PairInvalidWindow, {*seconds}));
-      parsed.pairWindow = *window;
-      continue;
-    }
-    if (isOption(arg, "--max")) {
-      const auto seconds = optionValue(args, i, "--max");
-      if (!seconds)
-        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--max", "SECONDS"}));
-      auto value = parseMaxSeconds(*seconds);
-      if (!value)
-        return invalid(Message(MessageId::ConsoleInvalidMax, {*seconds}));
-      parsed.maxSeconds = *value;
-      continue;
-    }
-    if (isOption(arg, "--lang")) {
-      const auto name = optionValue(args, i, "--lang");
-      if (!name)
-        return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--lang", "zh|en"}));
-      parsed.language = parseLanguage(*name);
-      if (!parsed.language)
-        return invalid(Message(MessageId::ConsoleInvalidLanguage, {*name}));
-      continue;
-    }
-    if (!isOption(arg, "--server"))
-      return invalid(Message(MessageId::ConsoleUnknownOption, {arg}));
-    const auto value = optionValue(args, i, "--server");
-    if (!value)
-      return invalid(Message(MessageId::ConsoleOptionNeedsValue, {"--server", "HOST:PORT"}));
-    if (auto problem = checkServer(*value))
-      return invalid(Message(MessageId::ConsoleInvalidServer, {*value, *problem}));
-    servers.push_back(*value);
+    const auto problem = arg[1] != '-' ? readLetters(reading, arg) : readLong(reading, args, i);
+    if (problem)
+      return invalid(*problem);
+    if (reading.parsed.action != Arguments::Action::Detect)
+      return reading.parsed;
   }
-  if (auto problem = checkCombination(parsed, mode))
+  if (auto problem = checkCombination(reading.parsed, reading.mode))
     return invalid(*problem);
-  if (!servers.empty())
-    parsed.run.servers = std::move(servers);
-  return parsed;
+  if (!reading.servers.empty())
+    reading.parsed.run.servers = std::move(reading.servers);
+  return reading.parsed;
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ struct Arguments {
   // of the servers.
   enum class Mode { Report, Classic, CheckServers, Pair, Lifetime };
   Action action = Action::Detect;
-  RunOptions run;        // for Detect
+  // For Detect; its window is the silence window (--timeout) of every mode but the pair test.
+  RunOptions run;
   bool verbose = false;  // a line on stderr for each probe and server
   bool quiet = false;    // the verdict line alone on stdout; with --json it changes nothing
   std::optional<Message> problem;  // for Invalid: one line saying what is wrong
   Mode mode = Mode::Report;
-  bool json = false;                                     // one JSON object on stdout, not text
-  std::chrono::nanoseconds timeout = kStunReplyTimeout;  // the silence window
+  bool json = false;  // one JSON object on stdout, not text
   // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
   bool router = true;
   bool tryMapping = false;

@@ -44,7 +44,7 @@ int runLifetimeCommand(const Arguments& args) {
   LifetimeOptions options;
   options.servers = args.run.servers;
   options.localAddress = args.run.localAddress;
-  options.window = args.timeout;
+  options.window = args.run.window;
   options.trace = args.run.trace;
   options.max = args.maxSeconds.value_or(kDefaultMaxSeconds);
   // Verbose output writes its own lines to stderr, which a redrawn line would garble.

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "console/json_values.h"
 #include "console/json_writer.h"
-#include "console/report_output.h"
 #include "detect/text/wording.h"
 
 namespace zelvo {
@@ -31,13 +31,6 @@ std::string bracketJson(const LifetimeBracket& b) {
       .add("high", numberOrNull(b.high))
       .add("estimate", numberOrNull(b.estimate()))
       .text();
-}
-
-std::string messagesJson(const std::vector<Message>& messages, Language language) {
-  std::vector<std::string> texts;
-  for (const Message& m : messages)
-    texts.push_back(jsonString(say(m, language)));
-  return jsonArray(texts);
 }
 
 const char* methodToken(const std::optional<ResponseTarget>& method) {

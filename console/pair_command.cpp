@@ -16,7 +16,7 @@ ReportOptions pairReportOptions(const Arguments& args) {
   ReportOptions options;
   options.servers = args.run.servers;
   options.localAddress = args.run.localAddress;
-  options.window = args.timeout;
+  options.window = args.run.window;
   options.trace = args.run.trace;
   if (args.router)
     options.router.emplace();  // for the hop count to the outside of our own NAT

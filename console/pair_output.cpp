@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/json_values.h"
 #include "console/json_writer.h"
-#include "console/report_output.h"
 #include "detect/text/wording.h"
 
 namespace zelvo {

@@ -1,5 +1,6 @@
 #include "console/report_command.h"
 
+#include "console/check_servers_output.h"
 #include "console/console_output.h"
 #include "console/printed_lines.h"
 #include "console/report_output.h"
@@ -17,7 +18,7 @@ ReportOptions reportOptions(const Arguments& args) {
   options.servers = args.run.servers;
   options.ipv6Servers = ipv6ServersBeside(args.run.servers);
   options.localAddress = args.run.localAddress;
-  options.window = args.timeout;
+  options.window = args.run.window;
   options.trace = args.run.trace;
   if (args.router) {
     options.router.emplace();
@@ -62,13 +63,6 @@ int runCheckServers(const Arguments& args) {
       return kExitVerdict;
   }
   return kExitNoServer;
-}
-
-int runClassicJson(const Arguments& args) {
-  RunRecord record;
-  classificationRun([](const Message&) {}, args.run, &record);
-  writeOutputLine(classicJson(record, outputLanguage(args)));
-  return exitCodeFor(record.outcome);
 }
 
 }  // namespace zelvo

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "console/arguments.h"
+#include "console/option_table.h"
 #include "console/printed_lines.h"
 #include "detect/text/wording.h"
 
@@ -64,6 +67,118 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
   }
 }
 
+// The whole line of each complaint, word for word: which argument is blamed first, the name as
+// typed, and the form of the value it lacks.
+TEST(ConsoleArguments, UsageErrorsWordForWord) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;
+  };
+  const Case cases[] = {
+      // Only an option with a value takes "=".
+      {{"--json=1"}, "unknown option '--json=1'"},
+      {{"--help=x"}, "unknown option '--help=x'"},
+      {{"--report=1"}, "unknown option '--report=1'"},
+      {{"--Timeout"}, "unknown option '--Timeout'"},
+      {{"--timeout-pairs", "3"}, "unknown option '--timeout-pairs'"},
+      {{"--timeout-pair"}, "--timeout-pair needs a value (SECONDS)"},
+      {{"--max"}, "--max needs a value (SECONDS)"},
+      {{"--peer"}, "--peer needs a value (CODE)"},
+      {{"--server"}, "--server needs a value (HOST:PORT)"},
+      {{"--lang"}, "--lang needs a value (zh|en)"},
+      // What follows an option with a value is its value, even when it looks like an option.
+      {{"--timeout", "--json"},
+       "invalid timeout '--json': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--timeout="},
+       "invalid timeout '': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--timeout", "5", "--timeout=x"},
+       "invalid timeout 'x': expected seconds above 0 and at most 30, for example 2.5"},
+      {{"--lang="}, "invalid language '': expected zh or en"},
+      {{"--lifetime", "--max=5"}, "--max 5: give whole seconds, from 10 to 3600"},
+      {{"--pair", "--timeout-pair=x"},
+       "invalid --timeout-pair x: a number of seconds above 0, at most 120"},
+      {{"--server="},
+       "invalid server '': missing port in address; expected HOST:PORT, for example "
+       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      // The first wrong argument is the one named.
+      {{"--bogus", "--server", "bad"}, "unknown option '--bogus'"},
+      {{"--server", "bad", "--bogus"},
+       "invalid server 'bad': missing port in address; expected HOST:PORT, for example "
+       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      {{"-vx", "--bogus"}, "unknown option '-x'"},
+      {{"-v", "--classic", "--pair"}, "--classic and --pair cannot be used together"},
+      {{"--lifetime", "--pair", "--classic"}, "--lifetime and --pair cannot be used together"},
+      // Checks of the whole line come after every argument was read.
+      {{"--report", "--report", "--peer", "x"}, "--peer and --report cannot be used together"},
+      {{"--check-servers", "--peer", "x"}, "--peer and --check-servers cannot be used together"},
+      {{"--lifetime", "--try-mapping"}, "--lifetime and --try-mapping cannot be used together"},
+      {{"--pair", "--max", "60"}, "--pair and --max cannot be used together"},
+      {{"--check-servers", "-q", "--max", "20"},
+       "--check-servers and --max cannot be used together"},
+      {{"--classic", "-q", "--no-router"}, "--classic and --no-router cannot be used together"},
+      {{"--try-mapping", "--no-router", "--classic"},
+       "--classic and --try-mapping cannot be used together"},
+      {{"--no-router", "--try-mapping"},
+       "--try-mapping needs the router part, which --no-router turns off"},
+      {{"--bogus", "--classic", "--no-router"}, "unknown option '--bogus'"},
+      {{"-"}, "unexpected argument '-': servers are given with --server HOST:PORT"},
+      {{"--", "--json"}, "unexpected argument '--json': servers are given with --server HOST:PORT"},
+      {{"--", "--"}, "unexpected argument '--': servers are given with --server HOST:PORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, Action::Invalid);
+    EXPECT_EQ(problemOf(parsed), c.problem);
+  }
+}
+
+// Help and the version end the reading: what follows them is not looked at.
+TEST(ConsoleArguments, HelpAndVersionEndTheReading) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+  };
+  const Case cases[] = {
+      {{"-vh", "--bogus"}, Action::Help},
+      {{"--help", "--classic", "--no-router"}, Action::Help},
+      {{"--version", "--timeout"}, Action::Version},
+      {{"--json", "-V", "stray"}, Action::Version},
+      {{"--timeout", "--help"}, Action::Invalid},  // a value, not the option
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, c.action) << problemOf(parsed);
+  }
+}
+
+// A name or letter listed twice would leave the later row unreachable; a row that did two things,
+// or none, would be read as only one of them.
+TEST(ConsoleArguments, EachOptionIsOneRowThatDoesOneThing) {
+  std::set<std::string> names;
+  std::set<char> letters;
+  for (const Option& option : consoleOptions()) {
+    ASSERT_FALSE(option.names.empty());
+    SCOPED_TRACE(option.names.front());
+    for (const std::string& name : option.names) {
+      EXPECT_EQ(name.rfind("--", 0), 0u);
+      EXPECT_EQ(name.find('='), std::string::npos);
+      EXPECT_TRUE(names.insert(name).second);
+    }
+    if (option.letter != 0) {
+      EXPECT_TRUE(letters.insert(option.letter).second);
+      EXPECT_FALSE(option.takesValue());  // letters go together, so none can take a value
+    }
+    EXPECT_EQ(
+        int(option.action.has_value()) + int(option.mode.has_value()) + int(option.set != nullptr),
+        1);
+    if (option.takesValue()) {
+      EXPECT_NE(option.set, nullptr);  // a value is for setting something
+    }
+  }
+}
+
 TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   for (RunOutcome verdict :
        {RunOutcome::OpenInternet, RunOutcome::FullCone, RunOutcome::RestrictedCone,
@@ -80,28 +195,28 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   const Arguments plain = parseArguments({});
   EXPECT_EQ(plain.mode, Mode::Report);  // the full diagnosis unless --classic says otherwise
   EXPECT_FALSE(plain.json);
-  EXPECT_EQ(plain.timeout, kStunReplyTimeout);
+  EXPECT_EQ(plain.run.window, kStunReplyTimeout);
 
   const Arguments report =
       parseArguments({"--report", "--json", "--timeout", "1.25", "--server", "127.0.0.1:3478"});
   EXPECT_EQ(report.action, Action::Detect);
   EXPECT_EQ(report.mode, Mode::Report);
   EXPECT_TRUE(report.json);
-  EXPECT_EQ(report.timeout, std::chrono::milliseconds(1250));
-  EXPECT_EQ(report.run.window, std::chrono::milliseconds(1250));  // the classic run's too
+  EXPECT_EQ(report.run.window, std::chrono::milliseconds(1250));
   EXPECT_EQ(report.run.servers, std::vector<std::string>{"127.0.0.1:3478"});
 
   EXPECT_EQ(parseArguments({"--check-servers"}).mode, Mode::CheckServers);
   EXPECT_EQ(parseArguments({"--json"}).mode, Mode::Report);
   EXPECT_EQ(parseArguments({"--classic", "--json"}).mode, Mode::Classic);
-  EXPECT_EQ(parseArguments({"--timeout=30"}).timeout, std::chrono::seconds(30));
-  EXPECT_EQ(parseArguments({"--timeout=.5"}).timeout, std::chrono::milliseconds(500));
-  EXPECT_EQ(parseArguments({"--timeout", "3"}).timeout, std::chrono::seconds(3));
+  EXPECT_EQ(parseArguments({"--timeout=30"}).run.window, std::chrono::seconds(30));
+  EXPECT_EQ(parseArguments({"--timeout=.5"}).run.window, std::chrono::milliseconds(500));
+  EXPECT_EQ(parseArguments({"--timeout", "3"}).run.window, std::chrono::seconds(3));
   // Nine decimals reach the nanosecond; zeros past them change nothing, other digits cannot be
   // honoured. A tenth digit once counted as whole seconds: 2.5000000000 waited 25 s.
-  EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).timeout, std::chrono::milliseconds(2500));
-  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).timeout, std::chrono::nanoseconds(1));
-  EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).timeout,
+  EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).run.window,
+            std::chrono::milliseconds(2500));
+  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).run.window, std::chrono::nanoseconds(1));
+  EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).run.window,
             std::chrono::nanoseconds(1'999'999'999));
 
   for (const char* bad : {"0", "0.0", "-1", "30.01", "31", "1e3", "inf", "nan", "", ".", "1.2.3",

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "console/check_servers_output.h"
+#include "console/classic_output.h"
 #include "console/json_writer.h"
 #include "console/report_output.h"
 #include "detect/router/port_control_codec.h"

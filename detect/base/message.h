@@ -32,6 +32,8 @@ enum class MessageId : std::uint16_t {
   ConsoleServerPortZero,      // no argument
   ConsoleOptionsConflict,     // {0}, {1}: two options that cannot go together
   ConsoleTryMappingNeedsRouter,  // no argument
+  ConsoleLifetimeStart,          // {0}: the longest wait, seconds
+  ConsoleInvalidMax,             // {0}: the value as typed
 
   // The classic run.
   ClassicStart,
@@ -355,10 +357,9 @@ enum class MessageId : std::uint16_t {
   PairYourNat,   // {0}: the one-word summary
   PairYourCode,  // the line above the code
   PairAskPeer,
-  PairNoPeerCode,   // standard input ended before a code
-  PairRefusedCode,  // {0}: why (a message)
-  PairChecking,     // {0}: seconds of the window
-  PairPrediction,   // {0}: the expectation (a message), {1}: why (a message)
+  PairNoPeerCode,  // standard input ended before a code
+  PairChecking,    // {0}: seconds of the window
+  PairPrediction,  // {0}: the expectation (a message), {1}: why (a message)
   PairExpectDirect,
   PairExpectNoDirect,
   PairExpectUncertain,
@@ -393,8 +394,6 @@ enum class MessageId : std::uint16_t {
   SamePortNoAnswer,
   LifetimeInterrupted,
   LifetimeKeepaliveUntold,
-  ConsoleLifetimeStart,  // {0}: the longest wait, seconds
-  ConsoleInvalidMax,     // {0}: the value as typed
   LifetimeProgress,  // {0}: elapsed s, {1}: one packet so far, {2}: both ways so far, {3}: s left
   LifetimeSoFarNothing,
   LifetimeSoFarAtLeast,  // {0}: seconds

@@ -35,6 +35,10 @@ const char* english(MessageId id) {
       return "{0} and {1} cannot be used together";
     case MessageId::ConsoleTryMappingNeedsRouter:
       return "--try-mapping needs the router part, which --no-router turns off";
+    case MessageId::ConsoleLifetimeStart:
+      return "Measuring how long the NAT keeps a silent UDP mapping open (waits up to {0} s)...";
+    case MessageId::ConsoleInvalidMax:
+      return "--max {0}: give whole seconds, from 10 to 3600";
 
     // The classic run.
     case MessageId::ClassicStart:
@@ -739,8 +743,6 @@ const char* english(MessageId id) {
       return "Paste your friend's code and press Enter:";
     case MessageId::PairNoPeerCode:
       return "no code was read from standard input";
-    case MessageId::PairRefusedCode:
-      return "{0}";
     case MessageId::PairChecking:
       return "Trying a direct path (up to {0} s)...";
     case MessageId::PairPrediction:
@@ -813,10 +815,6 @@ const char* english(MessageId id) {
       return "interrupted before the answer was known";
     case MessageId::LifetimeKeepaliveUntold:
       return "no keepalive figure: no lifetime was measured";
-    case MessageId::ConsoleLifetimeStart:
-      return "Measuring how long the NAT keeps a silent UDP mapping open (waits up to {0} s)...";
-    case MessageId::ConsoleInvalidMax:
-      return "--max {0}: give whole seconds, from 10 to 3600";
     case MessageId::LifetimeProgress:
       return "{0} s: one packet {1}, both ways {2}, longest wait left {3} s";
     case MessageId::LifetimeSoFarNothing:

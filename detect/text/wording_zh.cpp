@@ -34,6 +34,10 @@ const char* chinese(MessageId id) {
       return "{0} 与 {1} 不能同时使用";
     case MessageId::ConsoleTryMappingNeedsRouter:
       return "--try-mapping 需要路由器检测, 而 --no-router 关闭了它";
+    case MessageId::ConsoleLifetimeStart:
+      return "正在测量 NAT 保持静默 UDP 映射的时长 (最长等待 {0} s)...";
+    case MessageId::ConsoleInvalidMax:
+      return "--max {0}: 请给出 10 到 3600 之间的整数秒";
 
     // The classic run.
     case MessageId::ClassicStart:
@@ -689,8 +693,6 @@ const char* chinese(MessageId id) {
       return "粘贴对方的代码并按回车:";
     case MessageId::PairNoPeerCode:
       return "未能从标准输入读到代码";
-    case MessageId::PairRefusedCode:
-      return "{0}";
     case MessageId::PairChecking:
       return "正在尝试直连 (最多 {0} 秒)...";
     case MessageId::PairPrediction:
@@ -762,10 +764,6 @@ const char* chinese(MessageId id) {
       return "在得出结果之前被中断";
     case MessageId::LifetimeKeepaliveUntold:
       return "没有 keepalive 建议: 未测得映射寿命";
-    case MessageId::ConsoleLifetimeStart:
-      return "正在测量 NAT 保持静默 UDP 映射的时长 (最长等待 {0} s)...";
-    case MessageId::ConsoleInvalidMax:
-      return "--max {0}: 请给出 10 到 3600 之间的整数秒";
     case MessageId::LifetimeProgress:
       return "{0} s: 单包 {1}, 双向 {2}, 最长剩余等待 {3} s";
     case MessageId::LifetimeSoFarNothing:
