@@ -206,28 +206,95 @@ TEST(Ipv6Translation, TheSumTellsNptv6FromANat66ThatKeepsThePort) {
     const char* what;
     std::optional<Endpoint> local, mapped;
     Translation expected;
+    std::optional<MessageId> reason;  // why it is unknown
   } cases[] = {
-      {"the host's own", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 5000), Translation::None},
-      {"NPTv6, as the lab's router maps it", at("fd00:200::2", 5000),
-       at("2001:db8:203:0:cf44::2", 5000), Translation::Nptv6},
+      {"the host's own", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 5000), Translation::None,
+       std::nullopt},
+      // A prefix longer than /48 keeps the sum in the first word of the interface identifier.
+      {"NPTv6 of a /64, as the lab's router maps it", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:cf44::2", 5000), Translation::Nptv6, std::nullopt},
+      {"NPTv6 of a /64 passes over a word of 0xffff", at("fd00:200::ffff:0:0:2", 5000),
+       at("2001:db8:203:0:ffff:cf44:0:2", 5000), Translation::Nptv6, std::nullopt},
+      // A /48 or shorter keeps it in the subnet word; these word sums carry around.
+      {"NPTv6 of a /48", at("fd00:200::2", 5000), at("2001:db8:f000:e146::2", 5000),
+       Translation::Nptv6, std::nullopt},
+      {"NAT66 onto an address of the same sum, as the lab's SNAT", at("fd00:200::2", 5000),
+       at("2001:db8:100::d049", 5000), Translation::Nat66, std::nullopt},
+      {"the same sum, the identifier rewritten past its first word", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:0:cf44:0:2", 5000), Translation::Nat66, std::nullopt},
       {"NAT66 keeping the port: the router's address", at("fd00:200::2", 5000),
-       at("2001:db8:203::1", 5000), Translation::Nat66},
+       at("2001:db8:203::1", 5000), Translation::Nat66, std::nullopt},
       {"NAT66 changing the port", at("fd00:200::2", 5000), at("2001:db8:203::1", 6000),
-       Translation::Nat66},
+       Translation::Nat66, std::nullopt},
       {"a neutral prefix but another port", at("fd00:200::2", 5000),
-       at("2001:db8:203:0:cf44::2", 5001), Translation::Nat66},
+       at("2001:db8:203:0:cf44::2", 5001), Translation::Nat66, std::nullopt},
       {"the same address, another port", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 6000),
-       Translation::Nat66},
-      {"no answer", at("2001:db8:1::2", 5000), std::nullopt, Translation::Unknown},
-      {"no local address", std::nullopt, at("2001:db8:1::2", 5000), Translation::Unknown},
+       Translation::Nat66, std::nullopt},
+      {"no answer", at("2001:db8:1::2", 5000), std::nullopt, Translation::Unknown,
+       MessageId::Ipv6ReasonNoMapped},
+      {"no local address", std::nullopt, at("2001:db8:1::2", 5000), Translation::Unknown,
+       MessageId::Ipv6ReasonNoLocal},
+      {"neither", std::nullopt, std::nullopt, Translation::Unknown, MessageId::Ipv6ReasonNoMapped},
   };
   for (const auto& c : cases) {
     const JudgedTranslation judged = decideTranslation(c.local, c.mapped);
     EXPECT_EQ(judged.value, c.expected) << c.what;
-    EXPECT_EQ(judged.reason.has_value(), c.expected == Translation::Unknown) << c.what;
+    ASSERT_EQ(judged.reason.has_value(), c.reason.has_value()) << c.what;
+    if (c.reason) {
+      EXPECT_EQ(judged.reason->id(), *c.reason) << c.what;
+    }
   }
-  // 0xffff and 0 are one and the same zero in one's complement.
-  EXPECT_TRUE(checksumNeutral(ip("::ffff:0:0:0"), ip("::")));
+}
+
+TEST(Ipv6Translation, TheSumCountsEveryWordWithItsCarry) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool neutral;
+  } cases[] = {
+      {"fd00:200::2", "2001:db8:f000:e146::2", true},  // 0x2001 + 0xdb8 + 0xf000 carries
+      {"fd00:200::2", "2001:db8:100::d049", true},     // the last word makes up the sum
+      {"fd00:200::2", "fd00:200::3", false},           // and differs alone
+      {"::ffff:0:0:0", "::", true},                    // 0xffff and 0 are one and the same zero
+      {"192.0.2.1", "192.0.2.1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checksumNeutral(ip(c.a), ip(c.b)), c.neutral) << c.a << " " << c.b;
+}
+
+TEST(Ipv6Translation, NamesAndAdviceFollowTheTranslationAndTheFiltering) {
+  EXPECT_STREQ(translationName(Translation::None), "none");
+  EXPECT_STREQ(translationName(Translation::Nptv6), "nptv6");
+  EXPECT_STREQ(translationName(Translation::Nat66), "nat66");
+  EXPECT_EQ(translationName(Translation::Unknown), nullptr);
+
+  using B = Behaviour;
+  using T = Translation;
+  using M = MessageId;
+  const struct {
+    Translation translation;
+    Behaviour mapping, filtering;
+    MessageId advice;
+  } cases[] = {
+      {T::None, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceOpen},
+      {T::None, B::EndpointIndependent, B::AddressDependent, M::Ipv6AdviceFirewall},
+      {T::None, B::EndpointIndependent, B::AddressAndPortDependent, M::Ipv6AdviceFirewall},
+      {T::None, B::EndpointIndependent, B::Unknown, M::Ipv6AdviceUntold},
+      {T::Nptv6, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceNptOpen},
+      {T::Nptv6, B::EndpointIndependent, B::AddressDependent, M::Ipv6AdviceNptFirewall},
+      {T::Nptv6, B::Unknown, B::AddressAndPortDependent, M::Ipv6AdviceNptFirewall},
+      {T::Nptv6, B::EndpointIndependent, B::Unknown, M::Ipv6AdviceNptUntold},
+      // A NAT66 is judged by its mapping, as an IPv4 NAT is, whatever it filters.
+      {T::Nat66, B::EndpointIndependent, B::AddressAndPortDependent, M::Ipv6AdviceNat66Cone},
+      {T::Nat66, B::AddressDependent, B::EndpointIndependent, M::Ipv6AdviceNat66},
+      {T::Nat66, B::Unknown, B::Unknown, M::Ipv6AdviceNat66},
+      {T::Unknown, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceUnknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ipv6AdviceFor(c.translation, c.mapping, c.filtering).id(), c.advice)
+        << static_cast<int>(c.translation) << " " << static_cast<int>(c.mapping) << " "
+        << static_cast<int>(c.filtering);
+  }
 }
 
 TEST(Ipv6Decision, NoTranslationBehindAPortFilterIsAFirewallForRepliesOnly) {
