@@ -116,6 +116,7 @@ enum class MessageId : std::uint16_t {
   RouterReasonPublicButPathUnknown,  // {0}: the router's external address
   RouterReasonUnspecified,           // {0}: the address the router reports (0.0.0.0, ::)
   RouterReasonNoAddress,
+  RouterReasonNoAddressBehindPublic,  // {0}: the public address the server saw
   RouterReasonNoExternal,
   UpnpMapped,             // {0}: the port
   UpnpMappedPermanent,    // {0}: the port
@@ -200,6 +201,7 @@ enum class MessageId : std::uint16_t {
   AdviceCgnat,
   AdviceUpnpMappingFails,
   AdviceUpnpOn,
+  AdviceDoubleNat,
   AdviceUdpBlocked,
   AdviceNoServer,
   AdviceSocketFailed,
