@@ -80,8 +80,13 @@ TEST(Nat64Prefix, IsReadFromSynthesizedAnswersOnly) {
       {"a real AAAA record: no DNS64", {"2001:db8::1"}, std::nullopt},
       {"answers under two prefixes", {"64:ff9b::c000:aa", "2001:db8:64::c000:ab"}, std::nullopt},
       {"one synthesized, one not", {"64:ff9b::c000:aa", "2001:db8::1"}, std::nullopt},
-      {"bits 64 to 71 must be zero", {"2001:db8:122:344:c0ff:0:aa00:0"}, std::nullopt},
-      {"an IPv4-mapped answer is no synthesis", {"::ffff:192.0.0.170"}, std::nullopt},
+      {"not the well-known address at the /64 place",
+       {"2001:db8:122:344:c0ff:0:aa00:0"},
+       std::nullopt},
+      {"bits 64 to 71 must be zero (/64)", {"2001:db8:122:344:1c0:0:aa00:0"}, std::nullopt},
+      {"bits 64 to 71 must be zero (/48)", {"2001:db8:122:c000:100:aa00::"}, std::nullopt},
+      {"192.1.0.170 is not the well-known address", {"64:ff9b::c001:aa"}, std::nullopt},
+      {"nor is 192.0.1.170", {"64:ff9b::c000:1aa"}, std::nullopt},
       {"no answer", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -94,6 +99,14 @@ TEST(Nat64Prefix, IsReadFromSynthesizedAnswersOnly) {
       EXPECT_EQ(prefix->text(), *c.prefix) << c.what;
     }
   }
+  // The helper above unmaps ::ffff:a.b.c.d, so these are built as the resolver hands them over.
+  const IpAddress mappedA = IpAddress::v4({192, 0, 0, 170}).mapped();
+  ASSERT_TRUE(mappedA.isV4Mapped());
+  EXPECT_FALSE(nat64PrefixFrom({mappedA})) << "an IPv4-mapped answer is no synthesis";
+  EXPECT_FALSE(nat64PrefixFrom({IpAddress::v4({192, 0, 0, 170})})) << "nor is an IPv4 one";
+  const auto beside = nat64PrefixFrom({mappedA, ip("64:ff9b::c000:ab")});
+  ASSERT_TRUE(beside.has_value()) << "an A record handed over IPv4-mapped is passed over";
+  EXPECT_EQ(beside->text(), "64:ff9b::/96");
   EXPECT_TRUE(nat64PrefixFrom({ip("64:ff9b::c000:aa")})->wellKnown());
   EXPECT_FALSE(nat64PrefixFrom({ip("2001:db8:64::c000:aa")})->wellKnown());
 }
@@ -115,6 +128,14 @@ TEST(Nat64Discovery, AsksForIpv4OnlyArpaAndNeverWaitsPastTheDeadline) {
   EXPECT_TRUE(none.answered);
   ASSERT_TRUE(none.reason.has_value());
   EXPECT_EQ(none.reason->id(), MessageId::Nat64NoSynthesis);
+  // The resolver answered, with a real AAAA record: nothing synthesized, said so.
+  const auto real = discoverNat64(Clock::now() + 30s, [](const std::string&) {
+    return Result<std::vector<IpAddress>>(std::vector<IpAddress>{ip("2001:db8::1")});
+  });
+  EXPECT_FALSE(real.prefix);
+  EXPECT_TRUE(real.answered);
+  ASSERT_TRUE(real.reason.has_value());
+  EXPECT_EQ(real.reason->id(), MessageId::Nat64NotSynthesized);
 
   // A resolver that never answers: the finding says so at the deadline; the lookup, left alone,
   // ends when the test lets it go.
@@ -146,6 +167,43 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
        false,
        false},
       {"dual stack", {"10.0.0.2", "2001:db8::2"}, "10.0.0.2", true, true, false, false},
+      // Only 192.0.0.0/29 is a CLAT's: all four octets count.
+      {"dual stack on 192.168.0.5",
+       {"192.168.0.5", "2001:db8::2"},
+       "192.168.0.5",
+       true,
+       true,
+       false,
+       false},
+      {"dual stack on 192.0.2.5",
+       {"192.0.2.5", "2001:db8::2"},
+       "192.0.2.5",
+       true,
+       true,
+       false,
+       false},
+      {"dual stack on 192.0.0.9",
+       {"192.0.0.9", "2001:db8::2"},
+       "192.0.0.9",
+       true,
+       true,
+       false,
+       false},
+      // A source no datagram reaches the internet from is no native IPv4.
+      {"a loopback source toward the IPv4 internet",
+       {"127.0.0.1", "2001:db8::2"},
+       "127.1.2.3",
+       true,
+       false,
+       false,
+       true},
+      {"the unspecified source toward the IPv4 internet",
+       {"10.0.0.2", "2001:db8::2"},
+       "0.0.0.0",
+       true,
+       false,
+       false,
+       true},
       {"unique local behind NPTv6", {"fd00:200::2"}, nullptr, true, false, false, true},
       {"IPv6-only", {"::1", "2001:db8:1::2"}, nullptr, true, false, false, true},
       {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, nullptr, true, false, true, true},
@@ -187,6 +245,9 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
   }
   EXPECT_FALSE(isClatAddress(ip("192.0.0.8")));
   EXPECT_FALSE(isClatAddress(ip("192.0.0.170")));
+  EXPECT_TRUE(isClatAddress(ip("192.0.0.7")));
+  EXPECT_TRUE(isClatAddress(IpAddress::v4({192, 0, 0, 2}).mapped()));
+  EXPECT_FALSE(isClatAddress(ip("::c000:2")));  // the same bytes, IPv6
 
   const Error noRoute("connect: Network unreachable");
   const HostFamilies clatHost = hostFamiliesOf({ip("192.0.0.2"), ip("2001:db8::2")}, noRoute);
