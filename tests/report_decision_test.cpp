@@ -229,6 +229,9 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
        "ignores CHANGE-REQUEST"},
       {"source rewritten on the way", filtering(answer(kAlternate, 1, kPrimary), std::nullopt),
        Behaviour::Unknown, "RESPONSE-ORIGIN"},
+      {"origin at the right IP, another port",
+       filtering(answer(kAlternate, 1, Endpoint{kAlternate.address, 3480}), std::nullopt),
+       Behaviour::Unknown, "RESPONSE-ORIGIN"},
       // Silence proves something only if the other address answers anyone at all.
       {"alternate never answers", filtering(std::nullopt, std::nullopt, false), Behaviour::Unknown,
        "never answered"},
