@@ -44,6 +44,7 @@ RouterFacts routerFactsOf(const Report& report) {
     facts.upnpFound = report.router->findings.upnp.found;
     facts.upnpMappingWorks = report.router->findings.upnp.mappingWorks;
     facts.cgnat = report.router->layers.cgnat.value_or(false);
+    facts.doubleNat = report.router->layers.doubleNat.value_or(false);
   }
   return facts;
 }

@@ -451,6 +451,72 @@ TEST(ClassificationRun, FilteringUntestedSaysWhyWithAServerThatCannotTestIt) {
   EXPECT_FALSE(record.filteringUntested.has_value());
 }
 
+// A lone server naming `other` as its other address, answering Test 2 and Test 3 from where it is
+// told (nowhere: the NAT filtered the answer).
+test::Responder scriptedServer(Source other, std::optional<Source> test2From,
+                               std::optional<Source> test3From) {
+  return [=](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    const std::optional<Source> from =
+        r.changeIP ? test2From : (r.changePort ? test3From : std::optional<Source>(r.at));
+    if (!from)
+      return {};
+    return {{*from, test::successFor(r, kPublic, r.server[static_cast<int>(other)])}};
+  };
+}
+
+// What the run says beside its verdict: which change request the server ignored, and why its
+// filtering could not be measured, each in its own words.
+TEST(ClassificationRun, NotesSayWhichRequestWasIgnoredAndWhatTheServerLacks) {
+  using M = MessageId;
+  struct Case {
+    const char* name;
+    test::Responder server;
+    RunOutcome outcome;
+    std::optional<MessageId> changeIgnored, filteringUntested;
+  };
+  const std::optional<Source> filtered;
+  const Case cases[] = {
+      {"change-IP answered from its own address",
+       scriptedServer(Source::OtherBoth, Source::Primary, Source::Primary),
+       RunOutcome::PortRestrictedCone, M::ClassicChangeIpIgnored, std::nullopt},
+      {"change-port answered from its own port",
+       scriptedServer(Source::OtherBoth, filtered, Source::Primary), RunOutcome::PortRestrictedCone,
+       M::ClassicChangePortIgnored, std::nullopt},
+      // Another IP, but the port asked to change is the primary's: no port change shown.
+      {"change-port answered from the other IP at the primary's port",
+       scriptedServer(Source::OtherBoth, filtered, Source::OtherAddress),
+       RunOutcome::PortRestrictedCone, M::ClassicChangePortIgnored, std::nullopt},
+      {"change-port answered from the other port",
+       scriptedServer(Source::OtherBoth, filtered, Source::OtherPort), RunOutcome::RestrictedCone,
+       std::nullopt, std::nullopt},
+      {"other address shares the primary's port",
+       scriptedServer(Source::OtherAddress, filtered, filtered), RunOutcome::PortRestrictedCone,
+       std::nullopt, M::ClassicOtherAddressSamePort},
+      {"other address is the primary itself", scriptedServer(Source::Primary, filtered, filtered),
+       RunOutcome::PortRestrictedCone, std::nullopt, M::ClassicNoOtherAddress},
+      {"other address shares the primary's IP",
+       scriptedServer(Source::OtherPort, filtered, filtered), RunOutcome::PortRestrictedCone,
+       std::nullopt, M::ClassicOtherAddressOnlyPort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStunServer server(c.server);
+    RunRecord record;
+    RunOptions options;
+    options.servers = {server.name()};
+    options.window = std::chrono::milliseconds(300);
+    EXPECT_EQ(classificationRun([](const Message&) {}, options, &record), c.outcome);
+    ASSERT_EQ(record.changeIgnored.has_value(), c.changeIgnored.has_value());
+    if (c.changeIgnored) {
+      EXPECT_EQ(record.changeIgnored->id(), *c.changeIgnored);
+    }
+    ASSERT_EQ(record.filteringUntested.has_value(), c.filteringUntested.has_value());
+    if (c.filteringUntested) {
+      EXPECT_EQ(record.filteringUntested->id(), *c.filteringUntested);
+    }
+  }
+}
+
 TEST(ClassificationRun, AnAliasCountsOnceEvenWithAnotherServerBetween) {
   // "A, a dead server, A again": the second A is the same server, not a second view.
   const Endpoint elsewhere = test::endpointOf({203, 0, 113, 9}, 40777);

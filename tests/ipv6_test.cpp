@@ -80,8 +80,13 @@ TEST(Nat64Prefix, IsReadFromSynthesizedAnswersOnly) {
       {"a real AAAA record: no DNS64", {"2001:db8::1"}, std::nullopt},
       {"answers under two prefixes", {"64:ff9b::c000:aa", "2001:db8:64::c000:ab"}, std::nullopt},
       {"one synthesized, one not", {"64:ff9b::c000:aa", "2001:db8::1"}, std::nullopt},
-      {"bits 64 to 71 must be zero", {"2001:db8:122:344:c0ff:0:aa00:0"}, std::nullopt},
-      {"an IPv4-mapped answer is no synthesis", {"::ffff:192.0.0.170"}, std::nullopt},
+      {"not the well-known address at the /64 place",
+       {"2001:db8:122:344:c0ff:0:aa00:0"},
+       std::nullopt},
+      {"bits 64 to 71 must be zero (/64)", {"2001:db8:122:344:1c0:0:aa00:0"}, std::nullopt},
+      {"bits 64 to 71 must be zero (/48)", {"2001:db8:122:c000:100:aa00::"}, std::nullopt},
+      {"192.1.0.170 is not the well-known address", {"64:ff9b::c001:aa"}, std::nullopt},
+      {"nor is 192.0.1.170", {"64:ff9b::c000:1aa"}, std::nullopt},
       {"no answer", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -94,6 +99,14 @@ TEST(Nat64Prefix, IsReadFromSynthesizedAnswersOnly) {
       EXPECT_EQ(prefix->text(), *c.prefix) << c.what;
     }
   }
+  // The helper above unmaps ::ffff:a.b.c.d, so these are built as the resolver hands them over.
+  const IpAddress mappedA = IpAddress::v4({192, 0, 0, 170}).mapped();
+  ASSERT_TRUE(mappedA.isV4Mapped());
+  EXPECT_FALSE(nat64PrefixFrom({mappedA})) << "an IPv4-mapped answer is no synthesis";
+  EXPECT_FALSE(nat64PrefixFrom({IpAddress::v4({192, 0, 0, 170})})) << "nor is an IPv4 one";
+  const auto beside = nat64PrefixFrom({mappedA, ip("64:ff9b::c000:ab")});
+  ASSERT_TRUE(beside.has_value()) << "an A record handed over IPv4-mapped is passed over";
+  EXPECT_EQ(beside->text(), "64:ff9b::/96");
   EXPECT_TRUE(nat64PrefixFrom({ip("64:ff9b::c000:aa")})->wellKnown());
   EXPECT_FALSE(nat64PrefixFrom({ip("2001:db8:64::c000:aa")})->wellKnown());
 }
@@ -115,6 +128,14 @@ TEST(Nat64Discovery, AsksForIpv4OnlyArpaAndNeverWaitsPastTheDeadline) {
   EXPECT_TRUE(none.answered);
   ASSERT_TRUE(none.reason.has_value());
   EXPECT_EQ(none.reason->id(), MessageId::Nat64NoSynthesis);
+  // The resolver answered, with a real AAAA record: nothing synthesized, said so.
+  const auto real = discoverNat64(Clock::now() + 30s, [](const std::string&) {
+    return Result<std::vector<IpAddress>>(std::vector<IpAddress>{ip("2001:db8::1")});
+  });
+  EXPECT_FALSE(real.prefix);
+  EXPECT_TRUE(real.answered);
+  ASSERT_TRUE(real.reason.has_value());
+  EXPECT_EQ(real.reason->id(), MessageId::Nat64NotSynthesized);
 
   // A resolver that never answers: the finding says so at the deadline; the lookup, left alone,
   // ends when the test lets it go.
@@ -146,6 +167,43 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
        false,
        false},
       {"dual stack", {"10.0.0.2", "2001:db8::2"}, "10.0.0.2", true, true, false, false},
+      // Only 192.0.0.0/29 is a CLAT's: all four octets count.
+      {"dual stack on 192.168.0.5",
+       {"192.168.0.5", "2001:db8::2"},
+       "192.168.0.5",
+       true,
+       true,
+       false,
+       false},
+      {"dual stack on 192.0.2.5",
+       {"192.0.2.5", "2001:db8::2"},
+       "192.0.2.5",
+       true,
+       true,
+       false,
+       false},
+      {"dual stack on 192.0.0.9",
+       {"192.0.0.9", "2001:db8::2"},
+       "192.0.0.9",
+       true,
+       true,
+       false,
+       false},
+      // A source no datagram reaches the internet from is no native IPv4.
+      {"a loopback source toward the IPv4 internet",
+       {"127.0.0.1", "2001:db8::2"},
+       "127.1.2.3",
+       true,
+       false,
+       false,
+       true},
+      {"the unspecified source toward the IPv4 internet",
+       {"10.0.0.2", "2001:db8::2"},
+       "0.0.0.0",
+       true,
+       false,
+       false,
+       true},
       {"unique local behind NPTv6", {"fd00:200::2"}, nullptr, true, false, false, true},
       {"IPv6-only", {"::1", "2001:db8:1::2"}, nullptr, true, false, false, true},
       {"464XLAT", {"192.0.0.2", "2001:db8:1::2"}, nullptr, true, false, true, true},
@@ -187,6 +245,9 @@ TEST(HostFamilies, TellIpv6BeyondLinkLocalNativeIpv4AndAClatAddress) {
   }
   EXPECT_FALSE(isClatAddress(ip("192.0.0.8")));
   EXPECT_FALSE(isClatAddress(ip("192.0.0.170")));
+  EXPECT_TRUE(isClatAddress(ip("192.0.0.7")));
+  EXPECT_TRUE(isClatAddress(IpAddress::v4({192, 0, 0, 2}).mapped()));
+  EXPECT_FALSE(isClatAddress(ip("::c000:2")));  // the same bytes, IPv6
 
   const Error noRoute("connect: Network unreachable");
   const HostFamilies clatHost = hostFamiliesOf({ip("192.0.0.2"), ip("2001:db8::2")}, noRoute);
@@ -206,28 +267,95 @@ TEST(Ipv6Translation, TheSumTellsNptv6FromANat66ThatKeepsThePort) {
     const char* what;
     std::optional<Endpoint> local, mapped;
     Translation expected;
+    std::optional<MessageId> reason;  // why it is unknown
   } cases[] = {
-      {"the host's own", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 5000), Translation::None},
-      {"NPTv6, as the lab's router maps it", at("fd00:200::2", 5000),
-       at("2001:db8:203:0:cf44::2", 5000), Translation::Nptv6},
+      {"the host's own", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 5000), Translation::None,
+       std::nullopt},
+      // A prefix longer than /48 keeps the sum in the first word of the interface identifier.
+      {"NPTv6 of a /64, as the lab's router maps it", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:cf44::2", 5000), Translation::Nptv6, std::nullopt},
+      {"NPTv6 of a /64 passes over a word of 0xffff", at("fd00:200::ffff:0:0:2", 5000),
+       at("2001:db8:203:0:ffff:cf44:0:2", 5000), Translation::Nptv6, std::nullopt},
+      // A /48 or shorter keeps it in the subnet word; these word sums carry around.
+      {"NPTv6 of a /48", at("fd00:200::2", 5000), at("2001:db8:f000:e146::2", 5000),
+       Translation::Nptv6, std::nullopt},
+      {"NAT66 onto an address of the same sum, as the lab's SNAT", at("fd00:200::2", 5000),
+       at("2001:db8:100::d049", 5000), Translation::Nat66, std::nullopt},
+      {"the same sum, the identifier rewritten past its first word", at("fd00:200::2", 5000),
+       at("2001:db8:203:0:0:cf44:0:2", 5000), Translation::Nat66, std::nullopt},
       {"NAT66 keeping the port: the router's address", at("fd00:200::2", 5000),
-       at("2001:db8:203::1", 5000), Translation::Nat66},
+       at("2001:db8:203::1", 5000), Translation::Nat66, std::nullopt},
       {"NAT66 changing the port", at("fd00:200::2", 5000), at("2001:db8:203::1", 6000),
-       Translation::Nat66},
+       Translation::Nat66, std::nullopt},
       {"a neutral prefix but another port", at("fd00:200::2", 5000),
-       at("2001:db8:203:0:cf44::2", 5001), Translation::Nat66},
+       at("2001:db8:203:0:cf44::2", 5001), Translation::Nat66, std::nullopt},
       {"the same address, another port", at("2001:db8:1::2", 5000), at("2001:db8:1::2", 6000),
-       Translation::Nat66},
-      {"no answer", at("2001:db8:1::2", 5000), std::nullopt, Translation::Unknown},
-      {"no local address", std::nullopt, at("2001:db8:1::2", 5000), Translation::Unknown},
+       Translation::Nat66, std::nullopt},
+      {"no answer", at("2001:db8:1::2", 5000), std::nullopt, Translation::Unknown,
+       MessageId::Ipv6ReasonNoMapped},
+      {"no local address", std::nullopt, at("2001:db8:1::2", 5000), Translation::Unknown,
+       MessageId::Ipv6ReasonNoLocal},
+      {"neither", std::nullopt, std::nullopt, Translation::Unknown, MessageId::Ipv6ReasonNoMapped},
   };
   for (const auto& c : cases) {
     const JudgedTranslation judged = decideTranslation(c.local, c.mapped);
     EXPECT_EQ(judged.value, c.expected) << c.what;
-    EXPECT_EQ(judged.reason.has_value(), c.expected == Translation::Unknown) << c.what;
+    ASSERT_EQ(judged.reason.has_value(), c.reason.has_value()) << c.what;
+    if (c.reason) {
+      EXPECT_EQ(judged.reason->id(), *c.reason) << c.what;
+    }
   }
-  // 0xffff and 0 are one and the same zero in one's complement.
-  EXPECT_TRUE(checksumNeutral(ip("::ffff:0:0:0"), ip("::")));
+}
+
+TEST(Ipv6Translation, TheSumCountsEveryWordWithItsCarry) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool neutral;
+  } cases[] = {
+      {"fd00:200::2", "2001:db8:f000:e146::2", true},  // 0x2001 + 0xdb8 + 0xf000 carries
+      {"fd00:200::2", "2001:db8:100::d049", true},     // the last word makes up the sum
+      {"fd00:200::2", "fd00:200::3", false},           // and differs alone
+      {"::ffff:0:0:0", "::", true},                    // 0xffff and 0 are one and the same zero
+      {"192.0.2.1", "192.0.2.1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checksumNeutral(ip(c.a), ip(c.b)), c.neutral) << c.a << " " << c.b;
+}
+
+TEST(Ipv6Translation, NamesAndAdviceFollowTheTranslationAndTheFiltering) {
+  EXPECT_STREQ(translationName(Translation::None), "none");
+  EXPECT_STREQ(translationName(Translation::Nptv6), "nptv6");
+  EXPECT_STREQ(translationName(Translation::Nat66), "nat66");
+  EXPECT_EQ(translationName(Translation::Unknown), nullptr);
+
+  using B = Behaviour;
+  using T = Translation;
+  using M = MessageId;
+  const struct {
+    Translation translation;
+    Behaviour mapping, filtering;
+    MessageId advice;
+  } cases[] = {
+      {T::None, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceOpen},
+      {T::None, B::EndpointIndependent, B::AddressDependent, M::Ipv6AdviceFirewall},
+      {T::None, B::EndpointIndependent, B::AddressAndPortDependent, M::Ipv6AdviceFirewall},
+      {T::None, B::EndpointIndependent, B::Unknown, M::Ipv6AdviceUntold},
+      {T::Nptv6, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceNptOpen},
+      {T::Nptv6, B::EndpointIndependent, B::AddressDependent, M::Ipv6AdviceNptFirewall},
+      {T::Nptv6, B::Unknown, B::AddressAndPortDependent, M::Ipv6AdviceNptFirewall},
+      {T::Nptv6, B::EndpointIndependent, B::Unknown, M::Ipv6AdviceNptUntold},
+      // A NAT66 is judged by its mapping, as an IPv4 NAT is, whatever it filters.
+      {T::Nat66, B::EndpointIndependent, B::AddressAndPortDependent, M::Ipv6AdviceNat66Cone},
+      {T::Nat66, B::AddressDependent, B::EndpointIndependent, M::Ipv6AdviceNat66},
+      {T::Nat66, B::Unknown, B::Unknown, M::Ipv6AdviceNat66},
+      {T::Unknown, B::EndpointIndependent, B::EndpointIndependent, M::Ipv6AdviceUnknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ipv6AdviceFor(c.translation, c.mapping, c.filtering).id(), c.advice)
+        << static_cast<int>(c.translation) << " " << static_cast<int>(c.mapping) << " "
+        << static_cast<int>(c.filtering);
+  }
 }
 
 TEST(Ipv6Decision, NoTranslationBehindAPortFilterIsAFirewallForRepliesOnly) {

@@ -229,6 +229,9 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
        "ignores CHANGE-REQUEST"},
       {"source rewritten on the way", filtering(answer(kAlternate, 1, kPrimary), std::nullopt),
        Behaviour::Unknown, "RESPONSE-ORIGIN"},
+      {"origin at the right IP, another port",
+       filtering(answer(kAlternate, 1, Endpoint{kAlternate.address, 3480}), std::nullopt),
+       Behaviour::Unknown, "RESPONSE-ORIGIN"},
       // Silence proves something only if the other address answers anyone at all.
       {"alternate never answers", filtering(std::nullopt, std::nullopt, false), Behaviour::Unknown,
        "never answered"},
@@ -534,7 +537,8 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
 }
 
 // What the router part found changes the advice: never "enable UPnP" where it is on, never
-// "forward ports" behind the provider's NAT, never "apps open ports" where the test failed.
+// "forward ports" behind the provider's NAT, never "apps open ports" where the test failed or
+// where the router that offers UPnP is not the outermost NAT.
 TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
   const std::string cgnat =
       "你在运营商级 NAT (CGNAT) 之后, 路由器上的端口转发和 UPnP 都无济于事: 可向运营商申请公网 "
@@ -542,6 +546,9 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
   const std::string upnpOn =
       "路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中设置端口转发 "
       "(Port Forwarding)。";
+  const std::string doubleNat =
+      "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: 请把前一级"
+      "路由器 (如光猫) 设为桥接模式 (bridge mode), 或在两级路由器上都设置端口转发。";
   const std::string upnpFails =
       "路由器已开启 UPnP, 但端口映射测试失败: 请检查路由器的 UPnP 设置, 或为游戏/软件设置端口"
       "转发 (Port Forwarding)。";
@@ -551,10 +558,24 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
     std::string cone, symmetric;
   };
   const Case cases[] = {
-      {"CGNAT", {true, true, true}, cgnat, "P2P 常需中继。" + cgnat},
-      {"UPnP works", {true, true, false}, upnpOn, "P2P 常需中继。" + upnpOn},
-      {"UPnP on, not tested", {true, std::nullopt, false}, upnpOn, "P2P 常需中继。" + upnpOn},
-      {"UPnP on, test failed", {true, false, false}, upnpFails, "P2P 常需中继。" + upnpFails},
+      {"CGNAT", {true, true, true, true}, cgnat, "P2P 常需中继。" + cgnat},
+      {"UPnP works", {true, true, false, false}, upnpOn, "P2P 常需中继。" + upnpOn},
+      {"UPnP on, not tested",
+       {true, std::nullopt, false, false},
+       upnpOn,
+       "P2P 常需中继。" + upnpOn},
+      {"UPnP on, test failed",
+       {true, false, false, false},
+       upnpFails,
+       "P2P 常需中继。" + upnpFails},
+      {"UPnP works behind a second NAT",
+       {true, true, false, true},
+       doubleNat,
+       "P2P 常需中继。" + doubleNat},
+      {"a second NAT, no UPnP",
+       {false, std::nullopt, false, true},
+       doubleNat,
+       "P2P 常需中继。" + doubleNat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -570,7 +591,7 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
       if (c.router.cgnat) {
         EXPECT_EQ(advice.find("设置端口转发"), std::string::npos);
       }
-      if (c.router.upnpMappingWorks == false) {
+      if (c.router.upnpMappingWorks == false || c.router.doubleNat) {
         EXPECT_EQ(advice.find("自行打开端口"), std::string::npos);
       }
     }

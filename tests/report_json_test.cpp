@@ -48,16 +48,16 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
   };
   const Case cases[] = {
       {Language::Chinese,
-       R"("advice":"路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; 其余的可在路由器中)"
-       R"(设置端口转发 (Port Forwarding)。局域网内的设备之间请直接用内网地址互联 (路由器不支持)"
-       R"(回环 Hairpinning)。",)",
+       R"("advice":"路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: )"
+       R"(请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), 或在两级路由器上都设置端口转发。)"
+       R"(局域网内的设备之间请直接用内网地址互联 (路由器不支持回环 Hairpinning)。",)",
        R"("reasons":["主服务器 a \"b\" 没有回应","双重 NAT / CGNAT: 路由器有回应, 但没有给出地址, )"
        R"(说明不了什么"],)"},
       {Language::English,
-       R"("advice":"UPnP is on in the router: games and programs that use UPnP can open their own )"
-       R"(ports; for the others, set up port forwarding in the router. Devices on your local )"
-       R"(network should reach each other by their local addresses (the router does not support )"
-       R"(hairpinning).",)",
+       R"("advice":"Another NAT stands beyond your router, so UPnP and port forwarding on the )"
+       R"(router open only the inner one: put the first router (such as the provider's modem) in )"
+       R"(bridge mode, or set up port forwarding on both. Devices on your local network should )"
+       R"(reach each other by their local addresses (the router does not support hairpinning).",)",
        R"("reasons":["no answer from the primary server a \"b\"","double NAT / CGNAT: the router )"
        R"(answers but names no address, which tells neither way"],)"},
   };

@@ -129,6 +129,9 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        "198.51.100.7:4000"},
       {"long mapped: extra bytes ignored",
        message(0x0101, kId, {attribute(kAttrMappedAddress, longMapped)}), "198.51.100.7:4000"},
+      {"mapped of family and port, no address",
+       message(0x0101, kId, {attribute(kAttrMappedAddress, {0, 1, 0x0d, 0x96})}),
+       "未提取到映射地址"},
       {"mapped family word 0x0101",
        message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}), "未提取到映射地址"},
       {"mapped claims ipv4 with 16 bytes",
@@ -189,6 +192,80 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(readReply(c.datagram), c.expected) << c.name;
+}
+
+// OTHER-ADDRESS and RESPONSE-ORIGIN name a server: only a whole address of the family it claims
+// counts, and the RFC 5780 attribute wins over its RFC 3489 forerunner.
+TEST(BindingReply, ServerAddressesAreReadWholeOrNotAtAll) {
+  const Endpoint other = endpointOf({198, 51, 100, 11}, 3479);
+  const Endpoint changed = endpointOf({198, 51, 100, 12}, 3480);
+  std::array<std::uint8_t, 16> v6bytes = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,
+                                          0,    0,    0,    0,    0, 0, 0, 0x11};
+  const Endpoint v6{IpAddress::v6(v6bytes), 3479};
+  Bytes v4ClaimingV6 = mappedValue(other);
+  v4ClaimingV6[1] = 0x02;  // eight bytes, family IPv6
+  Bytes v6ClaimingV4 = mappedValue(v6);
+  v6ClaimingV4[1] = 0x01;  // twenty bytes, family IPv4
+  Bytes shortValue = mappedValue(other);
+  shortValue.resize(6);
+
+  struct Case {
+    const char* name;
+    bool origin;  // RESPONSE-ORIGIN and SOURCE-ADDRESS, else OTHER-ADDRESS and CHANGED-ADDRESS
+    Bytes datagram;
+    std::optional<Endpoint> expected;
+  };
+  const auto read = [](const Case& c, const StunMessage& m) {
+    return c.origin ? readResponseOrigin(m) : readAlternateAddress(m);
+  };
+  const Case cases[] = {
+      {"other address", false,
+       message(0x0101, kId, {attribute(kAttrOtherAddress, mappedValue(other))}), other},
+      {"other address, IPv6", false,
+       message(0x0101, kId, {attribute(kAttrOtherAddress, mappedValue(v6))}), v6},
+      {"changed address alone", false,
+       message(0x0101, kId, {attribute(kAttrChangedAddress, mappedValue(changed))}), changed},
+      {"other address wins over changed address", false,
+       message(0x0101, kId,
+               {attribute(kAttrChangedAddress, mappedValue(changed)),
+                attribute(kAttrOtherAddress, mappedValue(other))}),
+       other},
+      {"other address claiming IPv6 with eight bytes", false,
+       message(0x0101, kId, {attribute(kAttrOtherAddress, v4ClaimingV6)}), std::nullopt},
+      {"other address claiming IPv4 with twenty bytes", false,
+       message(0x0101, kId, {attribute(kAttrOtherAddress, v6ClaimingV4)}), std::nullopt},
+      {"a short other address gives way to changed address", false,
+       message(0x0101, kId,
+               {attribute(kAttrOtherAddress, shortValue),
+                attribute(kAttrChangedAddress, mappedValue(changed))}),
+       changed},
+      {"origin", true, message(0x0101, kId, {attribute(kAttrResponseOrigin, mappedValue(other))}),
+       other},
+      {"source address alone", true,
+       message(0x0101, kId, {attribute(kAttrSourceAddress, mappedValue(changed))}), changed},
+      {"origin wins over source address", true,
+       message(0x0101, kId,
+               {attribute(kAttrSourceAddress, mappedValue(changed)),
+                attribute(kAttrResponseOrigin, mappedValue(other))}),
+       other},
+      {"origin claiming IPv4 with twenty bytes gives way to source address", true,
+       message(0x0101, kId,
+               {attribute(kAttrResponseOrigin, v6ClaimingV4),
+                attribute(kAttrSourceAddress, mappedValue(changed))}),
+       changed},
+      {"origin claiming IPv6 with eight bytes", true,
+       message(0x0101, kId, {attribute(kAttrResponseOrigin, v4ClaimingV6)}), std::nullopt},
+      {"neither", true, message(0x0101, kId), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto decoded = decodeStunMessage({c.datagram.data(), c.datagram.size()});
+    ASSERT_TRUE(decoded.ok()) << c.name;
+    const std::optional<Endpoint> got = read(c, *decoded);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_EQ(got->text(), c.expected->text()) << c.name;
+    }
+  }
 }
 
 TEST(BindingReply, EveryTruncatedPrefixIsRejected) {

@@ -118,6 +118,7 @@ enum class MessageId : std::uint16_t {
   RouterReasonPublicButPathUnknown,  // {0}: the router's external address
   RouterReasonUnspecified,           // {0}: the address the router reports (0.0.0.0, ::)
   RouterReasonNoAddress,
+  RouterReasonNoAddressBehindPublic,  // {0}: the public address the server saw
   RouterReasonNoExternal,
   UpnpMapped,             // {0}: the port
   UpnpMappedPermanent,    // {0}: the port
@@ -202,6 +203,7 @@ enum class MessageId : std::uint16_t {
   AdviceCgnat,
   AdviceUpnpMappingFails,
   AdviceUpnpOn,
+  AdviceDoubleNat,
   AdviceUdpBlocked,
   AdviceNoServer,
   AdviceSocketFailed,

@@ -380,6 +380,8 @@ namespace {
 Message openingAdvice(const RouterFacts& router, MessageId without) {
   if (router.cgnat)
     return Message(MessageId::AdviceCgnat);
+  if (router.doubleNat)
+    return Message(MessageId::AdviceDoubleNat);
   if (router.upnpFound && router.upnpMappingWorks == false)
     return Message(MessageId::AdviceUpnpMappingFails);
   if (router.upnpFound)

@@ -83,6 +83,7 @@ struct RouterFacts {
   bool upnpFound = false;                // UPnP IGD is on: telling the user to enable it is wrong
   std::optional<bool> upnpMappingWorks;  // the mapping test, if it ran
   bool cgnat = false;                    // the provider's NAT: forwarding at home cannot help
+  bool doubleNat = false;  // a NAT beyond the router: what it opens reaches only the inner one
 };
 
 // One line on what the user can do.

@@ -17,6 +17,23 @@ std::uint16_t onesComplementSum(const IpAddress& address) {
   return sum == 0xffff ? 0 : static_cast<std::uint16_t>(sum);
 }
 
+// RFC 6296 section 3.4: a translator keeps the sum in the subnet word for a prefix of /48 or
+// shorter, and for a longer one in the first word of the interface identifier that is not 0xffff;
+// the rest of the last 64 bits it passes through. A NAT66 onto an address that happens to have the
+// same sum rewrites them.
+bool interfaceIdentifierKept(const IpAddress& local, const IpAddress& mapped) {
+  const auto a = local.bytes();
+  const auto b = mapped.bytes();
+  std::size_t adjusting = 8;
+  while (adjusting < 16 && a[adjusting] == 0xff && a[adjusting + 1] == 0xff)
+    adjusting += 2;
+  for (std::size_t i = 8; i < 16; ++i) {
+    if (a[i] != b[i] && i / 2 != adjusting / 2)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool checksumNeutral(const IpAddress& a, const IpAddress& b) {
@@ -32,7 +49,8 @@ JudgedTranslation decideTranslation(const std::optional<Endpoint>& local,
   if (*local == *mapped)
     return {Translation::None, std::nullopt};
   if (!(local->address == mapped->address) && local->port == mapped->port &&
-      checksumNeutral(local->address, mapped->address))
+      checksumNeutral(local->address, mapped->address) &&
+      interfaceIdentifierKept(local->address, mapped->address))
     return {Translation::Nptv6, std::nullopt};
   return {Translation::Nat66, std::nullopt};
 }

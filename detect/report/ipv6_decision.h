@@ -23,7 +23,8 @@ struct JudgedTranslation {
 bool checksumNeutral(const IpAddress& a, const IpAddress& b);
 
 // The local address and port against the mapped ones. The port alone cannot tell NPTv6 from a
-// NAT66 that keeps ports: the sum can.
+// NAT66 that keeps ports, nor the sum alone from one whose address happens to share it: NPTv6 also
+// leaves the interface identifier as it was, but for the one word that keeps the sum.
 JudgedTranslation decideTranslation(const std::optional<Endpoint>& local,
                                     const std::optional<Endpoint>& mapped);
 

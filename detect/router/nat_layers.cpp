@@ -88,6 +88,24 @@ NatLayerVerdict fromRouterAddress(const NatLayerObservations& seen, const IpAddr
   return verdict(std::nullopt, std::nullopt, reason);
 }
 
+// A router that names no public address passes traffic that the server saw come from a public
+// one: its WAN side holds a reserved address (miniupnpd hides those), not a WAN that is down, and
+// the NAT that gave the public address stands beyond it. Whose it is only the hop can tell.
+std::optional<NatLayerVerdict> beyondAHiddenRouter(const NatLayerObservations& seen, Path path) {
+  if (!seen.routerWithoutPublicAddress || path != Path::ThroughGateway || !seen.stunMapped)
+    return std::nullopt;
+  const IpAddress mapped = seen.stunMapped->unmapped();
+  // The router speaks of its IPv4 side only; an IPv6 path says nothing of it.
+  if (!mapped.isV4() || classifyAddress(mapped) != AddressClass::Public)
+    return std::nullopt;
+  Message reason(MessageId::RouterReasonNoAddressBehindPublic, {mapped.text()});
+  if (isClass(seen.hopBehindRouter, AddressClass::SharedCgnat)) {
+    return verdict(true, true,
+                   withHop(MessageId::RouterReasonPlusHopInCgnat, reason, *seen.hopBehindRouter));
+  }
+  return verdict(true, std::nullopt, Message(MessageId::RouterReasonPlusWhoseUntold, {reason}));
+}
+
 // No usable address from the router: only the hop behind it is left, a clue and no proof.
 NatLayerVerdict fromHop(const NatLayerObservations& seen) {
   Message reason(MessageId::RouterReasonNoExternal);
@@ -130,8 +148,11 @@ NatLayerVerdict assessNatLayers(const NatLayerObservations& seen) {
                            {seen.localTowardServer->text(), seen.localTowardGateway->text()}));
   }
   const std::optional<IpAddress>& external = seen.routerExternal;
-  if (!external || isClass(external, AddressClass::Unspecified))
+  if (!external || isClass(external, AddressClass::Unspecified)) {
+    if (auto beyond = beyondAHiddenRouter(seen, path))
+      return *beyond;
     return fromHop(seen);
+  }
   if (auto proof = compared(seen, *external, path))
     return *proof;
   return fromRouterAddress(seen, *external);

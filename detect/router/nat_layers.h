@@ -16,7 +16,8 @@ struct NatLayerObservations {
   std::optional<IpAddress> routerExternal;
   // The router answered but named no address: UPnP with an empty one, or NAT-PMP result 3
   // ("network failure"). A WAN side that is down looks the same as one holding a reserved address
-  // (miniupnpd hides those), so this is no evidence either way; it only explains the reason.
+  // (miniupnpd hides those), so alone this is no evidence either way; on the path where the
+  // server saw a public IPv4 address the WAN side is up, and a second NAT stands beyond it.
   bool routerWithoutPublicAddress = false;
   // The address a STUN server saw.
   std::optional<IpAddress> stunMapped;

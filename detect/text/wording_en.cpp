@@ -213,6 +213,9 @@ const char* english(MessageId id) {
       return "the router reports its external address as {0}, which tells neither way";
     case MessageId::RouterReasonNoAddress:
       return "the router answers but names no address, which tells neither way";
+    case MessageId::RouterReasonNoAddressBehindPublic:
+      return "the router names no public address of its own, yet the STUN server saw {0} through "
+             "it: another NAT stands behind the router";
     case MessageId::RouterReasonNoExternal:
       return "neither UPnP nor NAT-PMP reported the router's external address";
     case MessageId::UpnpMapped:
@@ -403,6 +406,10 @@ const char* english(MessageId id) {
       return "UPnP is on in the router: games and programs that use UPnP can open their own ports; "
              "for "
              "the others, set up port forwarding in the router.";
+    case MessageId::AdviceDoubleNat:
+      return "Another NAT stands beyond your router, so UPnP and port forwarding on the router "
+             "open only the inner one: put the first router (such as the provider's modem) in "
+             "bridge mode, or set up port forwarding on both.";
     case MessageId::AdviceUdpBlocked:
       return "Check whether a firewall or the router blocks UDP.";
     case MessageId::AdviceNoServer:

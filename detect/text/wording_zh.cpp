@@ -199,6 +199,9 @@ const char* chinese(MessageId id) {
       return "路由器报告的外部地址是 {0}, 说明不了什么";
     case MessageId::RouterReasonNoAddress:
       return "路由器有回应, 但没有给出地址, 说明不了什么";
+    case MessageId::RouterReasonNoAddressBehindPublic:
+      return "路由器没有给出自己的公网地址, 但 STUN 服务器经由它看到的是 {0}: "
+             "路由器之后还有一层 NAT";
     case MessageId::RouterReasonNoExternal:
       return "UPnP 和 NAT-PMP 都没有报告路由器的外部地址";
     case MessageId::UpnpMapped:
@@ -376,6 +379,10 @@ const char* chinese(MessageId id) {
     case MessageId::AdviceUpnpOn:
       return "路由器已开启 UPnP: 支持 UPnP 的游戏/软件可自行打开端口; "
              "其余的可在路由器中设置端口转发 (Port Forwarding)。";
+    case MessageId::AdviceDoubleNat:
+      return "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: "
+             "请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
+             "或在两级路由器上都设置端口转发。";
     case MessageId::AdviceUdpBlocked:
       return "请检查防火墙或路由器是否拦截了 UDP。";
     case MessageId::AdviceNoServer:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The report's IPv6 lab: the IPv6 diagnosis beside the IPv4 one, against coturn in RFC 5780 mode
 # on two IPv6 addresses, through each way a network treats IPv6 (routed openly, a stateful
-# firewall, NPTv6, NAT66), and an IPv6-only client reaching the IPv4 servers through NAT64 with
+# firewall, NPTv6, NAT66, NAT66 onto an address of the same checksum), and an IPv6-only client reaching the IPv4 servers through NAT64 with
 # DNS64 (tayga and unbound in the router), with a CLAT address and without one (then beside a
 # container bridge's IPv4 address, with no IPv4 route out); last a dual-stack
 # client behind an IPv4 NAT and an IPv6 firewall, whose report must not take longer than the
@@ -26,12 +26,13 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 run_tag="zv6-$$x$(printf %04x "$RANDOM")"
 
-v6_classes=(v6-open v6-firewall nptv6 nat66 nat64 clat dual-stack)
+v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 clat dual-stack)
 declare -A v6_title=(
   [v6-open]="IPv6 open"
   [v6-firewall]="IPv6 stateful firewall"
   [nptv6]="NPTv6"
   [nat66]="NAT66"
+  [nat66-neutral]="NAT66 onto a checksum-neutral address"
   [nat64]="IPv6-only, NAT64 + DNS64"
   [clat]="IPv6-only, NAT64 + CLAT"
   [dual-stack]="dual stack, NAT + firewall"
@@ -43,6 +44,7 @@ declare -A v6_expected=(
   [v6-firewall]="none $EI $APD"
   [nptv6]="nptv6 $EI $EI"
   [nat66]="nat66 $EI $APD"
+  [nat66-neutral]="nat66 $EI $APD"
   [nat64]="none $EI $EI"
   [clat]="none $EI $EI"
   [dual-stack]="none $EI $APD"
@@ -56,11 +58,14 @@ stun6_primary=2001:db8:3::10 stun6_alternate=2001:db8:3::11
 stun6_single=2001:db8:3::20  # a second operator's server, one address, for the IPv6 list's :19302
 nat64_prefix=2001:db8:64::/96 nat64_pool=192.168.255.0/24 tayga_v4=192.168.255.1
 npt_mapped=2001:db8:203:0:cf44::2  # fd00:200::2 under the NPTv6 prefix, checksum-neutral
+# One address whose one's-complement sum is fd00:200::2's (0xff02), in another prefix and with
+# another interface identifier: a NAT66 onto it, whose sum alone would pass for NPTv6.
+neutral_nat66=2001:db8:100::d049
 
 # The client's IPv6 address for each class: a unique local one behind NPTv6 and NAT66.
 client6_of() {
   case $1 in
-    nptv6 | nat66) echo "$client_ula" ;;
+    nptv6 | nat66 | nat66-neutral) echo "$client_ula" ;;
     *) echo "$client_v6" ;;
   esac
 }
@@ -102,6 +107,7 @@ v6_lab_up() {
   ip -n "$internet_ns" -6 addr add "$stun6_single/128" dev wan nodad
   ip -n "$internet_ns" -6 route add 2001:db8:1::/64 via "$router_wan_v6"
   ip -n "$internet_ns" -6 route add "$npt_prefix" via "$router_wan_v6"
+  ip -n "$internet_ns" -6 route add "$neutral_nat66/128" via "$router_wan_v6"
 
   # IPv4 on the router and the internet (the NAT64's way out, the dual-stack client's NAT).
   ip -n "$router_ns" addr add "$router_wan/25" dev wan
@@ -130,6 +136,10 @@ v6_lab_up() {
       ;;
     nat66)
       "${ipt6[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE
+      ;;
+    nat66-neutral)
+      "${ipt6[@]}" -t nat -A POSTROUTING -o wan -s "$client_ula" -j SNAT \
+        --to-source "$neutral_nat66"
       ;;
   esac
   case $class in
@@ -400,6 +410,10 @@ check_class() {
       jq -e --arg m "$npt_mapped" '(.ipv6.mapped | startswith("[" + $m + "]:")) and
         (.ipv6.mapped | split(":") | last) == (.ipv6.local | split(":") | last)' "$out" \
         >/dev/null || { fail "$label: NPTv6 mapped $(jq -r .ipv6.mapped "$out")"; ok=0; }
+      ;;
+    nat66-neutral)
+      jq -e --arg m "$neutral_nat66" '.ipv6.mapped | startswith("[" + $m + "]:")' "$out" \
+        >/dev/null || { fail "$label: NAT66 mapped $(jq -r .ipv6.mapped "$out")"; ok=0; }
       ;;
     nat64 | clat)
       jq -e --arg p "$nat64_prefix" '.nat64.prefix == $p and .nat64.source == "dns64" and

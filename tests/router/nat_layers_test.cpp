@@ -23,6 +23,8 @@ const auto kShared = ip(100, 64, 0, 2);
 const auto kPrivate = ip(192, 168, 0, 2);
 const auto kTenNet = ip(10, 20, 0, 1);
 const auto kDocumentation = ip(203, 0, 113, 2);
+const auto kDsLite = ip(192, 0, 0, 2);  // a B4's side of a DS-Lite tunnel (RFC 6333)
+const auto kLinkLocal = ip(169, 254, 7, 1);
 const auto kUnspecified = ip(0, 0, 0, 0);
 const auto kLan = ip(192, 168, 1, 2);  // this host toward the gateway
 const auto kTunnel = ip(10, 8, 0, 2);  // this host toward the server through a VPN
@@ -114,6 +116,10 @@ TEST(NatLayers, DecisionTable) {
        "192.168.0.2"},
       {"router's address reserved (documentation)",
        Seen().router(kDocumentation).mapped(kPublic).onPath(), yes, unknown, "203.0.113.2"},
+      {"router's address DS-Lite's, no STUN answer", Seen().router(kDsLite), yes, unknown,
+       "192.0.0.2"},
+      {"router's address link-local, no STUN answer", Seen().router(kLinkLocal), yes, unknown,
+       "169.254.7.1"},
       {"router's address in the shared space", Seen().router(kShared).mapped(kPublic).onPath(), yes,
        yes, "100.64.0.2"},
       {"router's address in the shared space, nothing else known", Seen().router(kShared), yes, yes,
@@ -125,16 +131,23 @@ TEST(NatLayers, DecisionTable) {
        Seen().router(kPrivate).hop(kShared), yes, yes, "100.64.0.2"},
       {"router's address private (10.x), the hop behind it private",
        Seen().router(kTenNet).mapped(kPublic).hop(kPrivate).onPath(), yes, unknown, "10.20.0.1"},
-      // A router that names no address: no evidence either way.
+      // A router that names no address: no evidence by itself, but on the path where the server
+      // saw a public address, the router's own WAN side holds none, so a NAT stands beyond it.
       {"router hides its address, no STUN answer", Seen().hidden(), unknown, unknown, "no address"},
-      {"router hides its address, hop behind it shared",
+      {"router hides its address, the server saw a public one",
+       Seen().hidden().mapped(kPublic).onPath(), yes, unknown, "11.1.1.2"},
+      {"router hides its address, the server saw a public one, hop behind it shared",
        Seen().hidden().mapped(kPublic).hop(kShared).onPath(), yes, yes, "100.64.0.2"},
-      {"router hides its address, hop behind it public",
-       Seen().hidden().mapped(kPublic).hop(kOtherPublic).onPath(), unknown, no, "11.9.9.9"},
-      {"router hides its address, hop behind it private (10.x): CGNAT runs there too",
-       Seen().hidden().mapped(kPublic).hop(kTenNet).onPath(), unknown, unknown, "10.20.0.1"},
-      {"router hides its address, nothing more", Seen().hidden().mapped(kPublic).onPath(), unknown,
-       unknown, "no address"},
+      {"router hides its address, the server saw a public one, hop behind it public",
+       Seen().hidden().mapped(kPublic).hop(kOtherPublic).onPath(), yes, unknown, "11.1.1.2"},
+      {"router hides its address, the server saw a public one, hop behind it private (10.x)",
+       Seen().hidden().mapped(kPublic).hop(kTenNet).onPath(), yes, unknown, "11.1.1.2"},
+      {"router hides its address, the path to the server not known",
+       Seen().hidden().mapped(kPublic).nat(true), unknown, unknown, "no address"},
+      {"router hides its address, the server saw a shared one",
+       Seen().hidden().mapped(kShared).onPath(), unknown, unknown, "no address"},
+      {"router hides its IPv4 address, the server saw an IPv6 one",
+       Seen().hidden().mapped(kLanV6).onPath(), unknown, unknown, "no address"},
       {"no router answer, hop behind the gateway shared",
        Seen().mapped(kPublic).hop(kShared).onPath(), yes, yes, "100.64.0.2"},
       {"no router answer, hop behind the gateway public",
