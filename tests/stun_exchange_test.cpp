@@ -80,7 +80,7 @@ TEST(StunExchange, FailsOnTheReplyWhenItNamesNoAddress) {
   UdpSocket socket = clientSocket();
   auto reply = sendStunRequest(socket, server.primary(), false, false);
   ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error().message(), "未提取到映射地址");
+  EXPECT_EQ(reply.error().message(), "no mapped address");
   EXPECT_FALSE(socket.deadline().has_value());
   EXPECT_TRUE(socket.isOpen());
 }
