@@ -15,13 +15,13 @@ const Error kRouted;
 const Error kUnreachable("route to 192.0.2.1:3478: connect: Network is unreachable");
 
 NameResolution resolved(const std::string& name, const Endpoint& e) {
-  return {name, e, false};
+  return {name, e};
 }
 NameResolution failed(const std::string& name) {
-  return {name, Error("lookup " + name + ": Name or service not known"), false};
+  return {name, Error("lookup " + name + ": Name or service not known")};
 }
 NameResolution timedOut(const std::string& name) {
-  return {name, Error("lookup " + name + ": name resolution timed out"), true};
+  return {name, Error("lookup " + name + ": name resolution timed out", ErrorKind::TimedOut)};
 }
 
 TEST(ExplainNoServer, EachWayDiscoveryCanEndEmpty) {

@@ -27,8 +27,8 @@ RunOutcome writeVerdict(const LogSink& log, RunOutcome outcome, MessageId result
 }
 
 // The resolver's own words, or, when it never answered, ours in the run's language.
-MessageArg whyUnresolved(const std::string& name, bool timedOut, const Error& error) {
-  if (!timedOut)
+MessageArg whyUnresolved(const std::string& name, const Error& error) {
+  if (!error.timedOut())
     return error.message();
   auto split = splitHostPort(name);
   return Message(MessageId::NameLookupTimedOut, {split ? split->host : name});
@@ -71,10 +71,10 @@ class Run {
     std::vector<Endpoint> tried;
     const auto window = std::chrono::duration_cast<Clock::duration>(options_.window);
     names_ = resolveNames(options_.servers, Clock::now() + window, options_.lookup);
-    for (const auto& [name, endpoint, timedOut] : names_) {
+    for (const auto& [name, endpoint] : names_) {
       if (!endpoint) {
         trace(Message(MessageId::ClassicCannotResolve,
-                      {name, whyUnresolved(name, timedOut, endpoint.error())}));
+                      {name, whyUnresolved(name, endpoint.error())}));
         continue;
       }
       bool seen = false;

@@ -63,7 +63,7 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   int readsAfterTheWindow = 0;
   for (;;) {
     if (Clock::now() >= end && readsAfterTheWindow++ == kReadsAfterTheWindow)
-      return Error("i/o timeout");
+      return deadlinePassed();
     if (copiesSent < kStunRetransmitSchedule.size() &&
         Clock::now() >= start + kStunRetransmitSchedule[copiesSent]) {
       socket.setDeadline(end);

@@ -16,7 +16,7 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
   looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
-  for (const auto& [name, endpoint, timedOut] : looked) {
+  for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)
         options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));

@@ -21,7 +21,7 @@ Error waitFor(int fd, short events, Deadline deadline) {
     const auto remaining =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (remaining <= 0)
-      return Error("i/o timeout");
+      return deadlinePassed();
     pollfd p{fd, events, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(remaining, 60'000)));
     if (ready > 0)

@@ -22,7 +22,7 @@ Error waitFor(SOCKET s, bool writing, Deadline deadline) {
   for (;;) {
     const auto remaining = deadline - Clock::now();
     if (remaining <= Clock::duration::zero())
-      return Error("i/o timeout");
+      return deadlinePassed();
     const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
     timeval timeout{static_cast<long>(us / 1'000'000), static_cast<long>(us % 1'000'000)};
     fd_set set, failed;

@@ -47,7 +47,7 @@ Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadli
     timespec wait{};
     const timespec* timeout = nullptr;
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     if (deadline) {
       auto remaining =
           std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now());
@@ -164,7 +164,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
     polled.push_back(pollfd{static_cast<int>(socket->handle_), POLLIN, 0});
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
     // Past the deadline, one look without waiting, as for a single socket.
     if (remaining <= std::chrono::nanoseconds::zero()) {

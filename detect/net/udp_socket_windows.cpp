@@ -53,7 +53,7 @@ SOCKET native(std::intptr_t handle) {
 Error waitUntilReady(SOCKET s, bool forWriting, const std::optional<Deadline>& deadline) {
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     timeval timeout{};
     timeval* wait = nullptr;
     if (deadline) {
@@ -173,7 +173,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
     return Error("select: more sockets than one wait can hold");
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     auto remaining = deadline - Clock::now();
     // Past the deadline, one look without waiting, as for a single socket.
     if (remaining <= Clock::duration::zero()) {
