@@ -200,7 +200,7 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
   }
   const RouterFindings& f = report.router->findings;
   line(f.gateway ? Message(MessageId::TextRouterGateway, {f.gateway->text()})
-                 : Message(MessageId::TextRouterNoGateway, {f.gatewayError}));
+                 : Message(MessageId::TextRouterNoGateway, {f.gatewayError.message()}));
   line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, language)}));
   line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp)}));
   line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp)}));
@@ -469,8 +469,8 @@ std::string checkServersJson(const ServerChecks& checks, Language language) {
   object.add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("check-servers"))
       .add("servers", jsonArray(servers));
-  if (checks.failed)
-    object.add("error", jsonString(checks.problem));
+  if (checks.failure)
+    object.add("error", jsonString(say(checks.failure->message, language)));
   return object.text();
 }
 
@@ -526,8 +526,8 @@ std::vector<std::string> reportText(const Report& report, Language language) {
 std::vector<std::string> checkServersText(const ServerChecks& checks, Language language) {
   std::vector<std::string> lines;
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
-  if (checks.failed)
-    line(Message(MessageId::CheckProblem, {checks.problem}));
+  if (checks.failure)
+    line(Message(MessageId::CheckProblem, {checks.failure->message}));
   const auto change = [](const std::optional<bool>& v) {
     return Message(!v   ? MessageId::CheckChangeSilent
                    : *v ? MessageId::CheckChangeWorks

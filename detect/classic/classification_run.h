@@ -10,6 +10,7 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
+#include "detect/base/run_outcome.h"
 #include "detect/classic/stun_exchange.h"
 #include "detect/net/reachability.h"
 
@@ -22,18 +23,6 @@ using LogSink = std::function<void(const Message& line)>;
 // The public STUN servers tried in order, "host:port". Each of them answers a CHANGE-REQUEST from
 // its other address and port, without which Tests 2 and 3 cannot tell anything apart.
 extern const std::vector<std::string> stunServers;
-
-enum class RunOutcome {
-  OpenInternet,
-  FullCone,
-  RestrictedCone,
-  PortRestrictedCone,
-  Symmetric,
-  UdpBlocked,
-  NoServerReachable,
-  LocalAddressFailed,
-  SocketFailed,
-};
 
 struct RunOptions {
   std::vector<std::string> servers = stunServers;

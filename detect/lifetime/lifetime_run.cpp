@@ -428,16 +428,14 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
   run.observations.max = options.max;
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local) {
-    run.failed = RunOutcome::LocalAddressFailed;
-    run.problem = local.error().message();
+    run.failure = modeFailure(RunOutcome::LocalAddressFailed, local.error());
     return run;
   }
   const Endpoint bindAt{local->address, 0};
   Pacer pacer;
   auto chosen = chooseServer(options, bindAt, pacer);
   if (!chosen) {
-    run.failed = RunOutcome::SocketFailed;
-    run.problem = chosen.error().message();
+    run.failure = modeFailure(RunOutcome::SocketFailed, chosen.error());
     return run;
   }
   run.observations.serverNotes = chosen->notes;
@@ -448,8 +446,7 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
     Measurement measurement(options, bindAt, *chosen->server, *chosen->method, pacer,
                             run.observations);
     if (Error e = measurement.run()) {
-      run.failed = RunOutcome::SocketFailed;
-      run.problem = e.message();
+      run.failure = modeFailure(RunOutcome::SocketFailed, e);
     }
   }
   run.observations.interrupted = run.observations.interrupted || stopped;

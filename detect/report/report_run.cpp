@@ -70,8 +70,8 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
     if (detail)
       trace(Message(MessageId::TraceRouterDetail, {std::move(what), *detail}));
   };
-  const auto text = [](const std::string& error) {
-    return error.empty() ? std::nullopt : std::optional<MessageArg>(error);
+  const auto text = [](const Error& error) {
+    return error ? std::optional<MessageArg>(error.message()) : std::nullopt;
   };
   line(Message(MessageId::TraceRouterGatewayName), text(f.gatewayError));
   line("UPnP IGD", f.upnp.detail);
@@ -227,17 +227,21 @@ Report runReport(const ReportOptions& options) {
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     return report;
   };
+  const auto fail = [&](RunOutcome outcome, const Message& why) {
+    report.failure = ModeFailure{outcome, why};
+    return finish(outcome, why);
+  };
 
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local)
-    return finish(RunOutcome::LocalAddressFailed,
-                  Message(MessageId::ReasonLocalAddress, {local.error().message()}));
+    return fail(RunOutcome::LocalAddressFailed,
+                Message(MessageId::ReasonLocalAddress, {local.error().message()}));
   Pacer pacer;
   std::vector<NameResolution> names;
   auto servers = discoverServers(options, *local, pacer, names);
   if (!servers)
-    return finish(RunOutcome::SocketFailed,
-                  Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
+    return fail(RunOutcome::SocketFailed,
+                Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
   report.servers = servers.value();
   if (report.servers.empty()) {
     // Still worth knowing whether the router can open ports; without a server, no hop target.
@@ -247,8 +251,8 @@ Report runReport(const ReportOptions& options) {
       addRouterPart(report, probeRouter(router, windowFrom(Clock::now(), options.window)),
                     options.trace);
     }
-    return finish(RunOutcome::NoServerReachable,
-                  explainNoServer(names, routesOut(names), options.window).message);
+    return fail(RunOutcome::NoServerReachable,
+                explainNoServer(names, routesOut(names), options.window).message);
   }
 
   const Endpoint& p = report.servers.front().endpoint;
@@ -281,7 +285,7 @@ Report runReport(const ReportOptions& options) {
   GroupsRun run = runGroups(report.servers, *local, options.localAddress, groupsEnd, pacer,
                             &options.trace, nat64);
   if (run.failure)
-    return finish(RunOutcome::SocketFailed, run.failure);
+    return fail(RunOutcome::SocketFailed, *run.failure);
   report.observations = std::move(run.seen);
   report.portSequence = std::move(run.portSequence);
   const ReportObservations& seen = report.observations;

@@ -211,8 +211,7 @@ std::vector<ServerCheck> inListedOrder(const ReportOptions& options,
 ServerChecks checkServers(const ReportOptions& options) {
   ServerChecks checks;
   const auto fail = [&checks](RunOutcome outcome, const Error& e) {
-    checks.failed = outcome;
-    checks.problem = e.message();
+    checks.failure = modeFailure(outcome, e);
     return checks;
   };
   auto local = resolveUdpEndpoint(options.localAddress);

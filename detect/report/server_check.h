@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/mode_failure.h"
 #include "detect/report/report_run.h"
 
 namespace zelvo {
@@ -32,8 +33,7 @@ struct ServerCheck {
 };
 
 struct ServerChecks {
-  std::optional<RunOutcome> failed;  // the local address or socket, with `problem`
-  std::string problem;
+  std::optional<ModeFailure> failure;  // the local address or a socket could not be had
   std::vector<ServerCheck> servers;
 };
 
