@@ -100,7 +100,7 @@ TEST(RoutesOut, LoopbackIsRoutedAndNothingResolvedAsksForTheInternet) {
                                              failed("b")};
   const std::vector<Error> routes = routesOut(names);
   ASSERT_EQ(routes.size(), 1u);
-  EXPECT_FALSE(routes[0]) << routes[0].message();
+  EXPECT_FALSE(routes[0].failed()) << routes[0].message();
   // Whether this machine has a route out is not the test's to know; one look per family is.
   EXPECT_EQ(routesOut({failed("b")}).size(), 2u);
 }

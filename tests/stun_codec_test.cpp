@@ -25,7 +25,7 @@ Bytes binding(bool changeIP, bool changePort) {
   request.setTransactionId(kId);
   request.setType(kStunBindingRequest);
   if (changeIP || changePort) {
-    EXPECT_FALSE((changeRequest{changeIP, changePort}.AddTo(request)));
+    EXPECT_FALSE((changeRequest{changeIP, changePort}.AddTo(request).failed()));
   }
   return Bytes(request.raw().begin(), request.raw().end());
 }
@@ -48,8 +48,8 @@ TEST(BindingRequest, WireFormIsExact) {
 
 TEST(BindingRequest, FreshTransactionIdsDiffer) {
   StunRequest a, b;
-  ASSERT_FALSE(a.newTransactionId());
-  ASSERT_FALSE(b.newTransactionId());
+  ASSERT_FALSE(a.newTransactionId().failed());
+  ASSERT_FALSE(b.newTransactionId().failed());
   EXPECT_NE(a.transactionId(), b.transactionId());
 }
 

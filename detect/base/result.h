@@ -18,7 +18,9 @@ class Error {
       : message_(std::move(message)), kind_(message_.empty() ? ErrorKind::None : kind) {}
 
   // An error without text would be indistinguishable from success, so emptiness means "no error".
-  explicit operator bool() const { return !message_.empty(); }
+  // Named, not a conversion to bool: a Result's bool means success, and `if (error)` beside
+  // `if (result)` would read as the same test.
+  bool failed() const { return !message_.empty(); }
   const std::string& message() const { return message_; }
   ErrorKind kind() const { return kind_; }
   bool timedOut() const { return kind_ == ErrorKind::TimedOut; }
@@ -41,7 +43,7 @@ class Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : error_(std::move(error)) {
-    if (!error_)
+    if (!error_.failed())
       error_ = Error("unknown error");
   }
 

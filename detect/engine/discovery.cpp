@@ -63,7 +63,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   engine.stopWhen([&] {
     return preferredAnswers >= 2 || (options.enoughAnswers > 0 && answers >= options.enoughAnswers);
   });
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return e;
 
   std::vector<ServerInUse> preferred, heldBack;

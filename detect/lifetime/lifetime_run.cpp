@@ -80,7 +80,7 @@ Result<Chosen> chooseServer(const LifetimeOptions& options, const Endpoint& loca
     engine.lookEvery(kLookEvery);
     engine.stopWhen(options.stopRequested);
   }
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return e;
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const RedirectSupport support = assessRedirectProbe(engine, probes[i]);
@@ -445,7 +445,7 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
     run.observations.method = chosen->method;
     Measurement measurement(options, bindAt, *chosen->server, *chosen->method, pacer,
                             run.observations);
-    if (Error e = measurement.run()) {
+    if (Error e = measurement.run(); e.failed()) {
       run.failure = modeFailure(RunOutcome::SocketFailed, e);
     }
   }

@@ -122,7 +122,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", EAFNOSUPPORT);
   const int fd = static_cast<int>(handle_);
-  if (Error e = waitUntilReady(fd, POLLOUT, deadline_))
+  if (Error e = waitUntilReady(fd, POLLOUT, deadline_); e.failed())
     return e;
   const SocketAddress address = toSocketAddress(to, ipv6_);
   for (;;) {
@@ -137,7 +137,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
 Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   const int fd = static_cast<int>(handle_);
   for (;;) {
-    if (Error e = waitUntilReady(fd, POLLIN, deadline_))
+    if (Error e = waitUntilReady(fd, POLLIN, deadline_); e.failed())
       return e;
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;

@@ -134,7 +134,7 @@ Error UdpSocket::setHopLimit(int hops) {
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", WSAEAFNOSUPPORT);
-  if (Error e = waitUntilReady(native(handle_), true, deadline_))
+  if (Error e = waitUntilReady(native(handle_), true, deadline_); e.failed())
     return e;
   const SocketAddress address = toSocketAddress(to, ipv6_);
   if (::sendto(native(handle_), reinterpret_cast<const char*>(bytes.data()),
@@ -147,7 +147,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
 
 Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   for (;;) {
-    if (Error e = waitUntilReady(native(handle_), false, deadline_))
+    if (Error e = waitUntilReady(native(handle_), false, deadline_); e.failed())
       return e;
     sockaddr_storage from{};
     int fromLength = sizeof from;

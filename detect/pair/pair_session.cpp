@@ -48,12 +48,12 @@ PairSide preparePair(const ReportOptions& options) {
   PairSide side;
   side.report = runReport(options);
   side.code.nat = natSummaryFor(side.report.outcome, side.report.portPredictable);
-  if (Error e = fillSecureRandom(side.code.session); e) {
+  if (Error e = fillSecureRandom(side.code.session); e.failed()) {
     side.failure =
         ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairSocketFailed, {e.message()})};
     return side;
   }
-  if (Error e = fillSecureRandom(side.code.secret); e) {
+  if (Error e = fillSecureRandom(side.code.secret); e.failed()) {
     side.failure =
         ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairSocketFailed, {e.message()})};
     return side;
@@ -111,7 +111,7 @@ KeepAlive::KeepAlive(UdpSocket& socket, std::optional<Endpoint> primary,
     while (!stop_.wait_for(lock, interval, [this] { return stopping_; })) {
       StunRequest request;
       request.setType(kStunBindingRequest);
-      if (!request.newTransactionId())
+      if (!request.newTransactionId().failed())
         socket.sendTo(server, request.raw());
     }
   });

@@ -117,7 +117,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     changePort = engine.request(filteringSocket, p, false, true, primary.name);
   }
 
-  if (Error e = engine.run()) {
+  if (Error e = engine.run(); e.failed()) {
     run.failure = Message(MessageId::ReasonSocketFailed, {e.message()});
     return run;
   }

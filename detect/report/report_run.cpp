@@ -71,7 +71,7 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
       trace(Message(MessageId::TraceRouterDetail, {std::move(what), *detail}));
   };
   const auto text = [](const Error& error) {
-    return error ? std::optional<MessageArg>(error.message()) : std::nullopt;
+    return error.failed() ? std::optional<MessageArg>(error.message()) : std::nullopt;
   };
   line(Message(MessageId::TraceRouterGatewayName), text(f.gatewayError));
   line("UPnP IGD", f.upnp.detail);

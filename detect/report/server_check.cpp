@@ -250,7 +250,7 @@ ServerChecks checkServers(const ReportOptions& options) {
   }
   for (std::size_t i = 0; i < resolved.size(); ++i)
     askBinding(engine, resolved, pending, i);
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return fail(RunOutcome::SocketFailed, e);
 
   checks.servers = inListedOrder(options, addresses, [&](std::size_t i) {

@@ -128,8 +128,9 @@ Result<std::vector<XmlElement>> scanXml(std::string_view doc, const XmlLimits& l
   std::size_t at = 0;
   while (at < doc.size()) {
     const std::size_t lt = doc.find('<', at);
-    if (Error e = addText(doc.substr(at, lt == std::string_view::npos ? doc.size() - at : lt - at),
-                          true)) {
+    if (Error e =
+            addText(doc.substr(at, lt == std::string_view::npos ? doc.size() - at : lt - at), true);
+        e.failed()) {
       return e;
     }
     if (lt == std::string_view::npos)
@@ -151,7 +152,7 @@ Result<std::vector<XmlElement>> scanXml(std::string_view doc, const XmlLimits& l
       const std::size_t end = rest.find("]]>");
       if (end == std::string_view::npos)
         return Error("xml: unterminated CDATA");
-      if (Error e = addText(rest.substr(9, end - 9), false))
+      if (Error e = addText(rest.substr(9, end - 9), false); e.failed())
         return e;
       at = lt + end + 3;
       continue;
