@@ -80,9 +80,8 @@ class UdpSocket {
   std::optional<Deadline> deadline_;
 };
 
-// Waits until one of `sockets` has a datagram to read, or the deadline passes (an error of kind
-// TimedOut): the index of a ready one. Lets one thread keep several sockets' transactions going at
-// once.
+// Waits until one of `sockets` has a datagram to read, or the deadline passes (a TimedOut error):
+// the index of a ready one. Lets one thread keep several sockets' transactions going at once.
 Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 
 // Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first;
