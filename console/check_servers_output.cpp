@@ -45,16 +45,16 @@ std::string checkServersJson(const ServerChecks& checks, Language language) {
   object.add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("check-servers"))
       .add("servers", jsonArray(servers));
-  if (checks.failed)
-    object.add("error", jsonString(checks.problem));
+  if (checks.failure)
+    object.add("error", jsonString(say(checks.failure->message, language)));
   return object.text();
 }
 
 std::vector<std::string> checkServersText(const ServerChecks& checks, Language language) {
   std::vector<std::string> lines;
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
-  if (checks.failed)
-    line(Message(MessageId::CheckProblem, {checks.problem}));
+  if (checks.failure)
+    line(Message(MessageId::CheckProblem, {checks.failure->message}));
   const auto change = [](const std::optional<bool>& v) {
     return Message(!v   ? MessageId::CheckChangeSilent
                    : *v ? MessageId::CheckChangeWorks

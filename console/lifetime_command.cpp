@@ -69,8 +69,8 @@ int runLifetimeCommand(const Arguments& args) {
   stopHandled();
   if (run.result.partial)
     return kExitInterrupted;
-  if (run.failed)
-    return exitCodeFor(*run.failed);
+  if (run.failure)
+    return exitCodeFor(run.failure->outcome);
   return run.result.measured ? kExitVerdict : kExitNoServer;
 }
 

@@ -82,8 +82,8 @@ std::string lifetimeJson(const LifetimeRun& run, Language language) {
       .add("partial", r.partial ? "true" : "false")
       .add("reasons", messagesJson(r.reasons, language))
       .add("duration_ms", std::to_string(run.duration.count()));
-  if (run.failed)
-    object.add("error", jsonString(run.problem));
+  if (run.failure)
+    object.add("error", jsonString(say(run.failure->message, language)));
   return object.text();
 }
 
@@ -91,8 +91,8 @@ std::vector<std::string> lifetimeText(const LifetimeRun& run, Language language)
   std::vector<std::string> lines;
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
   const LifetimeResult& r = run.result;
-  if (run.failed)
-    line(Message(MessageId::CheckProblem, {run.problem}));
+  if (run.failure)
+    line(Message(MessageId::CheckProblem, {run.failure->message}));
   if (r.partial)
     line(Message(MessageId::TextLifetimePartial));
   if (run.observations.server)

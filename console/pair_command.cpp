@@ -57,9 +57,9 @@ int runPairCommand(const Arguments& args) {
   if (!args.quiet)
     tell(say(Message(MessageId::PairPreparing), language));
   PairSide side = preparePair(pairReportOptions(args));
-  if (side.problem) {
-    complain(*side.problem);
-    return kExitSocketFailed;
+  if (side.failure) {
+    complain(side.failure->message);
+    return exitCodeFor(side.failure->outcome);
   }
   tell(say(Message(MessageId::PairYourNat, {natSummaryName(side.code.nat)}), language));
   tell(say(Message(MessageId::PairYourCode), language));

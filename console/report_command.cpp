@@ -56,8 +56,8 @@ int runCheckServers(const Arguments& args) {
     writeOutputLine(checkServersJson(checks, outputLanguage(args)));
   else
     printLines(checkServersText(checks, outputLanguage(args)), false);  // --quiet is refused here
-  if (checks.failed)
-    return exitCodeFor(*checks.failed);
+  if (checks.failure)
+    return exitCodeFor(checks.failure->outcome);
   for (const ServerCheck& c : checks.servers) {
     if (c.reachable)
       return kExitVerdict;

@@ -114,7 +114,7 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
   }
   const RouterFindings& f = report.router->findings;
   line(f.gateway ? Message(MessageId::TextRouterGateway, {f.gateway->text()})
-                 : Message(MessageId::TextRouterNoGateway, {f.gatewayError}));
+                 : Message(MessageId::TextRouterNoGateway, {f.gatewayError.message()}));
   line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, language)}));
   line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp)}));
   line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp)}));

@@ -92,7 +92,7 @@ class FakeResolver {
 // did.
 inline bool hostIsOffline() {
   for (const Error& route : routesOut({})) {
-    if (!route)
+    if (!route.failed())
       return false;
   }
   return true;

@@ -19,6 +19,7 @@
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -492,7 +493,7 @@ TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
   options.lookup = v4.lookup();
   options.lookupV6 = v6.lookup();
   const ServerChecks checks = checkServers(options);
-  ASSERT_FALSE(checks.failed) << checks.problem;
+  ASSERT_FALSE(checks.failure) << test::english(checks.failure->message);
 
   const struct {
     const char* name;

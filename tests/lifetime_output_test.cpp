@@ -61,6 +61,21 @@ TEST(LifetimeJson, PartialAndUnknownsAreNullWithReasons) {
   EXPECT_NE(noServer.find("RESPONSE-PORT"), std::string::npos);
 }
 
+// The failure's own text, the same in JSON and after the cross in either language.
+TEST(LifetimeOutput, AFailedRunGivesItsErrorAsIs) {
+  LifetimeRun run = runFrom(LifetimeObservations{});
+  run.failure =
+      modeFailure(RunOutcome::SocketFailed, Error("listen udp 0.0.0.0:0: permission denied"));
+  for (const Language language : {Language::English, Language::Chinese}) {
+    const std::string json = lifetimeJson(run, language);
+    EXPECT_NE(json.find(R"("error":"listen udp 0.0.0.0:0: permission denied"})"), std::string::npos)
+        << json;
+    const auto lines = lifetimeText(run, language);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "❌ listen udp 0.0.0.0:0: permission denied");
+  }
+}
+
 TEST(LifetimeText, SpeaksTheRunsLanguageAndGivesTheKeepalive) {
   const std::vector<std::string> english = lifetimeText(runFrom(lab()), Language::English);
   for (const std::string& line : english)

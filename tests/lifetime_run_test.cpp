@@ -65,7 +65,7 @@ TEST(LifetimeRun, NoServerThatAnswersElsewhereEndsAtOnceWithTheReasons) {
   options.window = std::chrono::milliseconds(1500);
   options.max = 10;
   const LifetimeRun run = runLifetime(options);
-  EXPECT_FALSE(run.failed);
+  EXPECT_FALSE(run.failure);
   EXPECT_FALSE(run.result.measured);
   EXPECT_FALSE(run.observations.server);
   EXPECT_TRUE(mentions(run.result.reasons, "ignores RESPONSE-PORT"));

@@ -33,7 +33,7 @@ TEST(ResolveNames, AnswersKeepListOrderWhateverOrderTheyArriveIn) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     ASSERT_TRUE(names[i].endpoint.ok()) << names[i].endpoint.error().message();
     EXPECT_EQ(*names[i].endpoint, expected[i]) << names[i].name;
-    EXPECT_FALSE(names[i].timedOut);
+    EXPECT_FALSE(names[i].timedOut());
   }
   EXPECT_EQ(names[0].name, "a:3478");
 }
@@ -47,7 +47,7 @@ TEST(ResolveNames, ReturnsOnceEveryNameHasAnsweredFailuresIncluded) {
   EXPECT_LT(Clock::now() - began, 30s);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_FALSE(names[0].endpoint.ok());
-  EXPECT_FALSE(names[0].timedOut) << "a lookup that failed is not one that timed out";
+  EXPECT_FALSE(names[0].timedOut()) << "a lookup that failed is not one that timed out";
   EXPECT_EQ(names[0].endpoint.error().message(), "lookup nowhere:3478: no such name");
   EXPECT_TRUE(names[1].endpoint.ok());
 }
@@ -66,7 +66,7 @@ TEST(ResolveNames, ANameThatNeverAnswersTimesOutAtTheDeadlineAndOutlivesTheCallS
   ASSERT_EQ(names.size(), 3u);
   EXPECT_TRUE(names[0].endpoint.ok());
   EXPECT_TRUE(names[2].endpoint.ok());
-  EXPECT_TRUE(names[1].timedOut);
+  EXPECT_TRUE(names[1].timedOut());
   ASSERT_FALSE(names[1].endpoint.ok());
   EXPECT_EQ(names[1].endpoint.error().message(),
             "lookup silent.example: name resolution timed out");
@@ -83,7 +83,7 @@ TEST(ResolveNames, TheSystemResolverAnswersLiteralsAndRefusesMalformedNames) {
   ASSERT_TRUE(names[0].endpoint.ok()) << names[0].endpoint.error().message();
   EXPECT_EQ(names[0].endpoint->text(), "127.0.0.1:3478");
   EXPECT_FALSE(names[1].endpoint.ok());
-  EXPECT_FALSE(names[1].timedOut);
+  EXPECT_FALSE(names[1].timedOut());
   ASSERT_TRUE(names[2].endpoint.ok()) << names[2].endpoint.error().message();
   EXPECT_EQ(names[2].endpoint->port, 3479);
 }

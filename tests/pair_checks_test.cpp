@@ -22,8 +22,8 @@ Side openSide() {
   auto socket = UdpSocket::bind(Endpoint{kLoopback, 0});
   EXPECT_TRUE(socket) << socket.error().message();
   Side side{std::move(socket).value(), {}};
-  EXPECT_FALSE(fillSecureRandom(side.code.session));
-  EXPECT_FALSE(fillSecureRandom(side.code.secret));
+  EXPECT_FALSE(fillSecureRandom(side.code.session).failed());
+  EXPECT_FALSE(fillSecureRandom(side.code.secret).failed());
   side.code.nat = NatSummary::PortRestrictedCone;
   side.code.candidates.push_back(
       {CandidateKind::Host, Endpoint{kLoopback, side.socket.localEndpoint()->port}});
@@ -69,8 +69,8 @@ TEST(PairChecks, WrongSecretAndStrangersGetNothing) {
   // A plain binding request, as any STUN client would send: a pair test is no STUN server.
   StunRequest probe;
   probe.setType(kStunBindingRequest);
-  ASSERT_FALSE(probe.newTransactionId());
-  ASSERT_FALSE(stranger->sendTo(a.code.candidates[0].endpoint, probe.raw()));
+  ASSERT_FALSE(probe.newTransactionId().failed());
+  ASSERT_FALSE(stranger->sendTo(a.code.candidates[0].endpoint, probe.raw()).failed());
   const CheckRecord ra = check(a, b.code, kWindow);
   const CheckRecord rb = other.get();
   EXPECT_FALSE(ra.pair);

@@ -15,13 +15,13 @@ const Error kRouted;
 const Error kUnreachable("route to 192.0.2.1:3478: connect: Network is unreachable");
 
 NameResolution resolved(const std::string& name, const Endpoint& e) {
-  return {name, e, false};
+  return {name, e};
 }
 NameResolution failed(const std::string& name) {
-  return {name, Error("lookup " + name + ": Name or service not known"), false};
+  return {name, Error("lookup " + name + ": Name or service not known")};
 }
 NameResolution timedOut(const std::string& name) {
-  return {name, Error("lookup " + name + ": name resolution timed out"), true};
+  return {name, Error("lookup " + name + ": name resolution timed out", ErrorKind::TimedOut)};
 }
 
 TEST(ExplainNoServer, EachWayDiscoveryCanEndEmpty) {
@@ -100,7 +100,7 @@ TEST(RoutesOut, LoopbackIsRoutedAndNothingResolvedAsksForTheInternet) {
                                              failed("b")};
   const std::vector<Error> routes = routesOut(names);
   ASSERT_EQ(routes.size(), 1u);
-  EXPECT_FALSE(routes[0]) << routes[0].message();
+  EXPECT_FALSE(routes[0].failed()) << routes[0].message();
   // Whether this machine has a route out is not the test's to know; one look per family is.
   EXPECT_EQ(routesOut({failed("b")}).size(), 2u);
 }

@@ -74,8 +74,8 @@ TEST(ReportGroups, MappingAsksWhatTheServerItIsHandedNamesThenTheSecond) {
     Pacer pacer;
     TransactionEngine engine(Clock::now() + 2s, pacer);
     MappingGroup group;
-    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary, c.withSecond ? &second : nullptr));
-    ASSERT_FALSE(engine.run());
+    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary, c.withSecond ? &second : nullptr).failed());
+    ASSERT_FALSE(engine.run().failed());
     const MappingObservations m = group.observations(engine);
 
     EXPECT_EQ(askedAt(tested), c.asked);
@@ -145,8 +145,8 @@ TEST(ReportGroups, HairpinProbesOnlyOnceBothSocketsKnowTheirMapping) {
     *firstPort = firstBound->port;
     HairpinGroup group;
     engine.request(first, primary.endpoint, false, false, primary.name, group.firstAnswered());
-    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary, first));
-    ASSERT_FALSE(engine.run());
+    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary, first).failed());
+    ASSERT_FALSE(engine.run().failed());
     const HairpinObservations hairpin = group.observations(engine);
 
     EXPECT_EQ(hairpin.firstMapped.has_value(), c.answersFirst);
@@ -182,8 +182,8 @@ TEST(ReportGroups, FilteringAsksThePrimaryAloneAndChangesOnlyWhereBothDiffer) {
     Pacer pacer;
     TransactionEngine engine(Clock::now() + 2s, pacer);
     FilteringGroup group;
-    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary));
-    ASSERT_FALSE(engine.run());
+    ASSERT_FALSE(group.start(engine, kAnyIpv4, primary).failed());
+    ASSERT_FALSE(engine.run().failed());
     const FilteringObservations f = group.observations(engine, MappingObservations{});
 
     EXPECT_EQ(askedAt(server), std::set<Source>{Source::Primary});
@@ -222,8 +222,8 @@ TEST(ReportGroups, FilteringLearnsFromTheMappingWhichOfTheServersAddressesAnswer
   Pacer pacer;
   TransactionEngine engine(Clock::now() + 2s, pacer);
   FilteringGroup group;
-  ASSERT_FALSE(group.start(engine, kAnyIpv4, inUse(server, Source::OtherBoth)));
-  ASSERT_FALSE(engine.run());
+  ASSERT_FALSE(group.start(engine, kAnyIpv4, inUse(server, Source::OtherBoth)).failed());
+  ASSERT_FALSE(engine.run().failed());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MappingObservations mapping;

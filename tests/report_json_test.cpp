@@ -519,8 +519,8 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
   }
 
   ServerChecks checks;
-  checks.failed = RunOutcome::SocketFailed;
-  checks.problem = "listen udp 0.0.0.0:0: permission denied";
+  checks.failure =
+      modeFailure(RunOutcome::SocketFailed, Error("listen udp 0.0.0.0:0: permission denied"));
   ServerCheck check;
   check.name = "a:1";
   check.reachable = true;

@@ -335,7 +335,7 @@ TEST(CheckServers, ChangeRequestsAnsweredRightWrongOrNotAtAll) {
   options.servers = {honest.name(), ignoring.name(), filtered.name(), silent.name()};
   options.window = std::chrono::milliseconds(500);
   const ServerChecks checks = checkServers(options);
-  ASSERT_FALSE(checks.failed);
+  ASSERT_FALSE(checks.failure);
   ASSERT_EQ(checks.servers.size(), 4u);
   struct Want {
     bool reachable;

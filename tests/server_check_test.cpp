@@ -137,7 +137,7 @@ TEST(CheckServers, EachListedNameIsAccountedFor) {
   options.lookup = names.lookup();
   options.localAddresses = [] { return Result<std::vector<IpAddress>>(std::vector<IpAddress>{}); };
   const ServerChecks checks = checkServers(options);
-  ASSERT_FALSE(checks.failed) << checks.problem;
+  ASSERT_FALSE(checks.failure) << test::english(checks.failure->message);
   ASSERT_EQ(checks.servers.size(), 3u);
 
   const ServerCheck& first = checks.servers[0];

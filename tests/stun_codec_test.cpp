@@ -25,7 +25,7 @@ Bytes binding(bool changeIP, bool changePort) {
   request.setTransactionId(kId);
   request.setType(kStunBindingRequest);
   if (changeIP || changePort) {
-    EXPECT_FALSE((changeRequest{changeIP, changePort}.AddTo(request)));
+    EXPECT_FALSE((changeRequest{changeIP, changePort}.AddTo(request).failed()));
   }
   return Bytes(request.raw().begin(), request.raw().end());
 }
@@ -48,8 +48,8 @@ TEST(BindingRequest, WireFormIsExact) {
 
 TEST(BindingRequest, FreshTransactionIdsDiffer) {
   StunRequest a, b;
-  ASSERT_FALSE(a.newTransactionId());
-  ASSERT_FALSE(b.newTransactionId());
+  ASSERT_FALSE(a.newTransactionId().failed());
+  ASSERT_FALSE(b.newTransactionId().failed());
   EXPECT_NE(a.transactionId(), b.transactionId());
 }
 
@@ -123,7 +123,7 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        message(0x0101, kId, {attribute(kAttrXorMappedAddress, longXor), mappedB}),
        "198.51.100.7:4000"},
       {"short xor alone names no mapping",
-       message(0x0101, kId, {attribute(kAttrXorMappedAddress, shortXor)}), "未提取到映射地址"},
+       message(0x0101, kId, {attribute(kAttrXorMappedAddress, shortXor)}), "no mapped address"},
       {"short xor falls back",
        message(0x0101, kId, {attribute(kAttrXorMappedAddress, shortXor), mappedB}),
        "198.51.100.7:4000"},
@@ -133,7 +133,7 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        message(0x0101, kId, {attribute(kAttrMappedAddress, {0, 1, 0x0d, 0x96})}),
        "未提取到映射地址"},
       {"mapped family word 0x0101",
-       message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}), "未提取到映射地址"},
+       message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}), "no mapped address"},
       {"mapped claims ipv4 with 16 bytes",
        message(0x0101, kId, {attribute(kAttrMappedAddress, mappedV6)}), "32.1.13.184:3478"},
       {"first of repeated attributes counts",
@@ -144,8 +144,8 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
       {"unknown attributes are skipped",
        message(0x0101, kId, {attribute(0x8022, {'s', 'r', 'v'}), attribute(0x0004, {}), mappedB}),
        "198.51.100.7:4000"},
-      {"neither attribute", message(0x0101, kId, {attribute(0x8022, {'x'})}), "未提取到映射地址"},
-      {"no attributes at all", message(0x0101, kId), "未提取到映射地址"},
+      {"neither attribute", message(0x0101, kId, {attribute(0x8022, {'x'})}), "no mapped address"},
+      {"no attributes at all", message(0x0101, kId), "no mapped address"},
       {"empty datagram", {}, "undecodable"},
       {"19 bytes",
        [&] {

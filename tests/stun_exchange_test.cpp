@@ -80,7 +80,7 @@ TEST(StunExchange, FailsOnTheReplyWhenItNamesNoAddress) {
   UdpSocket socket = clientSocket();
   auto reply = sendStunRequest(socket, server.primary(), false, false);
   ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error().message(), "未提取到映射地址");
+  EXPECT_EQ(reply.error().message(), "no mapped address");
   EXPECT_FALSE(socket.deadline().has_value());
   EXPECT_TRUE(socket.isOpen());
 }
@@ -207,7 +207,7 @@ TEST(UdpSocket, ADatagramThatArrivedInTimeIsReadAfterTheDeadline) {
   UdpSocket receiver = test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
   UdpSocket sender = test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
   const std::uint8_t byte = 7;
-  ASSERT_FALSE(sender.sendTo(*receiver.localEndpoint(), std::span(&byte, 1)));
+  ASSERT_FALSE(sender.sendTo(*receiver.localEndpoint(), std::span(&byte, 1)).failed());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   receiver.setDeadline(Clock::now() - std::chrono::seconds(1));

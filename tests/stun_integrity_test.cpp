@@ -102,9 +102,9 @@ TEST(StunIntegrity, OwnMessagesReadBack) {
   const Bytes key = text("secret");
   StunRequest request;
   request.setType(kStunBindingRequest);
-  ASSERT_FALSE(request.newTransactionId());
+  ASSERT_FALSE(request.newTransactionId().failed());
   request.addAttribute(kAttrUsername, text("a:b"));
-  ASSERT_FALSE(addMessageIntegrity(request, key));
+  ASSERT_FALSE(addMessageIntegrity(request, key).failed());
   addFingerprint(request);
   const Bytes bytes(request.raw().begin(), request.raw().end());
   EXPECT_TRUE(verifyMessageIntegrity(bytes, key));

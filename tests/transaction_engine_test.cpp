@@ -30,10 +30,10 @@ TEST(TransactionEngine, NotesEveryDatagramASocketReceivesAnsweredOrNot) {
   const Deadline before = Clock::now();
   const std::array<std::uint8_t, 4> junk{1, 2, 3, 4};
   const Error sent = stranger->sendTo(*at, junk);
-  ASSERT_FALSE(sent) << sent.message();
+  ASSERT_FALSE(sent.failed()) << sent.message();
   bool ran = false;
   engine.schedule(Clock::now() + 200ms, [&] { ran = true; });
-  EXPECT_FALSE(engine.run());
+  EXPECT_FALSE(engine.run().failed());
   EXPECT_TRUE(ran);
   ASSERT_TRUE(engine.lastReceivedOn(index).has_value());
   EXPECT_GE(*engine.lastReceivedOn(index), before);

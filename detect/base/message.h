@@ -323,6 +323,7 @@ enum class MessageId : std::uint16_t {
   TextReason,                // {0}: the reason
   TextDuration,              // {0}: milliseconds
   CheckProblem,              // {0}: what went wrong
+  ModeFailureText,           // {0}: a failure in the system's own words, alike in every language
   CheckUnreachable,          // {0}: the server's name
   CheckReachable,            // {0}: name, {1}: round trip ms, {2}: other address
   CheckNoOther,

@@ -8,28 +8,42 @@
 
 namespace zelvo {
 
+// What a caller may do differently about a failure; the text is for people, the kind for code.
+enum class ErrorKind { None, TimedOut, Refused, Unreachable, Other };
+
 class Error {
  public:
   Error() = default;
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::Other)
+      : message_(std::move(message)), kind_(message_.empty() ? ErrorKind::None : kind) {}
 
   // An error without text would be indistinguishable from success, so emptiness means "no error".
-  explicit operator bool() const { return !message_.empty(); }
+  // Named, not a conversion to bool: a Result's bool means success, and `if (error)` beside
+  // `if (result)` would read as the same test.
+  bool failed() const { return !message_.empty(); }
   const std::string& message() const { return message_; }
+  ErrorKind kind() const { return kind_; }
+  bool timedOut() const { return kind_ == ErrorKind::TimedOut; }
 
   // Adds the operation that failed in front, the way the set-up failures name their call.
-  Error within(const std::string& context) const { return Error(context + ": " + message_); }
+  Error within(const std::string& context) const { return Error(context + ": " + message_, kind_); }
 
  private:
   std::string message_;
+  ErrorKind kind_ = ErrorKind::None;
 };
+
+// A wait whose absolute deadline passed before anything came.
+inline Error deadlinePassed() {
+  return Error("i/o timeout", ErrorKind::TimedOut);
+}
 
 template <typename T>
 class Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : error_(std::move(error)) {
-    if (!error_)
+    if (!error_.failed())
       error_ = Error("unknown error");
   }
 

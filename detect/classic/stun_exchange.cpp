@@ -25,11 +25,11 @@ class DeadlineScope {
 
 Result<StunRequest> buildBindingRequest(bool changeIP, bool changePort) {
   StunRequest request;
-  if (Error e = request.newTransactionId())
+  if (Error e = request.newTransactionId(); e.failed())
     return e;
   request.setType(kStunBindingRequest);
   if (changeIP || changePort) {
-    if (Error e = changeRequest{changeIP, changePort}.AddTo(request))
+    if (Error e = changeRequest{changeIP, changePort}.AddTo(request); e.failed())
       return e;
   }
   return request;
@@ -63,11 +63,11 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   int readsAfterTheWindow = 0;
   for (;;) {
     if (Clock::now() >= end && readsAfterTheWindow++ == kReadsAfterTheWindow)
-      return Error("i/o timeout");
+      return deadlinePassed();
     if (copiesSent < kStunRetransmitSchedule.size() &&
         Clock::now() >= start + kStunRetransmitSchedule[copiesSent]) {
       socket.setDeadline(end);
-      if (Error e = socket.sendTo(server, request->raw()))
+      if (Error e = socket.sendTo(server, request->raw()); e.failed())
         return e;
       if (copiesSent > 0) {
         trace(Message(MessageId::StunSentAgain,

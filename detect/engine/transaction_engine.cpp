@@ -48,7 +48,7 @@ Deadline Pacer::next(const std::string& server) {
 
 TransactionEngine::Id TransactionEngine::add(Transaction transaction, const std::string& server) {
   transaction.start = pacer_.next(server);
-  if (Error e = transaction.request.newTransactionId())
+  if (Error e = transaction.request.newTransactionId(); e.failed())
     transaction.state.problem = Message(MessageId::EngineNoRequest, {e.message()});
   transaction.request.setType(kStunBindingRequest);
   if (transaction.start >= end_)
@@ -66,7 +66,7 @@ TransactionEngine::Id TransactionEngine::request(std::size_t from, const Endpoin
   t.to = to;
   t.onArrival = std::move(onArrival);
   if (changeIP || changePort) {
-    if (Error e = changeRequest{changeIP, changePort}.AddTo(t.request))
+    if (Error e = changeRequest{changeIP, changePort}.AddTo(t.request); e.failed())
       t.state.problem = Message(MessageId::EngineNoRequest, {e.message()});
   }
   return add(std::move(t), server);
@@ -148,7 +148,7 @@ void TransactionEngine::sendDue(Deadline now) {
     const Deadline leaving = Clock::now();
     Error e = socket.sendTo(t.to, t.request.raw());
     socket.setDeadline(std::nullopt);
-    if (e) {
+    if (e.failed()) {
       t.state.problem = Message(MessageId::EngineCannotSend, {t.to.text(), e.message()});
       trace(*t.state.problem);
       continue;

@@ -375,16 +375,14 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
   run.observations.max = options.max;
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local) {
-    run.failed = RunOutcome::LocalAddressFailed;
-    run.problem = local.error().message();
+    run.failure = modeFailure(RunOutcome::LocalAddressFailed, local.error());
     return run;
   }
   const Endpoint bindAt{local->address, 0};
   Pacer pacer;
   auto chosen = chooseRedirectingServer(options, bindAt, pacer, options.stopRequested, kLookEvery);
   if (!chosen) {
-    run.failed = RunOutcome::SocketFailed;
-    run.problem = chosen.error().message();
+    run.failure = modeFailure(RunOutcome::SocketFailed, chosen.error());
     return run;
   }
   for (const RedirectRefusal& r : chosen->refusals)
@@ -396,9 +394,8 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
     run.observations.method = chosen->method;
     Measurement measurement(options, bindAt, *chosen->server, *chosen->method, pacer,
                             run.observations);
-    if (Error e = measurement.run()) {
-      run.failed = RunOutcome::SocketFailed;
-      run.problem = e.message();
+    if (Error e = measurement.run(); e.failed()) {
+      run.failure = modeFailure(RunOutcome::SocketFailed, e);
     }
   }
   run.observations.interrupted = run.observations.interrupted || stopped;

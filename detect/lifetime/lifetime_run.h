@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/mode_failure.h"
 #include "detect/base/run_outcome.h"
 #include "detect/lifetime/lifetime_decision.h"
 #include "detect/servers/discovery.h"
@@ -32,8 +33,7 @@ struct LifetimeOptions : ServerListOptions {
 };
 
 struct LifetimeRun {
-  std::optional<RunOutcome> failed;  // the local address or a socket could not be had
-  std::string problem;
+  std::optional<ModeFailure> failure;  // the local address or a socket could not be had
   LifetimeObservations observations;
   LifetimeResult result;
   std::chrono::milliseconds duration{};

@@ -82,7 +82,7 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
   for (;;) {
     const auto now = Clock::now();
     if (now >= deadline)
-      return Error("no icmp report");
+      return Error("no icmp report", ErrorKind::TimedOut);
     if (sent < 3 && now >= nextSend) {
       // A failed send carries its ICMP report in the error queue as well; it is read below.
       (void)::sendto(fd.get(), probe.data(), probe.size(), 0, to.get(), to.length);

@@ -56,7 +56,7 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
       return HopReport{HopReport::Kind::TimeExceeded, sender};
     return HopReport{HopReport::Kind::Reached, sender};
   }
-  return Error("no icmp report");
+  return Error("no icmp report", ErrorKind::TimedOut);
 }
 
 }  // namespace zelvo

@@ -68,8 +68,8 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
     if (answers->byIndex[i]) {
       resolved[i].endpoint = *answers->byIndex[i];
     } else if (running[i]) {
-      resolved[i].endpoint = Error("lookup " + hostOf(names[i]) + ": name resolution timed out");
-      resolved[i].timedOut = true;
+      resolved[i].endpoint =
+          Error("lookup " + hostOf(names[i]) + ": name resolution timed out", ErrorKind::TimedOut);
     }
   }
   return resolved;

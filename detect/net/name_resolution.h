@@ -21,7 +21,8 @@ using NameLookup = std::function<Result<Endpoint>(const std::string& hostPort)>;
 struct NameResolution {
   std::string name;                                    // as listed
   Result<Endpoint> endpoint = Error("not looked up");  // or why not
-  bool timedOut = false;  // no answer from the resolver by the deadline
+  // No answer from the resolver by the deadline, as opposed to an answer that said no.
+  bool timedOut() const { return !endpoint && endpoint.error().timedOut(); }
 };
 
 // One for each of `names`, in list order; an address literal is read at once, not looked up.

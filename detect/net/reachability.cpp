@@ -50,10 +50,10 @@ NoServerReason explainNoServer(const std::vector<NameResolution>& names,
                                const std::vector<Error>& routes, std::chrono::nanoseconds window) {
   const auto resolved = std::count_if(names.begin(), names.end(),
                                       [](const NameResolution& n) { return n.endpoint.ok(); });
-  const auto timedOut =
-      std::count_if(names.begin(), names.end(), [](const NameResolution& n) { return n.timedOut; });
+  const auto timedOut = std::count_if(names.begin(), names.end(),
+                                      [](const NameResolution& n) { return n.timedOut(); });
   const bool noRoute = !routes.empty() && std::all_of(routes.begin(), routes.end(),
-                                                      [](const Error& e) { return bool(e); });
+                                                      [](const Error& e) { return e.failed(); });
   if (noRoute) {
     return {NoServerCause::NoNetwork, Message(resolved > 0 ? MessageId::NoServerNoRouteToServers
                                                            : MessageId::NoServerNoRouteOut,

@@ -19,6 +19,9 @@ std::string resolverErrorText(int status);
 // The error of the last failed socket call on this thread: errno, or WSAGetLastError().
 int lastSocketError();
 
+// What a caller can tell from the code: timed out, refused, unreachable, or something else.
+ErrorKind socketErrorKind(int code);
+
 // The failure of `call`, named the way every socket failure is: "bind: " and the system's words.
 Error systemError(const char* call, int code = lastSocketError());
 

@@ -17,8 +17,24 @@ int lastSocketError() {
   return errno;
 }
 
+ErrorKind socketErrorKind(int code) {
+  switch (code) {
+    case ETIMEDOUT:
+      return ErrorKind::TimedOut;
+    case ECONNREFUSED:
+      return ErrorKind::Refused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+      return ErrorKind::Unreachable;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
 Error systemError(const char* call, int code) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
+  return Error(std::string(call) + ": " + systemErrorText(code), socketErrorKind(code));
 }
 
 void closeSocket(NativeSocket socket) {

@@ -22,8 +22,24 @@ int lastSocketError() {
   return WSAGetLastError();
 }
 
+ErrorKind socketErrorKind(int code) {
+  switch (code) {
+    case WSAETIMEDOUT:
+      return ErrorKind::TimedOut;
+    case WSAECONNREFUSED:
+      return ErrorKind::Refused;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+    case WSAEHOSTDOWN:
+      return ErrorKind::Unreachable;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
 Error systemError(const char* call, int code) {
-  return Error(std::string(call) + ": " + systemErrorText(code));
+  return Error(std::string(call) + ": " + systemErrorText(code), socketErrorKind(code));
 }
 
 void closeSocket(NativeSocket socket) {

@@ -21,7 +21,7 @@ Error waitFor(int fd, short events, Deadline deadline) {
     const auto remaining =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (remaining <= 0)
-      return Error("i/o timeout");
+      return deadlinePassed();
     pollfd p{fd, events, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(remaining, 60'000)));
     if (ready > 0)
@@ -44,7 +44,7 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   if (::connect(fd, address.get(), address.length) != 0) {
     if (errno != EINPROGRESS)
       return systemError("connect");
-    if (Error e = waitFor(fd, POLLOUT, deadline))
+    if (Error e = waitFor(fd, POLLOUT, deadline); e.failed())
       return e.within("connect");
     int error = 0;
     socklen_t length = sizeof error;
@@ -67,7 +67,7 @@ Result<Endpoint> TcpStream::localEndpoint() const {
 Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline) {
   const int fd = static_cast<int>(handle_);
   while (!bytes.empty()) {
-    if (Error e = waitFor(fd, POLLOUT, deadline))
+    if (Error e = waitFor(fd, POLLOUT, deadline); e.failed())
       return e.within("send");
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
@@ -83,7 +83,7 @@ Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline)
 Result<std::size_t> TcpStream::receiveSome(std::span<std::uint8_t> buffer, Deadline deadline) {
   const int fd = static_cast<int>(handle_);
   for (;;) {
-    if (Error e = waitFor(fd, POLLIN, deadline))
+    if (Error e = waitFor(fd, POLLIN, deadline); e.failed())
       return e.within("recv");
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
     if (n >= 0)

@@ -22,7 +22,7 @@ Error waitFor(SOCKET s, bool writing, Deadline deadline) {
   for (;;) {
     const auto remaining = deadline - Clock::now();
     if (remaining <= Clock::duration::zero())
-      return Error("i/o timeout");
+      return deadlinePassed();
     const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
     timeval timeout{static_cast<long>(us / 1'000'000), static_cast<long>(us % 1'000'000)};
     fd_set set, failed;
@@ -56,7 +56,7 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   if (::connect(s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
     if (WSAGetLastError() != WSAEWOULDBLOCK)
       return systemError("connect");
-    if (Error e = waitFor(s, true, deadline))
+    if (Error e = waitFor(s, true, deadline); e.failed())
       return e.within("connect");
     int error = 0;
     int length = sizeof error;
@@ -78,7 +78,7 @@ Result<Endpoint> TcpStream::localEndpoint() const {
 
 Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline) {
   while (!bytes.empty()) {
-    if (Error e = waitFor(native(handle_), true, deadline))
+    if (Error e = waitFor(native(handle_), true, deadline); e.failed())
       return e.within("send");
     const int n = ::send(native(handle_), reinterpret_cast<const char*>(bytes.data()),
                          static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
@@ -94,7 +94,7 @@ Error TcpStream::sendAll(std::span<const std::uint8_t> bytes, Deadline deadline)
 
 Result<std::size_t> TcpStream::receiveSome(std::span<std::uint8_t> buffer, Deadline deadline) {
   for (;;) {
-    if (Error e = waitFor(native(handle_), false, deadline))
+    if (Error e = waitFor(native(handle_), false, deadline); e.failed())
       return e.within("recv");
     const int n = ::recv(native(handle_), reinterpret_cast<char*>(buffer.data()),
                          static_cast<int>(std::min<std::size_t>(buffer.size(), 1 << 20)), 0);

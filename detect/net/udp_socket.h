@@ -80,7 +80,7 @@ class UdpSocket {
   std::optional<Deadline> deadline_;
 };
 
-// Waits until one of `sockets` has a datagram to read, or the deadline passes ("i/o timeout"):
+// Waits until one of `sockets` has a datagram to read, or the deadline passes (a TimedOut error):
 // the index of a ready one. Lets one thread keep several sockets' transactions going at once.
 Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 

@@ -47,7 +47,7 @@ Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadli
     timespec wait{};
     const timespec* timeout = nullptr;
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     if (deadline) {
       auto remaining =
           std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now());
@@ -122,7 +122,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", EAFNOSUPPORT);
   const int fd = static_cast<int>(handle_);
-  if (Error e = waitUntilReady(fd, POLLOUT, deadline_))
+  if (Error e = waitUntilReady(fd, POLLOUT, deadline_); e.failed())
     return e;
   const SocketAddress address = toSocketAddress(to, ipv6_);
   for (;;) {
@@ -137,7 +137,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
 Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   const int fd = static_cast<int>(handle_);
   for (;;) {
-    if (Error e = waitUntilReady(fd, POLLIN, deadline_))
+    if (Error e = waitUntilReady(fd, POLLIN, deadline_); e.failed())
       return e;
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
@@ -164,7 +164,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
     polled.push_back(pollfd{static_cast<int>(socket->handle_), POLLIN, 0});
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
     // Past the deadline, one look without waiting, as for a single socket.
     if (remaining <= std::chrono::nanoseconds::zero()) {

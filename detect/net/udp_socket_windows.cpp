@@ -53,7 +53,7 @@ SOCKET native(std::intptr_t handle) {
 Error waitUntilReady(SOCKET s, bool forWriting, const std::optional<Deadline>& deadline) {
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     timeval timeout{};
     timeval* wait = nullptr;
     if (deadline) {
@@ -134,7 +134,7 @@ Error UdpSocket::setHopLimit(int hops) {
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", WSAEAFNOSUPPORT);
-  if (Error e = waitUntilReady(native(handle_), true, deadline_))
+  if (Error e = waitUntilReady(native(handle_), true, deadline_); e.failed())
     return e;
   const SocketAddress address = toSocketAddress(to, ipv6_);
   if (::sendto(native(handle_), reinterpret_cast<const char*>(bytes.data()),
@@ -147,7 +147,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
 
 Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   for (;;) {
-    if (Error e = waitUntilReady(native(handle_), false, deadline_))
+    if (Error e = waitUntilReady(native(handle_), false, deadline_); e.failed())
       return e;
     sockaddr_storage from{};
     int fromLength = sizeof from;
@@ -173,7 +173,7 @@ Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadlin
     return Error("select: more sockets than one wait can hold");
   for (bool last = false;;) {
     if (last)
-      return Error("i/o timeout");
+      return deadlinePassed();
     auto remaining = deadline - Clock::now();
     // Past the deadline, one look without waiting, as for a single socket.
     if (remaining <= Clock::duration::zero()) {

@@ -145,7 +145,7 @@ class CheckLoop {
     std::size_t& toAddress = perAddress_[to.address.text()];
     if (!withinPacketBudget(toAddress, record_.packetsSent, repeatedCheck))
       return false;
-    if (socket_.sendTo(to, bytes))
+    if (socket_.sendTo(to, bytes).failed())
       return false;
     ++record_.packetsSent;
     ++toAddress;
@@ -153,7 +153,7 @@ class CheckLoop {
   }
 
   void sendOpenings() {
-    if (socket_.setHopLimit(options_.openingHops))
+    if (socket_.setHopLimit(options_.openingHops).failed())
       return;  // no way to limit the hops: the checks go out as they are
     // Two copies: a lost opening would leave our NAT without a mapping when the peer's first
     // check comes, and a Linux NAT would then give our flow another port for good.
@@ -169,12 +169,12 @@ class CheckLoop {
   void sendCheck(std::size_t remote, bool burst, bool counts = true) {
     StunRequest request;
     request.setType(kStunBindingRequest);
-    if (request.newTransactionId())
+    if (request.newTransactionId().failed())
       return;
     const std::string& user = ourUsername_;
     request.addAttribute(
         kAttrUsername, std::span(reinterpret_cast<const std::uint8_t*>(user.data()), user.size()));
-    if (addMessageIntegrity(request, options_.peer.secret))
+    if (addMessageIntegrity(request, options_.peer.secret).failed())
       return;
     addFingerprint(request);
     Remote& r = remotes_[remote];
@@ -269,7 +269,7 @@ class CheckLoop {
     response.setType(kStunBindingSuccess);
     response.setTransactionId(id);
     response.addAttribute(kAttrXorMappedAddress, xorMappedAddressValue(to, id));
-    if (addMessageIntegrity(response, options_.own.secret))
+    if (addMessageIntegrity(response, options_.own.secret).failed())
       return;
     addFingerprint(response);
     send(to, response.raw());

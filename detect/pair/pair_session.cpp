@@ -48,22 +48,26 @@ PairSide preparePair(const ReportOptions& options) {
   PairSide side;
   side.report = runReport(options);
   side.code.nat = natSummaryFor(side.report.outcome, side.report.portPredictable);
-  if (Error e = fillSecureRandom(side.code.session); e) {
-    side.problem = Message(MessageId::PairSocketFailed, {e.message()});
+  if (Error e = fillSecureRandom(side.code.session); e.failed()) {
+    side.failure =
+        ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairSocketFailed, {e.message()})};
     return side;
   }
-  if (Error e = fillSecureRandom(side.code.secret); e) {
-    side.problem = Message(MessageId::PairSocketFailed, {e.message()});
+  if (Error e = fillSecureRandom(side.code.secret); e.failed()) {
+    side.failure =
+        ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairSocketFailed, {e.message()})};
     return side;
   }
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local) {
-    side.problem = Message(MessageId::PairSocketFailed, {local.error().message()});
+    side.failure = ModeFailure{RunOutcome::LocalAddressFailed,
+                               Message(MessageId::PairSocketFailed, {local.error().message()})};
     return side;
   }
   auto socket = UdpSocket::bind(*local);
   if (!socket) {
-    side.problem = Message(MessageId::PairSocketFailed, {socket.error().message()});
+    side.failure = ModeFailure{RunOutcome::SocketFailed,
+                               Message(MessageId::PairSocketFailed, {socket.error().message()})};
     return side;
   }
   side.socket.emplace(std::move(socket).value());
@@ -93,7 +97,7 @@ PairSide preparePair(const ReportOptions& options) {
     side.socket->setDeadline(std::nullopt);
   }
   if (side.code.candidates.empty())
-    side.problem = Message(MessageId::PairNoCandidates);
+    side.failure = ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairNoCandidates)};
   side.openingHops = openingHopsOf(side.report);
   return side;
 }
@@ -107,7 +111,7 @@ KeepAlive::KeepAlive(UdpSocket& socket, std::optional<Endpoint> primary,
     while (!stop_.wait_for(lock, interval, [this] { return stopping_; })) {
       StunRequest request;
       request.setType(kStunBindingRequest);
-      if (!request.newTransactionId())
+      if (!request.newTransactionId().failed())
         socket.sendTo(server, request.raw());
     }
   });

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "detect/base/mode_failure.h"
 #include "detect/net/udp_socket.h"
 #include "detect/pair/pair_checks.h"
 #include "detect/pair/pair_code.h"
@@ -28,7 +29,7 @@ struct PairSide {
   PairCode code;
   std::optional<Endpoint> primary;  // where the keep-alives go
   int openingHops = 0;
-  std::optional<Message> problem;  // why there is no code to give
+  std::optional<ModeFailure> failure;  // why there is no code to give
 };
 
 // Runs the report, opens S, learns S's mapping from the primary and gathers the candidates.

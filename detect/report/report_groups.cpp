@@ -18,17 +18,17 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   HairpinGroup hairpin;
   FilteringGroup filtering;
   // In this order the requests leave, and so the mapping group's come first to the primary.
-  Error failed = mapping.start(engine, host, primary, second, hairpin.firstAnswered());
-  if (!failed)
-    failed = hairpin.start(engine, host, primary, mapping.socket());
-  if (!failed)
-    failed = filtering.start(engine, host, primary);
-  if (!failed)
-    failed = engine.run();
+  Error error = mapping.start(engine, host, primary, second, hairpin.firstAnswered());
+  if (!error.failed())
+    error = hairpin.start(engine, host, primary, mapping.socket());
+  if (!error.failed())
+    error = filtering.start(engine, host, primary);
+  if (!error.failed())
+    error = engine.run();
 
   GroupsRun run;
-  if (failed) {
-    run.failure = Message(MessageId::ReasonSocketFailed, {failed.message()});
+  if (error.failed()) {
+    run.failure = Message(MessageId::ReasonSocketFailed, {error.message()});
     return run;
   }
   run.seen.mapping = mapping.observations(engine);

@@ -70,8 +70,8 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
     if (detail)
       trace(Message(MessageId::TraceRouterDetail, {std::move(what), *detail}));
   };
-  const auto text = [](const std::string& error) {
-    return error.empty() ? std::nullopt : std::optional<MessageArg>(error);
+  const auto text = [](const Error& error) {
+    return error.failed() ? std::optional<MessageArg>(error.message()) : std::nullopt;
   };
   line(Message(MessageId::TraceRouterGatewayName), text(f.gatewayError));
   line("UPnP IGD", f.upnp.detail);
@@ -203,14 +203,14 @@ class ReportRun {
     lookAtHost();
     auto local = resolveUdpEndpoint(options_.localAddress);
     if (!local)
-      return finish(RunOutcome::LocalAddressFailed,
-                    Message(MessageId::ReasonLocalAddress, {local.error().message()}));
+      return fail(RunOutcome::LocalAddressFailed,
+                  Message(MessageId::ReasonLocalAddress, {local.error().message()}));
     Pacer pacer;
     std::vector<NameResolution> names;
     auto servers = discoverServers(options_, *local, pacer, names);
     if (!servers)
-      return finish(RunOutcome::SocketFailed,
-                    Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
+      return fail(RunOutcome::SocketFailed,
+                  Message(MessageId::ReasonSocketFailed, {servers.error().message()}));
     report_.servers = servers.value();
     if (report_.servers.empty())
       return withoutServer(names);
@@ -241,8 +241,8 @@ class ReportRun {
       addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
                     options_.trace);
     }
-    return finish(RunOutcome::NoServerReachable,
-                  explainNoServer(names, routesOut(names), options_.window).message);
+    return fail(RunOutcome::NoServerReachable,
+                explainNoServer(names, routesOut(names), options_.window).message);
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
@@ -259,7 +259,7 @@ class ReportRun {
     GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
                               &options_.trace, nat64);
     if (run.failure)
-      return finish(RunOutcome::SocketFailed, run.failure);
+      return fail(RunOutcome::SocketFailed, *run.failure);
     report_.observations = std::move(run.seen);
     report_.portSequence = std::move(run.portSequence);
     const Verdict verdict = judge();
@@ -315,6 +315,12 @@ class ReportRun {
     report_.portSamples = predictable.samples;
     addReason(report_, predictable.reason);
     return verdictFor(nat, report_.mapping.behaviour, report_.filtering.behaviour, seen);
+  }
+
+  // A report that ends before its tests: the failure every mode reports alike.
+  Report fail(RunOutcome outcome, const Message& why) {
+    report_.failure = ModeFailure{outcome, why};
+    return finish(outcome, why);
   }
 
   // Every way out: the IPv6 side joined, the last reasons, the time it all took.

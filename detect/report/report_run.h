@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/base/mode_failure.h"
 #include "detect/base/run_outcome.h"
 #include "detect/ipv6/host_families.h"
 #include "detect/net/local_addresses.h"
@@ -42,6 +43,9 @@ struct RouterPart {
 
 struct Report {
   RunOutcome outcome = RunOutcome::NoServerReachable;
+  // The report ended before its tests (no local address, no socket, no server): the outcome
+  // again and why, which is among the reasons as well.
+  std::optional<ModeFailure> failure;
   std::optional<Endpoint> local;   // of the mapping group's socket
   std::optional<Endpoint> mapped;  // what the primary saw of it
   std::vector<ServerInUse> servers;

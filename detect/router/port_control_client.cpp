@@ -24,7 +24,7 @@ Error exchange(const Endpoint& router, std::span<const std::uint8_t> request, De
     const Deadline until = attempt == 2 ? deadline : std::min(deadline, Clock::now() + interval);
     interval *= 2;
     socket->setDeadline(deadline);
-    if (Error e = socket->sendTo(router, request))
+    if (Error e = socket->sendTo(router, request); e.failed())
       return e;
     socket->setDeadline(until);
     for (;;) {
@@ -57,7 +57,7 @@ NatPmpFinding queryNatPmp(const Endpoint& router, Deadline deadline) {
     finding.external = answer->external;
     return true;
   });
-  if (e)
+  if (e.failed())
     finding.detail = rejected.empty() ? e.message() : rejected;
   return finding;
 }
@@ -84,7 +84,7 @@ PcpFinding queryPcp(const Endpoint& router, Deadline deadline) {
     finding.found = !finding.natPmpOnly;
     return true;
   });
-  if (e)
+  if (e.failed())
     finding.detail = rejected.empty() ? e.message() : rejected;
   return finding;
 }

@@ -17,7 +17,7 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
   } else if (auto found = defaultGatewayV4()) {
     findings.gateway = *found;
   } else {
-    findings.gatewayError = found.error().message();
+    findings.gatewayError = found.error();
   }
   if (findings.gateway) {
     if (auto local = localAddressToward(Endpoint{*findings.gateway, options.portControlPort}))
@@ -52,7 +52,7 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
       if (report)
         findings.hop = *report;
       else
-        findings.hopError = report.error().message();
+        findings.hopError = report.error();
     });
   }
   for (auto& t : running)

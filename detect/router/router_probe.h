@@ -7,6 +7,7 @@
 #include <string>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/result.h"
 #include "detect/net/hop_probe.h"
 #include "detect/net/udp_socket.h"
 #include "detect/router/nat_layers.h"
@@ -30,14 +31,14 @@ struct RouterProbeOptions {
 
 struct RouterFindings {
   std::optional<IpAddress> gateway;
-  std::string gatewayError;  // why there is none
+  Error gatewayError;  // why there is none
   // This host's own address toward the gateway (the kernel's choice; nothing is sent).
   std::optional<IpAddress> localTowardGateway;
   NatPmpFinding natPmp;
   PcpFinding pcp;
   UpnpFinding upnp;
   std::optional<HopReport> hop;  // the ICMP report of the hop probe, if one came
-  std::string hopError;
+  Error hopError;                // why no report came
 };
 
 // Returns by `deadline` (plus the time to join the threads), whatever the network does.

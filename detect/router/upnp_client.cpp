@@ -29,7 +29,7 @@ Result<HttpResponse> httpExchange(const HttpUrl& url, const std::string& request
   auto stream = TcpStream::connect(url.endpoint(), deadline);
   if (!stream)
     return stream.error();
-  if (Error e = stream->sendAll(bytesOf(request), deadline))
+  if (Error e = stream->sendAll(bytesOf(request), deadline); e.failed())
     return e;
   // Chunk framing may add to the body, but never more than this in an honest response.
   const std::size_t cap = limits.maxHead + 2 * limits.maxBody + 1024;
@@ -90,7 +90,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     if (rounds < 2 && Clock::now() >= resendAt) {
       socket->setDeadline(searchEnd);
       for (const auto& r : requests) {
-        if (Error e = socket->sendTo(options.ssdpDestination, bytesOf(r))) {
+        if (Error e = socket->sendTo(options.ssdpDestination, bytesOf(r)); e.failed()) {
           detail = "ssdp: " + e.message();
           return found;
         }

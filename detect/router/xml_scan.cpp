@@ -168,7 +168,7 @@ Result<std::vector<XmlElement>> Scanner::run() {
   while (at_ < doc_.size()) {
     const std::size_t lt = doc_.find('<', at_);
     const std::size_t textEnd = lt == std::string_view::npos ? doc_.size() : lt;
-    if (Error e = addText(doc_.substr(at_, textEnd - at_), true))
+    if (Error e = addText(doc_.substr(at_, textEnd - at_), true); e.failed())
       return e;
     if (lt == std::string_view::npos)
       break;
@@ -177,7 +177,7 @@ Result<std::vector<XmlElement>> Scanner::run() {
       return skipped.error();
     if (*skipped)
       continue;
-    if (Error e = takeTag(lt))
+    if (Error e = takeTag(lt); e.failed())
       return e;
   }
   if (!open_.empty())
@@ -235,7 +235,7 @@ Result<bool> Scanner::skipNonElement(std::size_t lt) {
     const std::size_t end = rest.find("]]>");
     if (end == std::string_view::npos)
       return Error("xml: unterminated CDATA");
-    if (Error e = addText(rest.substr(9, end - 9), false))
+    if (Error e = addText(rest.substr(9, end - 9), false); e.failed())
       return e;
     at_ = lt + end + 3;
     return true;

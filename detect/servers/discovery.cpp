@@ -12,7 +12,7 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
   looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
-  for (const auto& [name, endpoint, timedOut] : looked) {
+  for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)
         options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
@@ -58,7 +58,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   engine.stopWhen([&] {
     return preferredAnswers >= 2 || (options.enoughAnswers > 0 && answers >= options.enoughAnswers);
   });
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return e;
 
   ServerSelection selection;

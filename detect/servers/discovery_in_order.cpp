@@ -9,8 +9,8 @@ namespace zelvo {
 namespace {
 
 // The resolver's own words, or, when it never answered, ours in the run's language.
-MessageArg whyUnresolved(const std::string& name, bool timedOut, const Error& error) {
-  if (!timedOut)
+MessageArg whyUnresolved(const std::string& name, const Error& error) {
+  if (!error.timedOut())
     return error.message();
   auto split = splitHostPort(name);
   return Message(MessageId::NameLookupTimedOut, {split ? split->host : name});
@@ -45,10 +45,10 @@ InOrderDiscovery discoverInOrder(const std::vector<NameResolution>& names, const
   };
   InOrderDiscovery out;
   ServerSelection selection;
-  for (const auto& [name, endpoint, timedOut] : names) {
+  for (const auto& [name, endpoint] : names) {
     if (!endpoint) {
       note(Message(MessageId::ClassicCannotResolve,
-                   {name, whyUnresolved(name, timedOut, endpoint.error())}));
+                   {name, whyUnresolved(name, endpoint.error())}));
       continue;
     }
     if (auto why = whyNotAsked(name, *endpoint, out.contacted, selection)) {

@@ -24,14 +24,14 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
     RedirectProbe& p = probes.emplace_back();
     p.name = r.name;
     p.server = r.endpoint;
-    if (Error e = openRedirectProbe(engine, p, local, options.localAddress))
+    if (Error e = openRedirectProbe(engine, p, local, options.localAddress); e.failed())
       return e;
   }
   if (stopRequested) {
     engine.lookEvery(lookEvery);
     engine.stopWhen(stopRequested);
   }
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return e;
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const RedirectSupport support = assessRedirectProbe(engine, probes[i]);

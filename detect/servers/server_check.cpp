@@ -211,8 +211,7 @@ std::vector<ServerCheck> inListedOrder(const ServerCheckOptions& options,
 ServerChecks checkServers(const ServerCheckOptions& options) {
   ServerChecks checks;
   const auto fail = [&checks](RunOutcome outcome, const Error& e) {
-    checks.failed = outcome;
-    checks.problem = e.message();
+    checks.failure = modeFailure(outcome, e);
     return checks;
   };
   auto local = resolveUdpEndpoint(options.localAddress);
@@ -241,12 +240,12 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
     RedirectProbe& probe = redirects.emplace_back();
     probe.name = resolved[i].name;
     probe.server = resolved[i].endpoint;
-    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress))
+    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress); e.failed())
       return fail(RunOutcome::SocketFailed, e);
   }
   for (std::size_t i = 0; i < resolved.size(); ++i)
     askBinding(engine, resolved, pending, i);
-  if (Error e = engine.run())
+  if (Error e = engine.run(); e.failed())
     return fail(RunOutcome::SocketFailed, e);
 
   checks.servers = inListedOrder(options, addresses, [&](std::size_t i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/base/endpoint.h"
+#include "detect/base/mode_failure.h"
 #include "detect/base/run_outcome.h"
 #include "detect/net/local_addresses.h"
 #include "detect/net/name_resolution.h"
@@ -46,8 +47,7 @@ struct ServerCheck {
 };
 
 struct ServerChecks {
-  std::optional<RunOutcome> failed;  // the local address or socket, with `problem`
-  std::string problem;
+  std::optional<ModeFailure> failure;  // the local address or a socket could not be had
   std::vector<ServerCheck> servers;
 };
 

@@ -99,7 +99,7 @@ Result<MappedEndpoint> readMappedEndpoint(const StunMessage& message) {
     return *endpoint;
   if (auto endpoint = readMappedAddress(message))
     return *endpoint;
-  return Error("未提取到映射地址");
+  return Error("no mapped address");
 }
 
 std::optional<Endpoint> readAlternateAddress(const StunMessage& message) {

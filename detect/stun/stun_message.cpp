@@ -36,7 +36,7 @@ StunRequest::StunRequest() : bytes_(kStunHeaderSize, 0) {
 
 Error StunRequest::newTransactionId() {
   TransactionId id;
-  if (Error e = fillSecureRandom(id))
+  if (Error e = fillSecureRandom(id); e.failed())
     return e;
   setTransactionId(id);
   return Error();

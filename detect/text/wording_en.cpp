@@ -669,6 +669,8 @@ const char* english(MessageId id) {
       return "Took {0} ms";
     case MessageId::CheckProblem:
       return "❌ {0}";
+    case MessageId::ModeFailureText:
+      return "{0}";
     case MessageId::CheckUnreachable:
       return "✗ {0}: unreachable";
     case MessageId::CheckReachable:

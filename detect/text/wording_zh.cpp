@@ -628,6 +628,8 @@ const char* chinese(MessageId id) {
       return "用时 (duration): {0} ms";
     case MessageId::CheckProblem:
       return "❌ {0}";
+    case MessageId::ModeFailureText:
+      return "{0}";
     case MessageId::CheckUnreachable:
       return "✗ {0}: 不可达 (unreachable)";
     case MessageId::CheckReachable:

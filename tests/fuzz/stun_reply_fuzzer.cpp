@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (endpoint) {
     CHECK(sameEndpoint(*endpoint, xored ? xored : plain));
   } else {
-    CHECK(endpoint.error().message() == "未提取到映射地址");
+    CHECK(endpoint.error().message() == "no mapped address");
   }
 
   // The server's other address and its origin are read only from whole values: 8 bytes for
