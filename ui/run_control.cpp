@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "detect/base/detached_thread.h"
 #include "detect/text/wording.h"
 #include "ui/controls.h"
 #include "ui/log_view.h"
@@ -22,17 +21,15 @@ void startDetectTask(DetectRun run) {
   appendLog(say(Message(MessageId::ClassicStart), wording::chinese));
   // Detached: the GUI thread never waits for a run. Closing the window ends the process without
   // waiting for it either, wherever the run happens to be.
-  try {
-    std::thread([run = std::move(run)] {
-      // The window speaks Chinese only (so the English table is not linked into it): each line is
-      // worded on the run's task, as it is written.
-      run([](const Message& line) { appendLog(say(line, wording::chinese)); });
-      EnableWindow(hButton, TRUE);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread, no run: the button must not stay disabled for a run that never started.
+  const Error noThread = startDetachedThread([run = std::move(run)] {
+    // The window speaks Chinese only (so the English table is not linked into it): each line is
+    // worded on the run's task, as it is written.
+    run([](const Message& line) { appendLog(say(line, wording::chinese)); });
     EnableWindow(hButton, TRUE);
-  }
+  });
+  // No thread, no run: the button must not stay disabled for a run that never started.
+  if (noThread)
+    EnableWindow(hButton, TRUE);
 }
 
 }  // namespace zelvo::ui

@@ -5,9 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
+#include "detect/base/detached_thread.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
@@ -45,21 +44,21 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
       resolved[i].endpoint = *literal;
       continue;
     }
-    try {
-      std::thread([answers, lookup, name = names[i], i] {
-        Result<Endpoint> answer = lookup(name);
-        const std::lock_guard lock(answers->mutex);
-        answers->byIndex[i] = std::move(answer);
-        ++answers->count;
-        answers->arrived.notify_all();
-      }).detach();
-      running[i] = true;
-      ++started;
-    } catch (const std::system_error& e) {
+    const Error noThread = startDetachedThread([answers, lookup, name = names[i], i] {
+      Result<Endpoint> answer = lookup(name);
+      const std::lock_guard lock(answers->mutex);
+      answers->byIndex[i] = std::move(answer);
+      ++answers->count;
+      answers->arrived.notify_all();
+    });
+    if (noThread) {
       // Looking it up here instead could block past the deadline.
-      resolved[i].endpoint =
-          Error("lookup " + hostOf(names[i]) + ": no thread to look it up on (" + e.what() + ")");
+      resolved[i].endpoint = Error("lookup " + hostOf(names[i]) + ": no thread to look it up on (" +
+                                   noThread.message() + ")");
+      continue;
     }
+    running[i] = true;
+    ++started;
   }
 
   std::unique_lock lock(answers->mutex);
