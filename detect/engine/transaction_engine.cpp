@@ -6,6 +6,7 @@
 #include "detect/stun/change_request.h"
 #include "detect/stun/error_code.h"
 #include "detect/stun/mapped_address.h"
+#include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
 

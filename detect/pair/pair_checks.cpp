@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "detect/classic/stun_exchange.h"
 #include "detect/stun/mapped_address.h"
 #include "detect/stun/stun_integrity.h"
+#include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
 
