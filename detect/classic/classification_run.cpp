@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "detect/base/host_port.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {

@@ -10,7 +10,7 @@
 #include "detect/base/message.h"
 #include "detect/base/result.h"
 #include "detect/ipv6/nat64_prefix.h"
-#include "detect/net/udp_socket.h"
+#include "detect/net/name_resolution.h"
 
 namespace zelvo {
 

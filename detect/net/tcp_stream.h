@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
-#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 

@@ -3,6 +3,7 @@
 #include "detect/base/secure_random.h"
 #include "detect/classic/stun_exchange.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 
 namespace zelvo {
 

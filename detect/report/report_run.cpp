@@ -8,6 +8,7 @@
 
 #include "detect/engine/discovery.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/report_groups.h"

@@ -6,6 +6,7 @@
 
 #include "detect/engine/redirect_check.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
