@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "detect/net/socket_wait.h"
 #include "detect/stun/change_request.h"
 #include "detect/stun/error_code.h"
 #include "detect/stun/mapped_address.h"
@@ -264,7 +265,7 @@ void TransactionEngine::receive(std::size_t socketIndex) {
 }
 
 Error TransactionEngine::run() {
-  std::vector<UdpSocket*> polled;
+  std::vector<Waitable> polled;
   for (;;) {
     fireDue(Clock::now());
     const Deadline now = Clock::now();
@@ -276,8 +277,8 @@ Error TransactionEngine::run() {
       return Error();
     // Scheduled actions and callbacks may have added sockets, and so moved the others.
     polled.clear();
-    for (UdpSocket& socket : sockets_)
-      polled.push_back(&socket);
+    for (const UdpSocket& socket : sockets_)
+      polled.push_back(socket);
     const Deadline wake = nextWake();
     auto ready = waitForReadable(polled, wake);
     if (ready) {

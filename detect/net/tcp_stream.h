@@ -32,6 +32,7 @@ class TcpStream {
   Result<std::size_t> receiveSome(std::span<std::uint8_t> buffer, Deadline deadline);
 
  private:
+  friend class Waitable;
   using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
   explicit TcpStream(Handle handle) : handle_(handle) {}

@@ -62,8 +62,7 @@ class UdpSocket {
   // marked truncated, never as if it were whole.
   Result<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
 
-  friend Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets,
-                                             Deadline deadline);
+  friend class Waitable;
 
  private:
   using Handle = std::intptr_t;  // an int on POSIX, a SOCKET on Windows
@@ -75,10 +74,6 @@ class UdpSocket {
   bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
   std::optional<Deadline> deadline_;
 };
-
-// Waits until one of `sockets` has a datagram to read, or the deadline passes ("i/o timeout"):
-// the index of a ready one. Lets one thread keep several sockets' transactions going at once.
-Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
 
 // The address of this host from which datagrams to `destination` leave, found by routing, without
 // sending anything.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/net/socket_wait.h"
 #include "detect/stun/mapped_address.h"
 #include "detect/stun/stun_integrity.h"
 #include "detect/stun/transaction_timing.h"
@@ -91,7 +92,7 @@ class CheckLoop {
         sendDueChecks(now);
       }
       const Deadline wake = std::min(stop, nextWake(chosen, burstStart, burstQueued));
-      std::array<UdpSocket*, 1> sockets{&socket_};
+      const std::array<Waitable, 1> sockets{socket_};
       if (auto ready = waitForReadable(sockets, wake); ready)
         receive();
       else if (Clock::now() < wake)
