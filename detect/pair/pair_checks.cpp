@@ -8,6 +8,7 @@
 
 #include "detect/net/socket_wait.h"
 #include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_datagram.h"
 #include "detect/stun/stun_integrity.h"
 #include "detect/stun/transaction_timing.h"
 
@@ -228,18 +229,21 @@ class CheckLoop {
   void receive() {
     std::array<std::uint8_t, kStunReceiveBufferSize> buffer{};
     auto got = socket_.receiveFrom(buffer);
-    if (!got || got->truncated)
+    if (!got)
       return;
     const auto bytes = std::span<const std::uint8_t>(buffer).first(got->size);
-    if (!verifyFingerprint(bytes))
+    // The peer's checks, and answers to checks of ours still pending; anything else is dropped.
+    const StunDatagram sorted =
+        classifyStunDatagram(bytes, got->truncated, [&](const StunMessage& m) {
+          return m.type == kStunBindingRequest ||
+                 (m.type == kStunBindingSuccess && pending_.count(m.transactionId) != 0);
+        });
+    if (sorted.kind != StunDatagramKind::Ours || !verifyFingerprint(bytes))
       return;  // not one of ours: a STUN server's keep-alive answer, or junk
-    auto message = decodeStunMessage(bytes);
-    if (!message)
-      return;
-    if (message->type == kStunBindingRequest)
-      onRequest(got->from, bytes, *message);
-    else if (message->type == kStunBindingSuccess)
-      onAnswer(got->from, bytes, *message);
+    if (sorted.message->type == kStunBindingRequest)
+      onRequest(got->from, bytes, *sorted.message);
+    else
+      onAnswer(got->from, bytes, *sorted.message);
   }
 
   void onRequest(const Endpoint& from, std::span<const std::uint8_t> bytes,
