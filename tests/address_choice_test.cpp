@@ -6,6 +6,7 @@
 #include <string>
 
 #include "detect/net/address_choice.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {

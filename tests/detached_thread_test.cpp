@@ -34,7 +34,7 @@ TEST(DetachedThread, RunsTheWorkBesideTheCallerWhoDoesNotWaitForIt) {
     shared->changed.notify_all();
   });
   // The work is still held back here: returning at all shows the caller was not kept waiting.
-  ASSERT_FALSE(error) << error.message();
+  ASSERT_FALSE(error.failed()) << error.message();
 
   std::unique_lock lock(shared->mutex);
   EXPECT_FALSE(shared->ran);
@@ -49,7 +49,7 @@ TEST(DetachedThread, LetsGoOfWhatTheWorkHoldsOnceItHasRun) {
   const std::weak_ptr<int> watch = held;
   const Error error = startDetachedThread([held] { ++*held; });
   held.reset();
-  ASSERT_FALSE(error) << error.message();
+  ASSERT_FALSE(error.failed()) << error.message();
   const auto until = std::chrono::steady_clock::now() + 20s;
   while (!watch.expired() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(1ms);

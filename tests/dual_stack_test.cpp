@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
 

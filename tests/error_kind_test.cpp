@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 
+#include "detect/net/socket_wait.h"
 #include "detect/net/tcp_stream.h"
 #include "detect/net/udp_socket.h"
 #include "tests/stun_bytes.h"
@@ -43,7 +44,7 @@ TEST(ErrorKind, AWaitForADatagramPastItsDeadlineTimesOut) {
     const char* what;
     Error error;
   };
-  UdpSocket* const sockets[] = {&socket};
+  const std::array<Waitable, 1> sockets{socket};
   const std::vector<Row> rows = {
       {"receive", socket.receiveFrom(buffer).error()},
       {"wait over several", waitForReadable(sockets, Clock::now() - 1ms).error()},

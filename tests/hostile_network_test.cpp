@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "detect/classic/classification_run.h"
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 #include "tests/fake_stun_server.h"
 #include "tests/open_handles.h"
 

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "detect/base/secure_random.h"
+#include "detect/net/socket_wait.h"
 #include "detect/pair/pair_checks.h"
 #include "detect/stun/stun_message.h"
 
@@ -79,7 +80,7 @@ TEST(PairChecks, WrongSecretAndStrangersGetNothing) {
   // and a never hears a check it could count.
   EXPECT_FALSE(rb.peerAnswerHeard);
   EXPECT_FALSE(ra.peerRequestHeard);
-  std::array<UdpSocket*, 1> sockets{&*stranger};
+  const std::array<Waitable, 1> sockets{*stranger};
   EXPECT_FALSE(waitForReadable(sockets, Clock::now() + std::chrono::milliseconds(200)));
 }
 

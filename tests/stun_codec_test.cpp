@@ -131,7 +131,7 @@ TEST(BindingReply, ReadsTheMappedEndpointByTheRules) {
        message(0x0101, kId, {attribute(kAttrMappedAddress, longMapped)}), "198.51.100.7:4000"},
       {"mapped of family and port, no address",
        message(0x0101, kId, {attribute(kAttrMappedAddress, {0, 1, 0x0d, 0x96})}),
-       "未提取到映射地址"},
+       "no mapped address"},
       {"mapped family word 0x0101",
        message(0x0101, kId, {attribute(kAttrMappedAddress, familyHighByte)}), "no mapped address"},
       {"mapped claims ipv4 with 16 bytes",

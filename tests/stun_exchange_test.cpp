@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 #include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 

@@ -28,7 +28,7 @@ void startDetectTask(DetectRun run) {
     EnableWindow(hButton, TRUE);
   });
   // No thread, no run: the button must not stay disabled for a run that never started.
-  if (noThread)
+  if (noThread.failed())
     EnableWindow(hButton, TRUE);
 }
 

@@ -240,8 +240,6 @@ enum class MessageId : std::uint16_t {
   EngineNotSentPacing,          // {0}: the limit, {1}: the server
   EngineCannotSend,             // {0}: endpoint, {1}: the system's error text
   EngineResent,                 // {0}: endpoint, {1}: ms, {2}: the copy's number
-  EngineDroppedLong,            // {0}: sender, {1}: bytes
-  EngineDroppedNotStun,         // {0}: sender, {1}: the decoder's error text
   EngineErrorResponse,          // {0}: sender
   EngineErrorResponseCode,      // {0}: sender, {1}: the error code
   EngineNoMapped,               // {0}: sender, {1}: the decoder's error text

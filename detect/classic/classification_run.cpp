@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 #include "detect/servers/discovery_in_order.h"
 

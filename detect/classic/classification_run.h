@@ -9,7 +9,7 @@
 #include "detect/base/message.h"
 #include "detect/base/run_outcome.h"
 #include "detect/base/sinks.h"
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 #include "detect/net/reachability.h"
 #include "detect/servers/discovery.h"
 #include "detect/servers/server_selection.h"

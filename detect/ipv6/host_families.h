@@ -11,6 +11,7 @@
 #include "detect/base/result.h"
 #include "detect/ipv6/nat64_prefix.h"
 #include "detect/net/local_addresses.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {

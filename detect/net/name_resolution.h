@@ -1,18 +1,36 @@
-// The list's names resolved all at once, under one absolute deadline. The system resolver has no
-// deadline of its own to give: with a resolver that never answers, glibc waits ten seconds a name
-// before it gives up, and Windows as long. Each name is looked up on a thread of its own, and
+// Names and address literals made endpoints: one name through the system resolver, a literal
+// without it, and the list's names all at once under one absolute deadline. The system resolver
+// has no deadline of its own to give: with a resolver that never answers, glibc waits ten seconds a
+// name before it gives up, and Windows as long. Each name is looked up on a thread of its own, and
 // whatever has not answered by the deadline is reported as timed out and left behind.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
-#include "detect/net/udp_socket.h"
 
 namespace zelvo {
+
+// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first;
+// but where the host has no route toward that family and one toward the other (an IPv6-only host
+// behind NAT64 and DNS64), the first address of the other family (chooseSendableAddress).
+Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
+
+// "host:port" for the IPv6 diagnosis: the first IPv6 address only, an IPv6 literal as it is.
+Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort);
+
+// Every IPv6 address the system resolver answers for `host` (its AAAA records, or what DNS64
+// made of its A records), in its order.
+Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host);
+
+// "host:port" whose host is an address literal, read without asking a resolver: it cannot block
+// or time out. None for a name (or anything unreadable), which is left to the resolver.
+std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort);
 
 // Looks up one "host:port", for as long as it takes. Called on a thread of its own, which may
 // outlive the caller of resolveNames: it must own whatever it uses.

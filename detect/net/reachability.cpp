@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "detect/net/udp_socket.h"
+
 namespace zelvo {
 
 namespace {

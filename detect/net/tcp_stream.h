@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
-#include "detect/net/udp_socket.h"
 
 namespace zelvo {
 
@@ -32,6 +32,7 @@ class TcpStream {
   Result<std::size_t> receiveSome(std::span<std::uint8_t> buffer, Deadline deadline);
 
  private:
+  friend class Waitable;
   using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
   explicit TcpStream(Handle handle) : handle_(handle) {}

@@ -1,6 +1,6 @@
-// The one place where the detection core meets the operating system's network stack. Each platform
-// implements this header in its own file (udp_socket_posix.cpp, udp_socket_windows.cpp); nothing
-// above it knows whether it runs on Linux or Windows.
+// The UDP socket every STUN exchange goes through, and the route a datagram would take. Each
+// platform implements this header in its own file (udp_socket_posix.cpp, udp_socket_windows.cpp);
+// nothing above it knows whether it runs on Linux or Windows.
 #pragma once
 
 #include <chrono>
@@ -8,16 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
+#include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
 
 namespace zelvo {
-
-using Clock = std::chrono::steady_clock;
-using Deadline = Clock::time_point;
 
 struct Datagram {
   std::size_t size = 0;
@@ -66,8 +62,7 @@ class UdpSocket {
   // marked truncated, never as if it were whole.
   Result<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
 
-  friend Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets,
-                                             Deadline deadline);
+  friend class Waitable;
 
  private:
   using Handle = std::intptr_t;  // an int on POSIX, a SOCKET on Windows
@@ -79,26 +74,6 @@ class UdpSocket {
   bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
   std::optional<Deadline> deadline_;
 };
-
-// Waits until one of `sockets` has a datagram to read, or the deadline passes (a TimedOut error):
-// the index of a ready one. Lets one thread keep several sockets' transactions going at once.
-Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline);
-
-// Resolves "host:port" for UDP: the first IPv4 address of the resolver's answer, else its first;
-// but where the host has no route toward that family and one toward the other (an IPv6-only host
-// behind NAT64 and DNS64), the first address of the other family (chooseSendableAddress).
-Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort);
-
-// "host:port" for the IPv6 diagnosis: the first IPv6 address only, an IPv6 literal as it is.
-Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort);
-
-// Every IPv6 address the system resolver answers for `host` (its AAAA records, or what DNS64
-// made of its A records), in its order.
-Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host);
-
-// "host:port" whose host is an address literal, read without asking a resolver: it cannot block
-// or time out. None for a name (or anything unreadable), which is left to the resolver.
-std::optional<Endpoint> numericUdpEndpoint(const std::string& hostPort);
 
 // The address of this host from which datagrams to `destination` leave, found by routing, without
 // sending anything.

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
@@ -154,35 +153,6 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
     if (static_cast<std::size_t>(n) > buffer.size())
       return Datagram{buffer.size(), fromSocketAddress(from), true};
     return Datagram{static_cast<std::size_t>(n), fromSocketAddress(from)};
-  }
-}
-
-Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline) {
-  std::vector<pollfd> polled;
-  polled.reserve(sockets.size());
-  for (UdpSocket* socket : sockets)
-    polled.push_back(pollfd{static_cast<int>(socket->handle_), POLLIN, 0});
-  for (bool last = false;;) {
-    if (last)
-      return deadlinePassed();
-    auto remaining = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-    // Past the deadline, one look without waiting, as for a single socket.
-    if (remaining <= std::chrono::nanoseconds::zero()) {
-      remaining = std::chrono::nanoseconds::zero();
-      last = true;
-    }
-    remaining -= remaining / 1000;  // the same oversleep allowance as a single socket's wait
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(remaining);
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(seconds.count());
-    wait.tv_nsec = static_cast<long>((remaining - seconds).count());
-    const int ready = ::ppoll(polled.data(), polled.size(), &wait, nullptr);
-    if (ready < 0 && errno != EINTR)
-      return systemError("ppoll");
-    for (std::size_t i = 0; ready > 0 && i < polled.size(); ++i) {
-      if ((polled[i].revents & (POLLIN | POLLERR)) != 0)
-        return i;
-    }
   }
 }
 

@@ -168,37 +168,6 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
   }
 }
 
-Result<std::size_t> waitForReadable(std::span<UdpSocket* const> sockets, Deadline deadline) {
-  if (sockets.size() > FD_SETSIZE)
-    return Error("select: more sockets than one wait can hold");
-  for (bool last = false;;) {
-    if (last)
-      return deadlinePassed();
-    auto remaining = deadline - Clock::now();
-    // Past the deadline, one look without waiting, as for a single socket.
-    if (remaining <= Clock::duration::zero()) {
-      remaining = Clock::duration::zero();
-      last = true;
-    }
-    // Rounded up, so select never wakes a hair early and spins until the deadline.
-    const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
-    timeval timeout{};
-    timeout.tv_sec = static_cast<long>(us / 1'000'000);
-    timeout.tv_usec = static_cast<long>(us % 1'000'000);
-    fd_set set;
-    FD_ZERO(&set);
-    for (UdpSocket* socket : sockets)
-      FD_SET(native(socket->handle_), &set);
-    const int ready = select(0, &set, nullptr, nullptr, &timeout);
-    if (ready == SOCKET_ERROR)
-      return systemError("select");
-    for (std::size_t i = 0; ready > 0 && i < sockets.size(); ++i) {
-      if (FD_ISSET(native(sockets[i]->handle_), &set))
-        return i;
-    }
-  }
-}
-
 Result<IpAddress> localAddressToward(const Endpoint& destination) {
   platform::startSockets();
   const Endpoint plain{destination.address.unmapped(), destination.port};

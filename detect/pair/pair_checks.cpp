@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "detect/classic/stun_exchange.h"
+#include "detect/net/socket_wait.h"
 #include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_datagram.h"
 #include "detect/stun/stun_integrity.h"
+#include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
 
@@ -91,7 +93,7 @@ class CheckLoop {
         sendDueChecks(now);
       }
       const Deadline wake = std::min(stop, nextWake(chosen, burstStart, burstQueued));
-      std::array<UdpSocket*, 1> sockets{&socket_};
+      const std::array<Waitable, 1> sockets{socket_};
       if (auto ready = waitForReadable(sockets, wake); ready)
         receive();
       else if (Clock::now() < wake)
@@ -227,18 +229,21 @@ class CheckLoop {
   void receive() {
     std::array<std::uint8_t, kStunReceiveBufferSize> buffer{};
     auto got = socket_.receiveFrom(buffer);
-    if (!got || got->truncated)
+    if (!got)
       return;
     const auto bytes = std::span<const std::uint8_t>(buffer).first(got->size);
-    if (!verifyFingerprint(bytes))
+    // The peer's checks, and answers to checks of ours still pending; anything else is dropped.
+    const StunDatagram sorted =
+        classifyStunDatagram(bytes, got->truncated, [&](const StunMessage& m) {
+          return m.type == kStunBindingRequest ||
+                 (m.type == kStunBindingSuccess && pending_.count(m.transactionId) != 0);
+        });
+    if (sorted.kind != StunDatagramKind::Ours || !verifyFingerprint(bytes))
       return;  // not one of ours: a STUN server's keep-alive answer, or junk
-    auto message = decodeStunMessage(bytes);
-    if (!message)
-      return;
-    if (message->type == kStunBindingRequest)
-      onRequest(got->from, bytes, *message);
-    else if (message->type == kStunBindingSuccess)
-      onAnswer(got->from, bytes, *message);
+    if (sorted.message->type == kStunBindingRequest)
+      onRequest(got->from, bytes, *sorted.message);
+    else
+      onAnswer(got->from, bytes, *sorted.message);
   }
 
   void onRequest(const Endpoint& from, std::span<const std::uint8_t> bytes,

@@ -1,8 +1,9 @@
 #include "detect/pair/pair_session.h"
 
 #include "detect/base/secure_random.h"
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 
 namespace zelvo {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/report_groups.h"

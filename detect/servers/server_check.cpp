@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
 #include "detect/servers/redirect_check.h"
 

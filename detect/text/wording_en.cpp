@@ -489,10 +489,6 @@ const char* english(MessageId id) {
       return "cannot send to {0}: {1}";
     case MessageId::EngineResent:
       return "{0}: no reply after {1} ms, request sent again (copy {2})";
-    case MessageId::EngineDroppedLong:
-      return "{0}: dropped a datagram longer than {1} bytes";
-    case MessageId::EngineDroppedNotStun:
-      return "{0}: dropped a datagram that is not STUN ({1})";
     case MessageId::EngineErrorResponse:
       return "{0} answered with an error response";
     case MessageId::EngineErrorResponseCode:

@@ -453,10 +453,6 @@ const char* chinese(MessageId id) {
       return "无法发送到 {0}: {1}";
     case MessageId::EngineResent:
       return "{0}: {1} ms 内没有回应, 重发请求 (第 {2} 次)";
-    case MessageId::EngineDroppedLong:
-      return "{0}: 丢弃了超过 {1} 字节的数据报";
-    case MessageId::EngineDroppedNotStun:
-      return "{0}: 丢弃了非 STUN 数据报 ({1})";
     case MessageId::EngineErrorResponse:
       return "{0} 回应了错误响应 (error response)";
     case MessageId::EngineErrorResponseCode:

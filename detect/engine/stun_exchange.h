@@ -2,7 +2,6 @@
 // come, and at most 2.5 seconds from the first copy for the matching reply.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -13,18 +12,10 @@
 #include "detect/base/result.h"
 #include "detect/base/sinks.h"
 #include "detect/net/udp_socket.h"
+#include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
 
-constexpr std::chrono::nanoseconds kStunReplyTimeout{2'500'000'000};
-constexpr std::size_t kStunReceiveBufferSize = 1024;
-
-// When the copies of a request leave, counted from the first: RFC 5389 section 7.2.1 with an
-// initial RTO of 250 ms. One lost datagram costs a quarter of a second, not the verdict; a server
-// that never answers still costs exactly the window.
-constexpr std::array<std::chrono::milliseconds, 4> kStunRetransmitSchedule{
-    std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(750),
-    std::chrono::milliseconds(1750)};
 
 struct StunReply {
   MappedEndpoint mapped;  // what the server saw

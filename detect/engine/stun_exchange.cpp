@@ -1,10 +1,11 @@
-#include "detect/classic/stun_exchange.h"
+#include "detect/engine/stun_exchange.h"
 
 #include <algorithm>
 #include <array>
 
 #include "detect/stun/change_request.h"
 #include "detect/stun/mapped_address.h"
+#include "detect/stun/stun_datagram.h"
 #include "detect/stun/stun_message.h"
 
 namespace zelvo {
@@ -91,29 +92,26 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
         return datagram.error();  // the window has closed
       continue;                   // time for the next copy
     }
-    const std::string from = datagram->from.text();
     // Neither a datagram that did not fit nor one that is not STUN is the reply: a stranger's
-    // junk must not end the wait for it. A long one is never read shortened either.
-    if (datagram->truncated) {
-      trace(Message(MessageId::StunDroppedTooLong, {from, std::to_string(buffer.size())}));
+    // junk must not end the wait for it. A late reply to an earlier exchange, or a stranger's,
+    // is not ours either: keep waiting.
+    const StunDatagram sorted =
+        classifyStunDatagram(std::span(buffer).first(datagram->size), datagram->truncated,
+                             [&](const StunMessage& m) { return m.transactionId == id; });
+    if (sorted.kind != StunDatagramKind::Ours) {
+      if (auto dropped = droppedUnread(sorted, datagram->from, buffer.size()))
+        trace(*dropped);
       continue;
     }
-    auto message = decodeStunMessage(std::span(buffer).first(datagram->size));
-    if (!message) {
-      trace(Message(MessageId::StunDroppedNotStun, {from, message.error().message()}));
-      continue;
-    }
-    // A late reply to an earlier exchange, or a stranger's: not ours, keep waiting.
-    if (message->transactionId != id)
-      continue;
+    const StunMessage& message = *sorted.message;
 
-    auto mapped = readMappedEndpoint(*message);
+    auto mapped = readMappedEndpoint(message);
     if (!mapped)
       return mapped.error();
     return StunReply{mapped.value(),
                      datagram->from,
-                     readAlternateAddress(*message),
-                     readResponseOrigin(*message),
+                     readAlternateAddress(message),
+                     readResponseOrigin(message),
                      static_cast<int>(copiesSent),
                      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)};
   }

@@ -1,0 +1,54 @@
+#include "detect/net/socket_headers.h"
+
+#include <chrono>
+
+#include "detect/net/socket_platform.h"
+#include "detect/net/socket_wait.h"
+
+namespace zelvo {
+
+namespace {
+
+using platform::systemError;
+
+SOCKET native(std::intptr_t handle) {
+  return static_cast<SOCKET>(handle);
+}
+
+}  // namespace
+
+// A closed or reset stream shows in the read set too, so a stream's end wakes the wait as its
+// bytes do.
+Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline deadline) {
+  if (sockets.size() > FD_SETSIZE)
+    return Error("select: more sockets than one wait can hold");
+  for (bool last = false;;) {
+    if (last)
+      return deadlinePassed();
+    auto remaining = deadline - Clock::now();
+    // Past the deadline, one look without waiting: a process that was not scheduled until after
+    // its deadline must not ignore what was queued in time.
+    if (remaining <= Clock::duration::zero()) {
+      remaining = Clock::duration::zero();
+      last = true;
+    }
+    // Rounded up, so select never wakes a hair early and spins until the deadline.
+    const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
+    timeval timeout{};
+    timeout.tv_sec = static_cast<long>(us / 1'000'000);
+    timeout.tv_usec = static_cast<long>(us % 1'000'000);
+    fd_set set;
+    FD_ZERO(&set);
+    for (const Waitable& socket : sockets)
+      FD_SET(native(socket.handle()), &set);
+    const int ready = select(0, &set, nullptr, nullptr, &timeout);
+    if (ready == SOCKET_ERROR)
+      return systemError("select");
+    for (std::size_t i = 0; ready > 0 && i < sockets.size(); ++i) {
+      if (FD_ISSET(native(sockets[i].handle()), &set))
+        return i;
+    }
+  }
+}
+
+}  // namespace zelvo
