@@ -66,7 +66,8 @@ TEST(PollLoop, TellsEachTransportOfItsOwnSocketOnly) {
 
     UdpSocket sender = test::boundSocket({IpAddress::v4({127, 0, 0, 1}), 0});
     const std::uint8_t byte = 1;
-    ASSERT_FALSE(sender.sendTo(transports[c.transport]->endpoint(c.socket), std::span(&byte, 1)).failed());
+    ASSERT_FALSE(
+        sender.sendTo(transports[c.transport]->endpoint(c.socket), std::span(&byte, 1)).failed());
     const Deadline start = Clock::now();
     EXPECT_FALSE(loop.run().failed());
     EXPECT_LT(Clock::now() - start, 4s) << "ended by the read, not by the deadline";

@@ -42,9 +42,11 @@ TEST(SocketWait, WakesForWhicheverSocketOfEitherKindHasSomethingToRead) {
     auto stream = TcpStream::connect(server.endpoint(), Clock::now() + 2s);
     ASSERT_TRUE(stream.ok()) << stream.error().message();
     const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
-    ASSERT_FALSE(stream->sendAll(
-        std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()),
-        Clock::now() + 2s).failed());
+    ASSERT_FALSE(stream
+                     ->sendAll(std::span(reinterpret_cast<const std::uint8_t*>(request.data()),
+                                         request.size()),
+                               Clock::now() + 2s)
+                     .failed());
 
     const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
     std::vector<UdpSocket> udp;
@@ -53,7 +55,8 @@ TEST(SocketWait, WakesForWhicheverSocketOfEitherKindHasSomethingToRead) {
     if (c.datagramTo) {
       UdpSocket sender = test::boundSocket(loopback);
       const std::uint8_t byte = 7;
-      ASSERT_FALSE(sender.sendTo(*udp[*c.datagramTo].localEndpoint(), std::span(&byte, 1)).failed());
+      ASSERT_FALSE(
+          sender.sendTo(*udp[*c.datagramTo].localEndpoint(), std::span(&byte, 1)).failed());
     }
 
     const std::array<Waitable, 3> sockets{udp[0], udp[1], *stream};

@@ -16,7 +16,6 @@
 
 namespace zelvo {
 
-
 struct StunReply {
   MappedEndpoint mapped;  // what the server saw
   Endpoint responder;     // where the reply came from, which tells whether a change was honoured

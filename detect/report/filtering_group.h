@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "detect/base/result.h"
-#include "detect/servers/server_selection.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/report/group_host.h"
 #include "detect/report/observations.h"
+#include "detect/servers/server_selection.h"
 
 namespace zelvo {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "detect/base/result.h"
-#include "detect/servers/server_selection.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/report/group_host.h"
 #include "detect/report/observations.h"
+#include "detect/servers/server_selection.h"
 
 namespace zelvo {
 

@@ -47,8 +47,7 @@ InOrderDiscovery discoverInOrder(const std::vector<NameResolution>& names, const
   ServerSelection selection;
   for (const auto& [name, endpoint] : names) {
     if (!endpoint) {
-      note(Message(MessageId::ClassicCannotResolve,
-                   {name, whyUnresolved(name, endpoint.error())}));
+      note(Message(MessageId::ClassicCannotResolve, {name, whyUnresolved(name, endpoint.error())}));
       continue;
     }
     if (auto why = whyNotAsked(name, *endpoint, out.contacted, selection)) {
