@@ -74,7 +74,9 @@ SharedNat sharedNatOf(const PairCode& own, const PairCode& peer, std::optional<b
     for (const Candidate& b : peer.candidates) {
       if (a.kind != b.kind)
         continue;
-      if (a.kind == CandidateKind::ServerReflexive && a.endpoint.address == b.endpoint.address)
+      // Two open hosts with one address are one host, which no NAT stands between.
+      if (a.kind == CandidateKind::ServerReflexive && a.endpoint.address == b.endpoint.address &&
+          own.nat != NatSummary::Open)
         shared.samePublicAddress = true;
       if (a.kind == CandidateKind::Host && onOneNetwork(a.endpoint.address, b.endpoint.address))
         shared.hostsOnOneNetwork = true;
