@@ -127,133 +127,96 @@ TEST(PairVerdict, FromTheRecord) {
   using M = MessageId;
   using R = PairResult;
   const SharedNat noHairpin{true, false, false};
-  const struct {
-    const char* name;
+  struct Given {
     N own, peer;
     SharedNat shared;
     Heard heard;
     bool ipv6;
+  };
+  struct Want {
     R result;
     bool disagrees;
+  };
+  const struct {
+    const char* name;
+    Given given;
+    Want want;
     std::vector<M> said, unsaid;
   } cases[] = {
       {"a pair against the prediction",
-       N::Symmetric,
-       N::Symmetric,
-       {},
-       Heard::Pair,
-       false,
-       R::Direct,
-       true,
+       {N::Symmetric, N::Symmetric, {}, Heard::Pair, false},
+       {R::Direct, true},
        {},
        {}},
       {"a pair where nothing could be told",
-       N::Unknown,
-       N::FullCone,
-       {},
-       Heard::Pair,
-       false,
-       R::Direct,
-       false,
+       {N::Unknown, N::FullCone, {}, Heard::Pair, false},
+       {R::Direct, false},
        {},
        {}},
-      {"both symmetric, silent: the friend never ran",
-       N::Symmetric,
-       N::Symmetric,
-       {},
-       Heard::Nothing,
-       true,
-       R::PeerNotHeard,
-       false,
+      {"both symmetric, silent: as the NAT types predict",
+       {N::Symmetric, N::Symmetric, {}, Heard::Nothing, true},
+       {R::NoDirectPath, false},
+       {M::PairReasonNothingHeard, M::PairPredictBothSymmetric, M::PairHelpPortControl,
+        M::PairHelpIpv6, M::PairHelpRelay},
+       {M::PairReasonNotStarted}},
+      {"cones, silent: the friend never ran",
+       {N::PortRestrictedCone, N::RestrictedCone, {}, Heard::Nothing, true},
+       {R::PeerNotHeard, false},
        {M::PairReasonNotStarted, M::PairReasonEarlyChecks, M::PairHelpRetryTogether},
-       {M::PairHelpRelay, M::PairHelpPortControl, M::PairPredictBothSymmetric}},
-      {"cones, silent: no disagreement, no relay",
-       N::FullCone,
-       N::PortRestrictedCone,
-       {},
-       Heard::Nothing,
-       false,
-       R::PeerNotHeard,
-       false,
-       {M::PairReasonNotStarted},
-       {M::PairHelpRelay, M::PairHelpFirewall}},
+       {M::PairHelpRelay, M::PairHelpIpv6, M::PairHelpFirewall}},
       {"an open host, silent: its own NAT moved nothing",
-       N::Open,
-       N::PortRestrictedCone,
-       {},
-       Heard::Nothing,
-       false,
-       R::PeerNotHeard,
-       false,
+       {N::Open, N::PortRestrictedCone, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
        {M::PairReasonNotStarted},
        {M::PairReasonEarlyChecks}},
+      {"uncertain prediction, silent",
+       {N::Unknown, N::Symmetric, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted},
+       {M::PairHelpRelay}},
       {"cones, only their checks",
-       N::FullCone,
-       N::PortRestrictedCone,
-       {},
-       Heard::TheirChecks,
-       false,
-       R::NoDirectPath,
-       true,
+       {N::FullCone, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
+       {R::NoDirectPath, true},
        {M::PairReasonOnlyTheirChecks, M::PairHelpFirewall, M::PairHelpRelay},
        {M::PairHelpIpv6, M::PairHelpPortControl}},
       {"cones, heard both ways on different addresses",
-       N::PortRestrictedCone,
-       N::PortRestrictedCone,
-       {},
-       Heard::BothApart,
-       false,
-       R::NoDirectPath,
-       true,
+       {N::PortRestrictedCone, N::PortRestrictedCone, {}, Heard::BothApart, false},
+       {R::NoDirectPath, true},
        {M::PairReasonHeardApart},
        {M::PairReasonOnlyTheirChecks, M::PairReasonOnlyTheirAnswers}},
       {"only the peer symmetric, only their answers",
-       N::FullCone,
-       N::Symmetric,
-       {},
-       Heard::TheirAnswers,
-       false,
-       R::NoDirectPath,
-       true,
+       {N::FullCone, N::Symmetric, {}, Heard::TheirAnswers, false},
+       {R::NoDirectPath, true},
        {M::PairReasonOnlyTheirAnswers, M::PairHelpPortControl},
        {M::PairHelpFirewall}},
       {"only we symmetric, as predicted",
-       N::Symmetric,
-       N::PortRestrictedCone,
-       {},
-       Heard::TheirChecks,
-       true,
-       R::NoDirectPath,
-       false,
+       {N::Symmetric, N::PortRestrictedCone, {}, Heard::TheirChecks, true},
+       {R::NoDirectPath, false},
        {M::PairPredictPortFilterMeetsSymmetric, M::PairHelpPortControl, M::PairHelpIpv6},
        {}},
       {"uncertain prediction, no pair",
-       N::Unknown,
-       N::PortRestrictedCone,
-       {},
-       Heard::TheirChecks,
-       false,
-       R::NoDirectPath,
-       false,
+       {N::Unknown, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
+       {R::NoDirectPath, false},
        {M::PairHelpRelay},
        {M::PairHelpFirewall, M::PairHelpPortControl, M::PairPredictUnknown}},
-      {"one NAT, two LANs, no hairpinning",
-       N::PortRestrictedCone,
-       N::PortRestrictedCone,
-       noHairpin,
-       Heard::TheirAnswers,
-       false,
-       R::NoDirectPath,
-       false,
-       {M::PairPredictSharedNoHairpin, M::PairHelpSharedNat},
+      {"one NAT, two LANs, no hairpinning, silent",
+       {N::PortRestrictedCone, N::PortRestrictedCone, noHairpin, Heard::Nothing, false},
+       {R::NoDirectPath, false},
+       {M::PairReasonNothingHeard, M::PairPredictSharedNoHairpin, M::PairHelpSharedNat},
        {M::PairHelpFirewall, M::PairHelpPortControl}},
+      {"one NAT, two LANs, no hairpinning, their answers",
+       {N::PortRestrictedCone, N::PortRestrictedCone, noHairpin, Heard::TheirAnswers, false},
+       {R::NoDirectPath, false},
+       {M::PairPredictSharedNoHairpin, M::PairHelpSharedNat},
+       {M::PairHelpFirewall}},
   };
   for (const auto& c : cases) {
+    const Given& g = c.given;
     const PairVerdict v =
-        decidePair(predictPair(c.own, c.peer, c.shared), recordOf(c.heard), c.own, c.peer, c.ipv6);
-    EXPECT_EQ(v.result, c.result) << c.name;
-    EXPECT_EQ(v.disagrees, c.disagrees) << c.name;
-    if (c.result == R::Direct) {
+        decidePair(predictPair(g.own, g.peer, g.shared), recordOf(g.heard), g.own, g.peer, g.ipv6);
+    EXPECT_EQ(v.result, c.want.result) << c.name;
+    EXPECT_EQ(v.disagrees, c.want.disagrees) << c.name;
+    if (c.want.result == R::Direct) {
       EXPECT_TRUE(v.reasons.empty()) << c.name;
     }
     for (M id : c.said)

@@ -347,6 +347,7 @@ enum class MessageId : std::uint16_t {
   PairPredictConeTakesNewPort,
   PairPredictPredictedPort,
   PairPredictPortFilterMeetsSymmetric,
+  PairReasonNothingHeard,  // silence where the NAT types predict it
   PairReasonOnlyTheirChecks,
   PairReasonOnlyTheirAnswers,
   PairHelpPortControl,

@@ -45,7 +45,9 @@ Prediction predictShared(const SharedNat& shared) {
 
 // The one thing seen on the wire, first: it is the ground the rest stands on.
 void addWhatWasHeard(const CheckRecord& record, std::vector<Message>& reasons) {
-  if (record.peerRequestHeard && !record.peerAnswerHeard)
+  if (!record.peerRequestHeard && !record.peerAnswerHeard)
+    reasons.push_back(Message(MessageId::PairReasonNothingHeard));
+  else if (record.peerRequestHeard && !record.peerAnswerHeard)
     reasons.push_back(Message(MessageId::PairReasonOnlyTheirChecks));
   else if (!record.peerRequestHeard)
     reasons.push_back(Message(MessageId::PairReasonOnlyTheirAnswers));
@@ -136,7 +138,10 @@ PairVerdict decidePair(const Prediction& prediction, const CheckRecord& record, 
     v.disagrees = prediction.expected == Expectation::NoDirectPath;
     return v;
   }
-  if (!record.peerRequestHeard && !record.peerAnswerHeard)
+  // Silence where the NAT types promised a path (or could not tell) says nothing of them: the
+  // friend's side most likely never ran. Where they promised none, it is what they promised.
+  if (!record.peerRequestHeard && !record.peerAnswerHeard &&
+      prediction.expected != Expectation::NoDirectPath)
     return peerNotHeard(own);
   v.result = PairResult::NoDirectPath;
   v.disagrees = prediction.expected == Expectation::Direct;

@@ -716,6 +716,9 @@ const char* english(MessageId id) {
     case MessageId::PairPredictPortFilterMeetsSymmetric:
       return "one NAT changes the port per destination and the other only lets in the exact port "
              "it sent to: a relay (TURN) is needed";
+    case MessageId::PairReasonNothingHeard:
+      return "no check of the peer's arrived and none of ours was answered, as the two NAT types "
+             "predict";
     case MessageId::PairReasonOnlyTheirChecks:
       return "the peer's checks arrived, but no answer to ours came back";
     case MessageId::PairReasonOnlyTheirAnswers:

@@ -670,6 +670,8 @@ const char* chinese(MessageId id) {
       return "一方 NAT 按可预测的步长更换端口, 因此会尝试它接下来的端口";
     case MessageId::PairPredictPortFilterMeetsSymmetric:
       return "一方 NAT 按目标更换端口, 另一方只允许其联系过的确切端口进入: 需要中继 (TURN)";
+    case MessageId::PairReasonNothingHeard:
+      return "没有收到对方的检测包, 我方的检测也无应答, 与双方 NAT 类型的预测一致";
     case MessageId::PairReasonOnlyTheirChecks:
       return "收到了对方的检测包, 但我方的检测没有收到应答";
     case MessageId::PairReasonOnlyTheirAnswers:
