@@ -790,8 +790,8 @@ const char* english(MessageId id) {
       return "your friend's checks came from {0} and {1} answered ours, but no one address did "
              "both, so no path was confirmed both ways";
     case MessageId::PairHelpRetryTogether:
-      return "what would help: run the test again and press Enter at about the same moment, within "
-             "a second or two of each other";
+      return "what would help: run the test again, and both of you press Enter at the same moment "
+             "(count down together)";
     case MessageId::PairPredictSharedLan:
       return "you share one public address, and your own addresses are on one local network, so "
              "the checks go across it";

@@ -738,7 +738,7 @@ const char* chinese(MessageId id) {
       return "对方的检测包来自 {0}, {1} 应答了我方的检测, 但没有同一个地址两者兼有, "
              "因此没有双向确认的路径";
     case MessageId::PairHelpRetryTogether:
-      return "可能有帮助: 重新测试, 双方几乎同时 (相差一两秒内) 按回车";
+      return "可能有帮助: 重新测试, 双方在同一时刻按回车 (一起倒数)";
     case MessageId::PairPredictSharedLan:
       return "你们共用同一个公网地址, 且本机地址在同一局域网内, 检测包经局域网直达";
     case MessageId::PairPredictSharedHairpin:

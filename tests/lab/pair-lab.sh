@@ -3,7 +3,8 @@
 # and hand each other their codes through files, as two people would through a chat. For every
 # pair of NAT classes the result must match the prediction table of the README; then the cases:
 # a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
-# a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, and cells
+# a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, codes read
+# 5 s apart between two MASQUERADE NATs, and cells
 # with one side under Wine.
 #
 #   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
@@ -19,7 +20,7 @@
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
 #   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
 #   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host,
-#   bad-paste, quit, shared; KIND-A: linux, or wine for side A under Wine)
+#   bad-paste, quit, shared, apart; KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
 # (cells at once, default 4).
 # Every namespace and process it makes is removed on every way out.
@@ -288,6 +289,7 @@ cell() {
     *) echo "$code2" >"$dir/peer1" ;;
   esac
   [[ $case == late ]] && sleep 10
+  [[ $case == apart ]] && sleep 5
   # B, whose own code never reached A, gets none: A's checks alone go to the third host.
   [[ $case == third-host ]] && code1=x
   # B quits instead of pasting: an empty line, then the end of its input.
@@ -303,7 +305,9 @@ cell() {
   local want2
   case $case in
     wrong-secret) want=no-direct-path ;;
-    third-host | quit) want=peer-not-heard ;;
+    # Codes read 5 s apart between two MASQUERADE NATs: each side's first checks meet the other's
+    # NAT before its own mapping, which then moves; neither hears anything, and the words say why.
+    third-host | quit | apart) want=peer-not-heard ;;
     shared) want=no-direct-path ;;
   esac
   want2=$want
@@ -316,6 +320,9 @@ cell() {
       grep -q "cut short" "$dir/err1" || { ok=FAIL why="no-reason-for-the-bad-paste"; } ;;
     third-host | quit)
       [[ $(cat "$dir/status1") == 6 ]] || { ok=FAIL why="A-exit-$(cat "$dir/status1")"; } ;;
+    apart)
+      jq -r '.reasons[]' "$dir/out2" | grep -q "before this side had opened it" ||
+        { ok=FAIL why="no-word-of-the-early-checks"; } ;;
     shared)
       [[ $(jq -r .prediction.result "$dir/out1") == no-direct-path ]] ||
         { ok=FAIL why="predicted-$(jq -r .prediction.result "$dir/out1")"; }
@@ -367,6 +374,7 @@ else
   jobs_list+=("port-restricted port-restricted bad-paste linux")
   jobs_list+=("port-restricted port-restricted quit linux")
   jobs_list+=("port-restricted port-restricted shared linux")
+  jobs_list+=("port-restricted port-restricted apart linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
