@@ -58,6 +58,7 @@ constexpr int kExitSocketFailed = 4;
 constexpr int kExitUsage = 64;        // EX_USAGE of sysexits.h
 constexpr int kExitNoDirectPath = 5;  // --pair: the peers could not reach each other
 constexpr int kExitBadPeerCode = 65;  // --pair: the pasted code was refused (EX_DATAERR)
+constexpr int kExitPeerNotHeard = 6;  // --pair: nothing of the friend's side arrived, no test ran
 // Interrupted (Ctrl+C, the console closed): what was known so far was printed, marked partial.
 // 128 + SIGINT, as shells report it.
 constexpr int kExitInterrupted = 130;

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "console/console_output.h"
+#include "console/pair_countdown.h"
 #include "console/pair_output.h"
+#include "console/terminal.h"
 #include "console/usage_text.h"
 #include "detect/pair/pair_session.h"
 #include "detect/text/wording.h"
@@ -40,67 +42,130 @@ std::optional<std::string> readCodeLine() {
   return line;
 }
 
-int runPairCommand(const Arguments& args) {
-  const Language language = outputLanguage(args);
-  const std::string name = kProgramName;
-  // With --json, stdout carries the one JSON document; the code and the prompts go to stderr.
-  const auto tell = [&](const std::string& text) {
+namespace {
+
+// Where the words of a run go: with --json, stdout carries the one JSON document, so the code
+// and the prompts go to stderr.
+struct PairConsole {
+  const Arguments& args;
+  Language language;
+
+  void tell(const Message& m) const { tellText(say(m, language)); }
+  void tellText(const std::string& text) const {
     if (args.json)
       writeErrorText(text + "\n");
     else
       writeOutputLine(text);
-  };
-  const auto complain = [&](const Message& m) {
-    writeErrorText(name + ": " + say(m, language) + "\n");
-  };
-
-  if (!args.quiet)
-    tell(say(Message(MessageId::PairPreparing), language));
-  PairSide side = preparePair(pairReportOptions(args));
-  if (side.failure) {
-    complain(side.failure->message);
-    return exitCodeFor(side.failure->outcome);
   }
-  tell(say(Message(MessageId::PairYourNat, {natSummaryName(side.code.nat)}), language));
-  tell(say(Message(MessageId::PairYourCode), language));
-  tell(encodePairCode(side.code));
-
-  std::optional<std::string> line = args.peerCode;
-  {
-    KeepAlive keepAlive(*side.socket, side.primary);
-    if (!line) {
-      tell(say(Message(MessageId::PairAskPeer), language));
-      line = readCodeLine();
-    }
+  void complain(const Message& m) const {
+    writeErrorText(std::string(kProgramName) + ": " + say(m, language) + "\n");
   }
-  if (!line) {
-    complain(Message(MessageId::PairNoPeerCode));
+  int refuse(const Message& why) const {
+    complain(why);
+    if (args.json)
+      writeOutputLine(pairRefusedJson(why, language));
     return kExitBadPeerCode;
   }
-  CodeReading reading = decodePairCode(*line);
-  if (reading.code && reading.code->session == side.code.session)
-    reading = CodeReading{std::nullopt, Message(MessageId::PairCodeOwn)};
-  if (!reading.code) {
-    complain(*reading.problem);
-    return kExitBadPeerCode;
+};
+
+CodeReading readPeerCode(std::string_view line, const SessionId& own) {
+  CodeReading reading = decodePairCode(line);
+  if (reading.code && reading.code->session == own)
+    return CodeReading{std::nullopt, Message(MessageId::PairCodeOwn)};
+  return reading;
+}
+
+// Asks until a code is read or the input ends: a refused paste says why and asks again, so the
+// code already sent to the friend stays good. An empty line is no paste at all.
+CodeReading askForPeerCode(const PairConsole& console, const SessionId& own) {
+  console.tell(Message(MessageId::PairAskPeer));
+  for (;;) {
+    const std::optional<std::string> line = readCodeLine();
+    if (!line)
+      return CodeReading{std::nullopt, Message(MessageId::PairNoPeerCode)};
+    CodeReading reading = readPeerCode(*line, own);
+    if (reading.code)
+      return reading;
+    if (reading.problem->id() == MessageId::PairCodeEmpty)
+      continue;
+    console.complain(*reading.problem);
+    console.tell(Message(MessageId::PairAskAgain));
   }
-  const PairCode& peer = *reading.code;
+}
+
+int exitCodeOf(PairResult result) {
+  switch (result) {
+    case PairResult::Direct:
+      return kExitVerdict;
+    case PairResult::NoDirectPath:
+      return kExitNoDirectPath;
+    case PairResult::PeerNotHeard:
+      break;
+  }
+  return kExitPeerNotHeard;
+}
+
+int checkAndTell(const PairConsole& console, PairSide& side, const PairCode& peer) {
+  const Arguments& args = console.args;
+  const Prediction prediction = predictionFor(side, peer);
   if (!args.json) {
-    for (const std::string& text : pairPredictionText(side.code.nat, peer.nat, language))
+    for (const std::string& text :
+         pairPredictionText(prediction, side.code.nat, peer.nat, console.language))
       writeOutputLine(text);
   }
   if (!args.quiet) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(args.pairWindow);
-    tell(say(Message(MessageId::PairChecking, {std::to_string(seconds.count())}), language));
+    console.tell(Message(MessageId::PairChecking, {std::to_string(seconds.count())}));
   }
-  const PairOutcome outcome = runPair(side, peer, args.pairWindow);
+  const PairOutcome outcome = [&] {
+    Countdown countdown(errorIsTerminal() && !args.verbose && !args.quiet, args.pairWindow,
+                        console.language);
+    return runPair(side, peer, args.pairWindow);
+  }();
   if (args.json) {
-    writeOutputLine(pairJson(side, peer, outcome, language));
+    writeOutputLine(pairJson(side, peer, outcome, console.language));
   } else {
-    for (const std::string& text : pairText(outcome, language))
+    for (const std::string& text : pairText(outcome, console.language))
       writeOutputLine(text);
   }
-  return outcome.verdict.result == PairResult::Direct ? kExitVerdict : kExitNoDirectPath;
+  return exitCodeOf(outcome.verdict.result);
+}
+
+}  // namespace
+
+int runPairCommand(const Arguments& args) {
+  const PairConsole console{args, outputLanguage(args)};
+  // A code given with --peer is read before the NAT test, so a bad one costs no wait.
+  std::optional<PairCode> given;
+  if (args.peerCode) {
+    CodeReading reading = decodePairCode(*args.peerCode);
+    if (!reading.code)
+      return console.refuse(*reading.problem);
+    given = std::move(reading.code);
+  }
+  if (!args.quiet)
+    console.tell(Message(MessageId::PairPreparing));
+  PairSide side = preparePair(pairReportOptions(args));
+  if (side.failure) {
+    console.complain(side.failure->message);
+    return exitCodeFor(side.failure->outcome);
+  }
+  console.tell(Message(MessageId::PairYourNat, {natSummaryWords(side.code.nat)}));
+  console.tell(Message(MessageId::PairYourCode));
+  console.tellText(encodePairCode(side.code));
+
+  CodeReading reading;
+  if (given) {
+    reading = given->session == side.code.session
+                  ? CodeReading{std::nullopt, Message(MessageId::PairCodeOwn)}
+                  : CodeReading{std::move(given), std::nullopt};
+  } else {
+    KeepAlive keepAlive(*side.socket, side.primary);
+    reading = askForPeerCode(console, side.code.session);
+  }
+  if (!reading.code)
+    return console.refuse(*reading.problem);
+  return checkAndTell(console, side, *reading.code);
 }
 
 }  // namespace zelvo

@@ -35,6 +35,43 @@ const char* expectationName(Expectation e) {
   return "uncertain";
 }
 
+const char* resultName(PairResult result) {
+  switch (result) {
+    case PairResult::Direct:
+      return "direct";
+    case PairResult::NoDirectPath:
+      return "no-direct-path";
+    case PairResult::PeerNotHeard:
+      break;
+  }
+  return "peer-not-heard";
+}
+
+// Why a code was refused, as a token a script can branch on in either language.
+const char* refusalName(MessageId id) {
+  switch (id) {
+    case MessageId::PairCodeEmpty:
+      return "empty";
+    case MessageId::PairCodeOtherVersion:
+      return "other-version";
+    case MessageId::PairCodeDamaged:
+      return "damaged";
+    case MessageId::PairCodeTruncated:
+      return "truncated";
+    case MessageId::PairCodeTwice:
+      return "pasted-twice";
+    case MessageId::PairCodeNoCandidates:
+      return "no-candidates";
+    case MessageId::PairCodeOwn:
+      return "own-code";
+    case MessageId::PairNoPeerCode:
+      return "no-input";
+    default:
+      break;
+  }
+  return "not-a-code";
+}
+
 std::string lossText(const CheckRecord& r) {
   if (r.burstSent == 0)
     return "null";
@@ -65,12 +102,34 @@ std::string candidatesJson(const std::vector<Candidate>& candidates) {
 
 }  // namespace
 
-std::vector<std::string> pairPredictionText(NatSummary own, NatSummary peer, Language language) {
-  const Prediction prediction = predictPair(own, peer);
-  return {say(Message(MessageId::PairNats, {natSummaryName(own), natSummaryName(peer)}), language),
-          say(Message(MessageId::PairPrediction,
-                      {expectationMessage(prediction.expected), prediction.reason}),
-              language)};
+Message natSummaryWords(NatSummary summary) {
+  switch (summary) {
+    case NatSummary::Open:
+      return Message(MessageId::PairNatOpen);
+    case NatSummary::FullCone:
+      return Message(MessageId::PairNatFullCone);
+    case NatSummary::RestrictedCone:
+      return Message(MessageId::PairNatRestrictedCone);
+    case NatSummary::PortRestrictedCone:
+      return Message(MessageId::PairNatPortRestrictedCone);
+    case NatSummary::SymmetricPredictable:
+      return Message(MessageId::PairNatSymmetricPredictable);
+    case NatSummary::Symmetric:
+      return Message(MessageId::PairNatSymmetric);
+    case NatSummary::Unknown:
+    case NatSummary::kCount:
+      break;
+  }
+  return Message(MessageId::PairNatUnknown);
+}
+
+std::vector<std::string> pairPredictionText(const Prediction& prediction, NatSummary own,
+                                            NatSummary peer, Language language) {
+  return {
+      say(Message(MessageId::PairNats, {natSummaryWords(own), natSummaryWords(peer)}), language),
+      say(Message(MessageId::PairPrediction,
+                  {expectationMessage(prediction.expected), prediction.reason}),
+          language)};
 }
 
 std::vector<std::string> pairText(const PairOutcome& outcome, Language language) {
@@ -85,7 +144,8 @@ std::vector<std::string> pairText(const PairOutcome& outcome, Language language)
       line(Message(MessageId::PairRttLoss, {rttMs(r), std::to_string(r.burstSent - r.burstAnswered),
                                             std::to_string(r.burstSent)}));
   } else {
-    line(Message(MessageId::PairNoDirect));
+    line(Message(outcome.verdict.result == PairResult::PeerNotHeard ? MessageId::PairPeerNotHeard
+                                                                    : MessageId::PairNoDirect));
     for (const Message& m : outcome.verdict.reasons)
       lines.push_back("  - " + say(m, language));
   }
@@ -121,7 +181,7 @@ std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutco
                .add("result", jsonString(expectationName(outcome.prediction.expected)))
                .add("reason", jsonString(say(outcome.prediction.reason, language)))
                .text())
-      .add("result", jsonString(direct ? "direct" : "no-direct-path"))
+      .add("result", jsonString(resultName(outcome.verdict.result)))
       .add("agrees_with_prediction", outcome.verdict.disagrees ? "false" : "true")
       .add("pair", pair)
       .add("rtt_ms", direct && r.burstAnswered > 0 ? rttMs(r) : "null")
@@ -130,6 +190,16 @@ std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutco
       .add("packets_sent", std::to_string(r.packetsSent))
       .add("duration_ms", std::to_string(outcome.duration.count()))
       .add("reasons", jsonArray(reasons))
+      .text();
+}
+
+std::string pairRefusedJson(const Message& reason, Language language) {
+  return JsonObject()
+      .add("schema", jsonString(kJsonSchema))
+      .add("mode", jsonString("pair"))
+      .add("result", jsonString("code-refused"))
+      .add("refusal", jsonString(refusalName(reason.id())))
+      .add("reason", jsonString(say(reason, language)))
       .text();
 }
 

@@ -91,11 +91,15 @@ TEST(PairCode, RefusesWithTheReason) {
       {"zn2" + text.substr(3), MessageId::PairCodeOtherVersion},
       {"zn9abcdef", MessageId::PairCodeOtherVersion},
       {flipped, MessageId::PairCodeDamaged},
-      {text.substr(0, text.size() - 1), MessageId::PairCodeMalformed},  // odd digit count
-      {text.substr(0, text.size() - 2), MessageId::PairCodeDamaged},    // a byte short
+      {text.substr(0, text.size() - 1), MessageId::PairCodeTruncated},  // odd digit count
+      {text.substr(0, text.size() - 2), MessageId::PairCodeTruncated},  // a byte short
+      {text.substr(0, 60), MessageId::PairCodeTruncated},  // what a narrow chat window shows
       {text + "00", MessageId::PairCodeDamaged},
-      {text.substr(0, 10) + "zz" + text.substr(12), MessageId::PairCodeMalformed},
-      {"zn1", MessageId::PairCodeMalformed},
+      {text + "0", MessageId::PairCodeDamaged},
+      {text.substr(0, 10) + "zz" + text.substr(12), MessageId::PairCodeDamaged},
+      {text + text, MessageId::PairCodeTwice},
+      {text + " " + text, MessageId::PairCodeTwice},
+      {"zn1", MessageId::PairCodeTruncated},
       {longLine, MessageId::PairCodeMalformed},
   };
   for (const auto& c : cases) {

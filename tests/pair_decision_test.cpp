@@ -15,6 +15,8 @@ TEST(PairPrediction, Table) {
     E expected;
   } cases[] = {
       {N::Open, N::Symmetric, E::Direct},
+      {N::Open, N::PortRestrictedCone, E::Direct},
+      {N::Open, N::Open, E::Direct},
       {N::FullCone, N::FullCone, E::Direct},
       {N::FullCone, N::Symmetric, E::Direct},
       {N::RestrictedCone, N::PortRestrictedCone, E::Direct},
@@ -40,6 +42,53 @@ TEST(PairPrediction, SummaryOfAReport) {
   EXPECT_EQ(natSummaryFor(RunOutcome::Symmetric, std::nullopt), N::Symmetric);
   EXPECT_EQ(natSummaryFor(RunOutcome::PortRestrictedCone, false), N::PortRestrictedCone);
   EXPECT_EQ(natSummaryFor(RunOutcome::UdpBlocked, std::nullopt), N::Unknown);
+  EXPECT_EQ(natSummaryFor(RunOutcome::RestrictedCone, std::nullopt), N::RestrictedCone);
+  EXPECT_EQ(natSummaryFor(RunOutcome::OpenInternet, true), N::Open);
+  EXPECT_EQ(natSummaryFor(RunOutcome::FullCone, std::nullopt), N::FullCone);
+}
+
+Candidate candidate(CandidateKind kind, std::array<std::uint8_t, 4> address, std::uint16_t port) {
+  return Candidate{kind, Endpoint{IpAddress::v4(address), port}};
+}
+
+// Two LANs behind one NAT: both codes name its public address, and the NAT types say nothing of
+// whether the checks come back in.
+TEST(PairPrediction, BehindOneNat) {
+  using K = CandidateKind;
+  PairCode a, b;
+  a.candidates = {candidate(K::Host, {10, 0, 1, 2}, 4000),
+                  candidate(K::ServerReflexive, {203, 0, 113, 6}, 4000)};
+  b.candidates = {candidate(K::Host, {10, 0, 2, 2}, 5000),
+                  candidate(K::ServerReflexive, {203, 0, 113, 6}, 5000)};
+  const SharedNat apart = sharedNatOf(a, b, false);
+  EXPECT_TRUE(apart.samePublicAddress);
+  EXPECT_FALSE(apart.hostsOnOneNetwork);
+  PairCode lan = b;
+  lan.candidates[0] = candidate(K::Host, {10, 0, 1, 9}, 5000);
+  EXPECT_TRUE(sharedNatOf(a, lan, false).hostsOnOneNetwork);
+  PairCode elsewhere = b;
+  elsewhere.candidates[1] = candidate(K::ServerReflexive, {198, 51, 100, 7}, 5000);
+  EXPECT_FALSE(sharedNatOf(a, elsewhere, true).samePublicAddress);
+
+  const struct {
+    std::optional<bool> hairpinning;
+    bool oneNetwork;
+    E expected;
+    MessageId reason;
+  } cases[] = {
+      {false, false, E::NoDirectPath, MessageId::PairPredictSharedNoHairpin},
+      {true, false, E::Direct, MessageId::PairPredictSharedHairpin},
+      {std::nullopt, false, E::Uncertain, MessageId::PairPredictSharedUnknown},
+      {false, true, E::Direct, MessageId::PairPredictSharedLan},
+  };
+  for (const auto& c : cases) {
+    const Prediction p = predictPair(N::PortRestrictedCone, N::PortRestrictedCone,
+                                     {true, c.hairpinning, c.oneNetwork});
+    EXPECT_EQ(p.expected, c.expected) << static_cast<int>(c.reason);
+    EXPECT_EQ(p.reason.id(), c.reason);
+    EXPECT_TRUE(p.sharedNat);
+  }
+  EXPECT_FALSE(predictPair(N::PortRestrictedCone, N::PortRestrictedCone).sharedNat);
 }
 
 TEST(PairOpening, HopsOutOfOurNatsOnly) {
@@ -57,38 +106,134 @@ bool has(const PairVerdict& v, MessageId id) {
   return false;
 }
 
+enum class Heard { Nothing, TheirChecks, TheirAnswers, BothApart, Pair };
+
+CheckRecord recordOf(Heard heard) {
+  CheckRecord r;
+  r.peerRequestHeard = heard == Heard::TheirChecks || heard == Heard::BothApart;
+  r.peerAnswerHeard = heard == Heard::TheirAnswers || heard == Heard::BothApart;
+  if (r.peerRequestHeard)
+    r.requestFrom = Endpoint{IpAddress::v4({203, 0, 113, 10}), 40001};
+  if (r.peerAnswerHeard)
+    r.answerFrom = Endpoint{IpAddress::v4({203, 0, 113, 10}), 5000};
+  if (heard == Heard::Pair) {
+    r.peerRequestHeard = r.peerAnswerHeard = true;
+    r.pair = Candidate{CandidateKind::PeerReflexive, Endpoint{IpAddress::v4({1, 2, 3, 4}), 5}};
+  }
+  return r;
+}
+
 TEST(PairVerdict, FromTheRecord) {
-  CheckRecord worked;
-  worked.pair = Candidate{CandidateKind::PeerReflexive, Endpoint{IpAddress::v4({1, 2, 3, 4}), 5}};
-  const PairVerdict direct = decidePair(predictPair(N::Symmetric, N::RestrictedCone), worked,
-                                        N::Symmetric, N::RestrictedCone, false);
-  EXPECT_EQ(direct.result, PairResult::Direct);
-  EXPECT_TRUE(direct.reasons.empty());
-  EXPECT_FALSE(direct.disagrees);
+  using M = MessageId;
+  using R = PairResult;
+  const SharedNat noHairpin{true, false, false};
+  struct Given {
+    N own, peer;
+    SharedNat shared;
+    Heard heard;
+    bool ipv6;
+  };
+  struct Want {
+    R result;
+    bool disagrees;
+  };
+  const struct {
+    const char* name;
+    Given given;
+    Want want;
+    std::vector<M> said, unsaid;
+  } cases[] = {
+      {"a pair against the prediction",
+       {N::Symmetric, N::Symmetric, {}, Heard::Pair, false},
+       {R::Direct, true},
+       {},
+       {}},
+      {"a pair where nothing could be told",
+       {N::Unknown, N::FullCone, {}, Heard::Pair, false},
+       {R::Direct, false},
+       {},
+       {}},
+      {"both symmetric, silent: as the NAT types predict",
+       {N::Symmetric, N::Symmetric, {}, Heard::Nothing, true},
+       {R::NoDirectPath, false},
+       {M::PairReasonNothingHeard, M::PairPredictBothSymmetric, M::PairHelpPortControl,
+        M::PairHelpIpv6, M::PairHelpRelay},
+       {M::PairReasonNotStarted}},
+      {"cones, silent: the friend never ran",
+       {N::PortRestrictedCone, N::RestrictedCone, {}, Heard::Nothing, true},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted, M::PairReasonEarlyChecks, M::PairHelpRetryTogether},
+       {M::PairHelpRelay, M::PairHelpIpv6, M::PairHelpFirewall}},
+      {"an open host, silent: its own NAT moved nothing",
+       {N::Open, N::PortRestrictedCone, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted},
+       {M::PairReasonEarlyChecks}},
+      {"uncertain prediction, silent",
+       {N::Unknown, N::Symmetric, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted},
+       {M::PairHelpRelay}},
+      {"cones, only their checks",
+       {N::FullCone, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
+       {R::NoDirectPath, true},
+       {M::PairReasonOnlyTheirChecks, M::PairHelpFirewall, M::PairHelpRelay},
+       {M::PairHelpIpv6, M::PairHelpPortControl}},
+      {"cones, heard both ways on different addresses",
+       {N::PortRestrictedCone, N::PortRestrictedCone, {}, Heard::BothApart, false},
+       {R::NoDirectPath, true},
+       {M::PairReasonHeardApart},
+       {M::PairReasonOnlyTheirChecks, M::PairReasonOnlyTheirAnswers}},
+      {"only the peer symmetric, only their answers",
+       {N::FullCone, N::Symmetric, {}, Heard::TheirAnswers, false},
+       {R::NoDirectPath, true},
+       {M::PairReasonOnlyTheirAnswers, M::PairHelpPortControl},
+       {M::PairHelpFirewall}},
+      {"only we symmetric, as predicted",
+       {N::Symmetric, N::PortRestrictedCone, {}, Heard::TheirChecks, true},
+       {R::NoDirectPath, false},
+       {M::PairPredictPortFilterMeetsSymmetric, M::PairHelpPortControl, M::PairHelpIpv6},
+       {}},
+      {"uncertain prediction, no pair",
+       {N::Unknown, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
+       {R::NoDirectPath, false},
+       {M::PairHelpRelay},
+       {M::PairHelpFirewall, M::PairHelpPortControl, M::PairPredictUnknown}},
+      {"one NAT, two LANs, no hairpinning, silent",
+       {N::PortRestrictedCone, N::PortRestrictedCone, noHairpin, Heard::Nothing, false},
+       {R::NoDirectPath, false},
+       {M::PairReasonNothingHeard, M::PairPredictSharedNoHairpin, M::PairHelpSharedNat},
+       {M::PairHelpFirewall, M::PairHelpPortControl}},
+      {"one NAT, two LANs, no hairpinning, their answers",
+       {N::PortRestrictedCone, N::PortRestrictedCone, noHairpin, Heard::TheirAnswers, false},
+       {R::NoDirectPath, false},
+       {M::PairPredictSharedNoHairpin, M::PairHelpSharedNat},
+       {M::PairHelpFirewall}},
+  };
+  for (const auto& c : cases) {
+    const Given& g = c.given;
+    const PairVerdict v =
+        decidePair(predictPair(g.own, g.peer, g.shared), recordOf(g.heard), g.own, g.peer, g.ipv6);
+    EXPECT_EQ(v.result, c.want.result) << c.name;
+    EXPECT_EQ(v.disagrees, c.want.disagrees) << c.name;
+    if (c.want.result == R::Direct) {
+      EXPECT_TRUE(v.reasons.empty()) << c.name;
+    }
+    for (M id : c.said)
+      EXPECT_TRUE(has(v, id)) << c.name << ": lacks " << static_cast<int>(id);
+    for (M id : c.unsaid)
+      EXPECT_FALSE(has(v, id)) << c.name << ": says " << static_cast<int>(id);
+  }
+}
 
-  // Against the prediction: said so.
-  EXPECT_TRUE(
-      decidePair(predictPair(N::Symmetric, N::Symmetric), worked, N::Symmetric, N::Symmetric, false)
-          .disagrees);
-
-  CheckRecord silent;
-  const PairVerdict none =
-      decidePair(predictPair(N::Symmetric, N::Symmetric), silent, N::Symmetric, N::Symmetric, true);
-  EXPECT_EQ(none.result, PairResult::NoDirectPath);
-  EXPECT_FALSE(none.disagrees);
-  EXPECT_TRUE(has(none, MessageId::PairReasonNothingHeard));
-  EXPECT_TRUE(has(none, MessageId::PairPredictBothSymmetric));
-  EXPECT_TRUE(has(none, MessageId::PairHelpPortControl));
-  EXPECT_TRUE(has(none, MessageId::PairHelpIpv6));
-
-  CheckRecord oneWay;
-  oneWay.peerRequestHeard = true;
-  const PairVerdict cones = decidePair(predictPair(N::FullCone, N::PortRestrictedCone), oneWay,
-                                       N::FullCone, N::PortRestrictedCone, false);
-  EXPECT_TRUE(cones.disagrees);
-  EXPECT_TRUE(has(cones, MessageId::PairReasonOnlyTheirChecks));
-  EXPECT_TRUE(has(cones, MessageId::PairHelpFirewall));
-  EXPECT_FALSE(has(cones, MessageId::PairHelpIpv6));
+// What was heard is said with the addresses, so a reader can tell whose NAT changed the port.
+TEST(PairVerdict, HeardApartNamesTheAddresses) {
+  const PairVerdict v =
+      decidePair(predictPair(N::PortRestrictedCone, N::PortRestrictedCone),
+                 recordOf(Heard::BothApart), N::PortRestrictedCone, N::PortRestrictedCone, false);
+  ASSERT_FALSE(v.reasons.empty());
+  EXPECT_EQ(v.reasons.front().id(), MessageId::PairReasonHeardApart);
+  ASSERT_EQ(v.reasons.front().args().size(), 2u);
 }
 
 }  // namespace

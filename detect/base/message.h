@@ -339,13 +339,15 @@ enum class MessageId : std::uint16_t {
   PairCodeDamaged,
   PairCodeNoCandidates,
   PairCodeOwn,
+  PairCodeTruncated,  // all of it right, but cut short
+  PairCodeTwice,      // one code pasted twice over
   PairPredictUnknown,
   PairPredictBothCone,
   PairPredictBothSymmetric,
   PairPredictConeTakesNewPort,
   PairPredictPredictedPort,
   PairPredictPortFilterMeetsSymmetric,
-  PairReasonNothingHeard,
+  PairReasonNothingHeard,  // silence where the NAT types predict it
   PairReasonOnlyTheirChecks,
   PairReasonOnlyTheirAnswers,
   PairHelpPortControl,
@@ -370,6 +372,25 @@ enum class MessageId : std::uint16_t {
   PairDisagrees,
   PairNats,           // {0}: ours, {1}: the peer's
   PairInvalidWindow,  // {0}: the value as typed
+  PairAskAgain,       // after a refused paste, the code sent stays
+  PairPeerNotHeard,   // the verdict when nothing of the peer's side arrived
+  PairReasonNotStarted,
+  PairReasonEarlyChecks,     // the peer's checks may have met our NAT before our side opened it
+  PairReasonHeardApart,      // {0}: where the peer's checks came from, {1}: which address answered
+  PairHelpRetryTogether,     // run again, both starting the checks at one moment
+  PairPredictSharedLan,      // one public address, host addresses on one network
+  PairPredictSharedHairpin,  // one public address, and the NAT hairpins
+  PairPredictSharedNoHairpin,  // one public address, no hairpinning, networks apart
+  PairPredictSharedUnknown,    // one public address, hairpinning not told
+  PairHelpSharedNat,
+  PairCountdown,  // {0}: seconds left
+  PairNatOpen,    // the NAT types by the names the report gives them
+  PairNatFullCone,
+  PairNatRestrictedCone,
+  PairNatPortRestrictedCone,
+  PairNatSymmetricPredictable,
+  PairNatSymmetric,
+  PairNatUnknown,
   // The binding lifetime (--lifetime): how long the NAT keeps a silent mapping, and the server's
   // answers sent elsewhere (RESPONSE-PORT, RESPONSE-ADDRESS) that show it.
   LifetimeAnsweredSender,  // {0}: where the answer came from

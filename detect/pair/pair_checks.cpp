@@ -253,6 +253,8 @@ class CheckLoop {
         !verifyMessageIntegrity(bytes, options_.own.secret))
       return;  // nobody but the peer is answered
     record_.peerRequestHeard = true;
+    if (!record_.requestFrom)
+      record_.requestFrom = from;
     auto index = findRemote(from);
     if (!index) {
       if (remotes_.size() >= kMaxPeerCandidates)
@@ -291,6 +293,8 @@ class CheckLoop {
       return;
     pending_.erase(it);
     record_.peerAnswerHeard = true;
+    if (!record_.answerFrom)
+      record_.answerFrom = from;
     r.answered = true;
     if (auto mapped = readXorMappedAddress(message))
       r.seenAs = *mapped;

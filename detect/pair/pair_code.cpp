@@ -1,5 +1,6 @@
 #include "detect/pair/pair_code.h"
 
+#include <algorithm>
 #include <span>
 
 #include "detect/stun/stun_integrity.h"
@@ -104,6 +105,35 @@ bool isPeerAddress(const IpAddress& address) {
   if (address.isV4())
     return b[0] != 0 && b[0] < 224;  // 0/8 "this network"; 224/4 multicast, 240/4 and broadcast
   return b[0] != 0xff;               // ff00::/8 multicast
+}
+
+// Another "zn1" past the start: the code pasted twice over (a chat that repeats the line).
+bool containsTag(std::string_view hex) {
+  for (std::size_t i = 0; i + kPairCodeTag.size() <= hex.size(); ++i) {
+    if (equalsIgnoringCase(hex.substr(i, kPairCodeTag.size()), kPairCodeTag))
+      return true;
+  }
+  return false;
+}
+
+// How many bytes the fields read so far call for, checksum included; a code cut short in a chat
+// has every byte right up to where it stops.
+std::size_t lengthCalledFor(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kHead = sizeof(SessionId) + sizeof(PairSecret) + 1;  // and the NAT
+  constexpr std::size_t kChecksum = 4;
+  std::size_t needed = kHead + 1;
+  if (bytes.size() < needed)
+    return needed + kChecksum;
+  const std::size_t count = bytes[kHead];
+  for (std::size_t i = 0; i < count && i < kMaxCodeCandidates; ++i) {
+    if (bytes.size() <= needed)
+      return needed + 1 + kChecksum;
+    const unsigned family = bytes[needed] & 0x0F;
+    if (family != 4 && family != 6)
+      return needed + kChecksum;  // not a candidate: for the checksum to refuse
+    needed += 1 + (family == 4 ? 4 : 16) + 2;
+  }
+  return needed + kChecksum;
 }
 
 std::optional<Candidate> readCandidate(Reader& reader) {
@@ -220,22 +250,25 @@ CodeReading decodePairCode(std::string_view line) {
   const std::string_view text = stripQuotes(trimSpaces(line));
   if (text.empty())
     return refused(MessageId::PairCodeEmpty);
-  if (text.size() < kPairCodeTag.size() || !equalsIgnoringCase(text.substr(0, 2), "zn"))
+  if (text.size() < 2 || !equalsIgnoringCase(text.substr(0, 2), "zn"))
     return refused(MessageId::PairCodeMalformed);
-  if (!equalsIgnoringCase(text.substr(0, kPairCodeTag.size()), kPairCodeTag))
+  if (text.size() >= kPairCodeTag.size() &&
+      !equalsIgnoringCase(text.substr(0, kPairCodeTag.size()), kPairCodeTag))
     return refused(MessageId::PairCodeOtherVersion);
-  const std::string_view hex = text.substr(kPairCodeTag.size());
-  if (hex.size() % 2 != 0)
-    return refused(MessageId::PairCodeMalformed);
+  const std::string_view hex = text.substr(std::min(text.size(), kPairCodeTag.size()));
+  if (containsTag(hex))
+    return refused(MessageId::PairCodeTwice);
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
     const int high = hexValue(hex[i]), low = hexValue(hex[i + 1]);
     if (high < 0 || low < 0)
-      return refused(MessageId::PairCodeMalformed);
+      return refused(MessageId::PairCodeDamaged);
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
-  if (bytes.size() < 4)
-    return refused(MessageId::PairCodeMalformed);
+  if (bytes.size() < lengthCalledFor(bytes))
+    return refused(MessageId::PairCodeTruncated);
+  if (hex.size() % 2 != 0 || hexValue(hex.back()) < 0)
+    return refused(MessageId::PairCodeDamaged);
   const std::size_t body = bytes.size() - 4;
   const std::uint32_t check = (std::uint32_t{bytes[body]} << 24) |
                               (std::uint32_t{bytes[body + 1]} << 16) |

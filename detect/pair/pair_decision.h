@@ -22,10 +22,21 @@ enum class Expectation { Direct, NoDirectPath, Uncertain };
 struct Prediction {
   Expectation expected = Expectation::Uncertain;
   Message reason{MessageId::PairPredictUnknown};
+  bool sharedNat = false;  // both behind one public address: the NAT types say nothing
 };
 
+// Two codes behind one NAT: the checks to the public address only come back if the NAT hairpins,
+// else they must go across a local network the two hosts share.
+struct SharedNat {
+  bool samePublicAddress = false;
+  std::optional<bool> hairpinning;  // as our own diagnosis measured it: the same NAT as theirs
+  bool hostsOnOneNetwork = false;   // a host candidate each in one IPv4 /24 or IPv6 /64
+};
+
+SharedNat sharedNatOf(const PairCode& own, const PairCode& peer, std::optional<bool> hairpinning);
+
 // Order does not matter: the same two NATs give the same prediction from either side.
-Prediction predictPair(NatSummary own, NatSummary peer);
+Prediction predictPair(NatSummary own, NatSummary peer, const SharedNat& shared = {});
 
 // The hop limit of the datagrams that open our own NAT's mapping before the first check: out of
 // our NAT (and out of the provider's too, behind a double NAT) but dead before the peer's.
@@ -43,9 +54,12 @@ struct CheckRecord {
   std::chrono::microseconds rtt{};  // mean over the burst's answers
   std::size_t packetsSent = 0;
   std::chrono::milliseconds connectedAfter{};  // from the first check to the pair's success
+  std::optional<Endpoint> requestFrom;  // where the peer's first authenticated check came from
+  std::optional<Endpoint> answerFrom;   // the peer's candidate that first answered ours
 };
 
-enum class PairResult { Direct, NoDirectPath };
+// PeerNotHeard: nothing of the peer's side arrived, so the path was never tried.
+enum class PairResult { Direct, NoDirectPath, PeerNotHeard };
 
 struct PairVerdict {
   PairResult result = PairResult::NoDirectPath;

@@ -128,10 +128,15 @@ KeepAlive::~KeepAlive() {
     thread_.join();
 }
 
+Prediction predictionFor(const PairSide& side, const PairCode& peer) {
+  return predictPair(side.code.nat, peer.nat,
+                     sharedNatOf(side.code, peer, side.report.hairpinning));
+}
+
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window) {
   const Deadline began = Clock::now();
   PairOutcome outcome;
-  outcome.prediction = predictPair(side.code.nat, peer.nat);
+  outcome.prediction = predictionFor(side, peer);
   CheckOptions options;
   options.own = side.code;
   options.peer = peer;

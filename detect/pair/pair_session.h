@@ -61,6 +61,9 @@ struct PairOutcome {
   std::chrono::milliseconds duration{};   // from the peer's code to the answer
 };
 
+// What the two NATs promise, with our own diagnosis's hairpinning for two codes behind one NAT.
+Prediction predictionFor(const PairSide& side, const PairCode& peer);
+
 // The checks until `window` after now, then the verdict. S is closed on the way out.
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window);
 

@@ -694,7 +694,8 @@ const char* english(MessageId id) {
       return "this pair code comes from another version of the program: both sides need one that "
              "reads zn1 codes";
     case MessageId::PairCodeDamaged:
-      return "this pair code is damaged (its checksum does not match): copy it again, whole";
+      return "this pair code is damaged (a character in it was changed or added): copy it again, "
+             "whole";
     case MessageId::PairCodeNoCandidates:
       return "this pair code names no address to try";
     case MessageId::PairCodeOwn:
@@ -716,8 +717,8 @@ const char* english(MessageId id) {
       return "one NAT changes the port per destination and the other only lets in the exact port "
              "it sent to: a relay (TURN) is needed";
     case MessageId::PairReasonNothingHeard:
-      return "no authenticated check from the peer arrived, and none of ours was answered (did "
-             "both of you paste the codes within the window?)";
+      return "no check of the peer's arrived and none of ours was answered, as the two NAT types "
+             "predict";
     case MessageId::PairReasonOnlyTheirChecks:
       return "the peer's checks arrived, but no answer to ours came back";
     case MessageId::PairReasonOnlyTheirAnswers:
@@ -770,6 +771,57 @@ const char* english(MessageId id) {
       return "NAT types: yours {0}, the peer's {1}";
     case MessageId::PairInvalidWindow:
       return "invalid --timeout-pair {0}: a number of seconds above 0, at most 120";
+    case MessageId::PairCodeTruncated:
+      return "this pair code is cut short: copy it again, whole, up to its last character";
+    case MessageId::PairCodeTwice:
+      return "this is a pair code pasted twice over: paste it once";
+    case MessageId::PairAskAgain:
+      return "Paste your friend's code again and press Enter (your code above stays the same):";
+    case MessageId::PairPeerNotHeard:
+      return "Your friend's side never answered, so no direct path was tried";
+    case MessageId::PairReasonNotStarted:
+      return "none of your friend's checks arrived and none of ours was answered: your friend may "
+             "have quit, or pasted your code after this side's checks ended";
+    case MessageId::PairReasonEarlyChecks:
+      return "or your friend's checks reached your NAT before this side had opened it; a NAT of "
+             "this kind (Linux without an input firewall, for one) then gives this side's checks "
+             "another port, and neither side can be reached";
+    case MessageId::PairReasonHeardApart:
+      return "your friend's checks came from {0} and {1} answered ours, but no one address did "
+             "both, so no path was confirmed both ways";
+    case MessageId::PairHelpRetryTogether:
+      return "what would help: run the test again, and both of you press Enter at the same moment "
+             "(count down together)";
+    case MessageId::PairPredictSharedLan:
+      return "you share one public address, and your own addresses are on one local network, so "
+             "the checks go across it";
+    case MessageId::PairPredictSharedHairpin:
+      return "you share one public address, and the NAT passes traffic from one of its inside "
+             "hosts to another through it (hairpinning)";
+    case MessageId::PairPredictSharedNoHairpin:
+      return "you share one public address, the NAT does not pass traffic between its inside hosts "
+             "(no hairpinning), and your own addresses are on different local networks";
+    case MessageId::PairPredictSharedUnknown:
+      return "you share one public address, and whether the NAT hairpins could not be told";
+    case MessageId::PairHelpSharedNat:
+      return "what would help: both of you on one local network, or a router that hairpins (NAT "
+             "loopback)";
+    case MessageId::PairCountdown:
+      return "Waiting for your friend's side: {0} s left";
+    case MessageId::PairNatOpen:
+      return "Open Internet (no NAT)";
+    case MessageId::PairNatFullCone:
+      return "Full Cone NAT (NAT 1)";
+    case MessageId::PairNatRestrictedCone:
+      return "Restricted Cone NAT (NAT 2)";
+    case MessageId::PairNatPortRestrictedCone:
+      return "Port-Restricted Cone NAT (NAT 3)";
+    case MessageId::PairNatSymmetricPredictable:
+      return "Symmetric NAT (NAT 4), with predictable ports";
+    case MessageId::PairNatSymmetric:
+      return "Symmetric NAT (NAT 4)";
+    case MessageId::PairNatUnknown:
+      return "could not be told";
     case MessageId::LifetimeAnsweredSender:
       return "{0} answered the socket that asked, not the one it was asked to answer";
     case MessageId::RedirectIgnored:

@@ -652,7 +652,7 @@ const char* chinese(MessageId id) {
     case MessageId::PairCodeOtherVersion:
       return "此配对代码来自其他版本的程序: 双方都需要能读取 zn1 代码的版本";
     case MessageId::PairCodeDamaged:
-      return "此配对代码已损坏 (校验和不符): 请重新完整复制";
+      return "此配对代码已损坏 (有字符被改动或多出): 请重新完整复制";
     case MessageId::PairCodeNoCandidates:
       return "此配对代码没有给出可尝试的地址";
     case MessageId::PairCodeOwn:
@@ -671,7 +671,7 @@ const char* chinese(MessageId id) {
     case MessageId::PairPredictPortFilterMeetsSymmetric:
       return "一方 NAT 按目标更换端口, 另一方只允许其联系过的确切端口进入: 需要中继 (TURN)";
     case MessageId::PairReasonNothingHeard:
-      return "没有收到对方经过认证的检测包, 我方的检测也无应答 (双方是否在时限内粘贴了代码?)";
+      return "没有收到对方的检测包, 我方的检测也无应答, 与双方 NAT 类型的预测一致";
     case MessageId::PairReasonOnlyTheirChecks:
       return "收到了对方的检测包, 但我方的检测没有收到应答";
     case MessageId::PairReasonOnlyTheirAnswers:
@@ -720,6 +720,52 @@ const char* chinese(MessageId id) {
       return "NAT 类型: 你 {0}, 对方 {1}";
     case MessageId::PairInvalidWindow:
       return "无效的 --timeout-pair {0}: 应为大于 0、不超过 120 的秒数";
+    case MessageId::PairCodeTruncated:
+      return "此配对代码不完整: 请重新完整复制, 直到最后一个字符";
+    case MessageId::PairCodeTwice:
+      return "这是被粘贴了两次的配对代码: 请只粘贴一次";
+    case MessageId::PairAskAgain:
+      return "请重新粘贴对方的代码并按回车 (你上面的代码保持不变):";
+    case MessageId::PairPeerNotHeard:
+      return "对方一直没有回应, 因此未能测试直连";
+    case MessageId::PairReasonNotStarted:
+      return "没有收到对方的检测包, 我方的检测也无应答: 对方可能已退出, "
+             "或在本方检测结束后才粘贴代码";
+    case MessageId::PairReasonEarlyChecks:
+      return "也可能是对方的检测包在本方打开 NAT 之前就到达了你的 NAT; 这类 NAT "
+             "(例如没有输入防火墙的 Linux) 随后会给本方的检测换一个端口, 双方都无法到达对方";
+    case MessageId::PairReasonHeardApart:
+      return "对方的检测包来自 {0}, {1} 应答了我方的检测, 但没有同一个地址两者兼有, "
+             "因此没有双向确认的路径";
+    case MessageId::PairHelpRetryTogether:
+      return "可能有帮助: 重新测试, 双方在同一时刻按回车 (一起倒数)";
+    case MessageId::PairPredictSharedLan:
+      return "你们共用同一个公网地址, 且本机地址在同一局域网内, 检测包经局域网直达";
+    case MessageId::PairPredictSharedHairpin:
+      return "你们共用同一个公网地址, 且该 NAT 支持内网主机之间经由它互通 (hairpinning)";
+    case MessageId::PairPredictSharedNoHairpin:
+      return "你们共用同一个公网地址, 该 NAT 不支持内网主机之间互通 (无 hairpinning), "
+             "且本机地址在不同的局域网";
+    case MessageId::PairPredictSharedUnknown:
+      return "你们共用同一个公网地址, 但未能判断该 NAT 是否支持 hairpinning";
+    case MessageId::PairHelpSharedNat:
+      return "可能有帮助: 双方处于同一局域网, 或使用支持 hairpinning (NAT 回环) 的路由器";
+    case MessageId::PairCountdown:
+      return "等待对方: 剩余 {0} 秒";
+    case MessageId::PairNatOpen:
+      return "Open Internet (无 NAT)";
+    case MessageId::PairNatFullCone:
+      return "Full Cone NAT (全锥型 NAT / NAT 1)";
+    case MessageId::PairNatRestrictedCone:
+      return "Restricted Cone NAT (地址受限锥型 / NAT 2)";
+    case MessageId::PairNatPortRestrictedCone:
+      return "Port-Restricted Cone NAT (端口受限锥型 / NAT 3)";
+    case MessageId::PairNatSymmetricPredictable:
+      return "Symmetric NAT (对称型 NAT / NAT 4), 端口可预测";
+    case MessageId::PairNatSymmetric:
+      return "Symmetric NAT (对称型 NAT / NAT 4)";
+    case MessageId::PairNatUnknown:
+      return "无法判断";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
     case MessageId::RedirectIgnored:

@@ -3,7 +3,9 @@
 # and hand each other their codes through files, as two people would through a chat. For every
 # pair of NAT classes the result must match the prediction table of the README; then the cases:
 # a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
-# and cells with one side under Wine.
+# a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, codes read
+# 5 s apart between two MASQUERADE NATs, and cells
+# with one side under Wine.
 #
 #   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
 #   10.0.1.2 ----- lan 10.0.1.1                                                lan 10.0.2.1 ----- 10.0.2.2
@@ -17,8 +19,8 @@
 #
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
 #   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
-#   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host;
-#   KIND-A: linux, or wine for side A under Wine)
+#   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host,
+#   bad-paste, quit, shared, apart; KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
 # (cells at once, default 4).
 # Every namespace and process it makes is removed on every way out.
@@ -141,7 +143,33 @@ side_up() {
   fi
 }
 
-# cell_up CELL CLASS-A CLASS-B LOSS
+# shared_nat_up CELL: both clients behind one MASQUERADE NAT, each on a LAN of its own that the
+# other cannot reach, and no hairpinning (nothing sends a datagram to the public address back in).
+shared_nat_up() {
+  local cell=$1 nat=$1-n1 core=$1-core n
+  make_namespace "$nat"
+  ip -n "$nat" link add wan type veth peer name w1 netns "$core"
+  for n in 1 2; do
+    make_namespace "$cell-c$n"
+    ip -n "$nat" link add "lan$n" type veth peer name eth0 netns "$cell-c$n"
+    ip -n "$cell-c$n" addr add "10.0.$n.2/24" dev eth0
+    ip -n "$cell-c$n" link set eth0 up
+    ip -n "$cell-c$n" route add default via "10.0.$n.1"
+    ip -n "$nat" addr add "10.0.$n.1/24" dev "lan$n"
+    ip -n "$nat" link set "lan$n" up
+  done
+  ip -n "$nat" addr add 203.0.113.6/30 dev wan
+  ip -n "$nat" link set wan up
+  ip -n "$nat" route add default via 203.0.113.5
+  in_ns "$nat" sysctl -qw net.ipv4.ip_forward=1
+  ip -n "$core" addr add 203.0.113.5/30 dev w1
+  ip -n "$core" link set w1 up
+  in_ns "$nat" iptables -w -A FORWARD -i lan1 -o lan2 -j DROP
+  in_ns "$nat" iptables -w -A FORWARD -i lan2 -o lan1 -j DROP
+  in_ns "$nat" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+}
+
+# cell_up CELL CLASS-A CLASS-B LOSS [shared]
 cell_up() {
   local cell=$1 core=$1-core
   make_namespace "$core"
@@ -152,8 +180,12 @@ cell_up() {
   done
   # Counts what reaches the third host, which nobody answers.
   in_ns "$core" iptables -w -A INPUT -d "$third_host" -p udp
-  side_up "$cell" 1 "$2" "$4"
-  side_up "$cell" 2 "$3" "$4"
+  if [[ ${5:-} == shared ]]; then
+    shared_nat_up "$cell"
+  else
+    side_up "$cell" 1 "$2" "$4"
+    side_up "$cell" 2 "$3" "$4"
+  fi
   in_ns "$core" stund -h 192.0.2.10 -a 192.0.2.11 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
   in_ns "$core" stund -h 192.0.2.20 -a 192.0.2.21 -p 3478 -o 3479 </dev/null >/dev/null 2>&1 &
   local tries
@@ -235,7 +267,7 @@ cell() {
   # The default pair window where time is what the case is about: a code pasted late, and a
   # whole window of checks toward a third host.
   [[ $case == late || $case == third-host ]] && cell_window=30
-  cell_up "$cell" "$a" "$b" "$loss" >"$dir/setup.log" 2>&1
+  cell_up "$cell" "$a" "$b" "$loss" "$case" >"$dir/setup.log" 2>&1
   run_side "$cell" 1 "$kind_a" "$cell_window" &
   local one=$!
   run_side "$cell" 2 linux "$cell_window" &
@@ -252,11 +284,16 @@ cell() {
   case $case in
     wrong-secret) forge "$code2" wrong-secret >"$dir/peer1" ;;
     third-host) forge "$code2" third-host >"$dir/peer1" ;;
+    # What a narrow chat window shows, then the whole code: the same run asks again.
+    bad-paste) printf '%s\n%s\n' "${code2:0:60}" "$code2" >"$dir/peer1" ;;
     *) echo "$code2" >"$dir/peer1" ;;
   esac
   [[ $case == late ]] && sleep 10
+  [[ $case == apart ]] && sleep 5
   # B, whose own code never reached A, gets none: A's checks alone go to the third host.
   [[ $case == third-host ]] && code1=x
+  # B quits instead of pasting: an empty line, then the end of its input.
+  [[ $case == quit ]] && code1=""
   echo "$code1" >"$dir/peer2"
   wait "$one" "$two" || true
   local want got1 got2 ms ok=ok why=""
@@ -264,13 +301,33 @@ cell() {
   got1=$(jq -r .result "$dir/out1" 2>/dev/null || echo error)
   got2=$(jq -r .result "$dir/out2" 2>/dev/null || echo error)
   ms=$(jq -r '.connected_ms // "-"' "$dir/out2" 2>/dev/null || true)
-  [[ -n $ms ]] || ms=-  # B refused its code (the third-host case): no JSON at all
+  [[ -n $ms ]] || ms=-
+  local want2
   case $case in
-    wrong-secret | third-host) want=no-direct-path ;;
+    wrong-secret) want=no-direct-path ;;
+    # Codes read 5 s apart between two MASQUERADE NATs: each side's first checks meet the other's
+    # NAT before its own mapping, which then moves; neither hears anything, and the words say why.
+    third-host | quit | apart) want=peer-not-heard ;;
+    shared) want=no-direct-path ;;
   esac
-  if [[ $got1 != "$want" || ( $case != third-host && $got2 != "$want" ) ]]; then
+  want2=$want
+  [[ $case == third-host || $case == quit ]] && want2=code-refused
+  if [[ $got1 != "$want" || $got2 != "$want2" ]]; then
     ok=FAIL why="A:$got1,B:$got2"
   fi
+  case $case in
+    bad-paste)
+      grep -q "cut short" "$dir/err1" || { ok=FAIL why="no-reason-for-the-bad-paste"; } ;;
+    third-host | quit)
+      [[ $(cat "$dir/status1") == 6 ]] || { ok=FAIL why="A-exit-$(cat "$dir/status1")"; } ;;
+    apart)
+      jq -r '.reasons[]' "$dir/out2" | grep -q "before this side had opened it" ||
+        { ok=FAIL why="no-word-of-the-early-checks"; } ;;
+    shared)
+      [[ $(jq -r .prediction.result "$dir/out1") == no-direct-path ]] ||
+        { ok=FAIL why="predicted-$(jq -r .prediction.result "$dir/out1")"; }
+      ! jq -r '.reasons[]' "$dir/out1" | grep -q firewall || { ok=FAIL why="firewall-advice"; } ;;
+  esac
   if [[ $want == no-direct-path && $got1 == no-direct-path ]] &&
     [[ $(jq -r '.reasons | length' "$dir/out1") -lt 1 ]]; then
     ok=FAIL why="no-reason"
@@ -314,6 +371,10 @@ else
   jobs_list+=("port-restricted port-restricted loss linux")
   jobs_list+=("full-cone full-cone wrong-secret linux")
   jobs_list+=("full-cone full-cone third-host linux")
+  jobs_list+=("port-restricted port-restricted bad-paste linux")
+  jobs_list+=("port-restricted port-restricted quit linux")
+  jobs_list+=("port-restricted port-restricted shared linux")
+  jobs_list+=("port-restricted port-restricted apart linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
