@@ -127,6 +127,7 @@ std::string reportJson(const Report& report, Language language) {
       .add("advice", jsonString(say(adviceOf(report), language)))
       .add("reasons", messagesJson(report.reasons, language))
       .add("duration_ms", std::to_string(report.duration.count()))
+      .add("window_ms", report.window.count() > 0 ? std::to_string(report.window.count()) : "null")
       .text();
 }
 

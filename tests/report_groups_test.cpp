@@ -11,6 +11,7 @@
 #include "detect/report/filtering_group.h"
 #include "detect/report/hairpin_group.h"
 #include "detect/report/mapping_group.h"
+#include "detect/report/report_groups.h"
 #include "tests/fake_stun_server.h"
 
 namespace zelvo {
@@ -232,6 +233,24 @@ TEST(ReportGroups, FilteringLearnsFromTheMappingWhichOfTheServersAddressesAnswer
     EXPECT_EQ(f.alternateAddressAnswers, c.address);
     EXPECT_EQ(f.alternatePortAnswers, c.port);
   }
+}
+
+// Once every group has its answer the groups end, however long the window: a full cone's answer
+// from the other address and port leaves its port-only test nothing to say.
+TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
+  FakeStunServer server(rfc3489(Behaviour().filters({Source::OtherPort})));
+  const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  const GroupsRun run =
+      runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s, pacer, nullptr);
+  // Generous: this checks the groups did not wait the window out, not that the machine is fast.
+  EXPECT_LT(Clock::now() - start, 10s);
+  ASSERT_FALSE(run.failure.has_value());
+  ASSERT_TRUE(run.seen.filtering.changeBoth.has_value());
+  EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
+  EXPECT_FALSE(run.seen.filtering.changePort.has_value());
+  EXPECT_TRUE(run.seen.hairpin.arrived);
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         Message(MessageId::ReportNoPrimaryAnswer, {"a \"b\""}),
         Message(MessageId::ReasonNatLayers, {Message(MessageId::RouterReasonNoAddress)})};
     report.duration = std::chrono::milliseconds(2512);
+    report.window = std::chrono::milliseconds(800);
     report.ipv6.available = true;
     const Endpoint own{numericUdpEndpoint("[2001:db8:1::2]:1")->address, 40002};
     report.ipv6.local = report.ipv6.mapped = own;
@@ -124,7 +125,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("endpoint":"[2001:db8:3::10]:3478","alternate":"[2001:db8:3::11]:3479"}],)"
         R"("reasons":[]},"nat64":{"prefix":"64:ff9b::/96","source":"dns64"},"clat":false,)"
         R"("nat_type":"NAT 3","console_grade_approx":"moderate",)" +
-            std::string(c.advice) + c.reasons + R"("duration_ms":2512})");
+            std::string(c.advice) + c.reasons + R"("duration_ms":2512,"window_ms":800})");
   }
 }
 
@@ -142,7 +143,7 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
             R"("nat64":{"prefix":null,"source":null},"clat":null,)"
             R"("nat_type":null,"console_grade_approx":null,)"
             R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
-            R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0})");
+            R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0,"window_ms":null})");
 
   RunRecord classic;
   classic.outcome = RunOutcome::FullCone;

@@ -102,6 +102,41 @@ TEST(StunExchange, ALostRequestIsAnsweredThroughItsCopy) {
   EXPECT_EQ(sent[0].raw, sent[1].raw);
 }
 
+TEST(StunExchange, CopiesLeaveEvenlyAndLeaveTheLastAThirdOfTheWindow) {
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds window;
+    std::size_t copy;
+    milliseconds leaves;
+  };
+  const Case cases[] = {{milliseconds(2500), 0, milliseconds(0)},
+                        {milliseconds(2500), 1, milliseconds(277)},
+                        {milliseconds(2500), kStunCopies - 1, milliseconds(1666)},
+                        {milliseconds(900), kStunCopies - 1, milliseconds(600)},
+                        {milliseconds(30'000), 3, milliseconds(10'000)}};
+  for (const Case& c : cases) {
+    const auto at = std::chrono::duration_cast<milliseconds>(stunCopyOffset(c.copy, c.window));
+    EXPECT_EQ(at, c.leaves) << "copy " << c.copy << " of a " << c.window.count() << " ms window";
+  }
+  EXPECT_EQ(kStunCopies, 7u) << "RFC 5389's Rc";
+}
+
+TEST(StunExchange, AServerHeardOnlyOnTheLastCopyStillAnswers) {
+  // At 20 % loss each way six copies in a row go unanswered now and then: the seventh must leave
+  // within the window and its answer be read.
+  FakeStunServer server([](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (static_cast<std::size_t>(r.index) + 1 < kStunCopies)
+      return {};
+    return {{Source::Primary, test::successFor(r, kPublic)}};
+  });
+  UdpSocket socket = clientSocket();
+  auto reply = sendStunRequest(socket, server.primary(), false, false,
+                               {std::chrono::milliseconds(900), nullptr});
+  ASSERT_TRUE(reply.ok()) << reply.error().message();
+  EXPECT_EQ(reply->copiesSent, static_cast<int>(kStunCopies));
+  EXPECT_EQ(server.requests().size(), kStunCopies);
+}
+
 TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
   FakeStunServer silent(test::never());
   UdpSocket socket = clientSocket();
@@ -115,10 +150,10 @@ TEST(StunExchange, ASilentServerGetsEveryCopyWithinTheWindow) {
   EXPECT_GE(waited, std::chrono::milliseconds(2500));
   EXPECT_LT(waited, std::chrono::milliseconds(4500));
   const auto sent = silent.requests();
-  ASSERT_EQ(sent.size(), kStunRetransmitSchedule.size());
+  ASSERT_EQ(sent.size(), kStunCopies);
   for (const auto& copy : sent)
     EXPECT_EQ(copy.raw, sent.front().raw);
-  ASSERT_EQ(traced.size(), kStunRetransmitSchedule.size() - 1) << "one line a copy sent again";
+  ASSERT_EQ(traced.size(), kStunCopies - 1) << "one line a copy sent again";
   const std::string to = silent.primary().text() + ": ";
   const std::string english = say(traced.front(), Language::English);
   const std::string chinese = say(traced.front(), Language::Chinese);

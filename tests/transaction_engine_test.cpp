@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "detect/engine/transaction_engine.h"
+#include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
 
 namespace zelvo {
@@ -37,6 +38,34 @@ TEST(TransactionEngine, NotesEveryDatagramASocketReceivesAnsweredOrNot) {
   EXPECT_TRUE(ran);
   ASSERT_TRUE(engine.lastReceivedOn(index).has_value());
   EXPECT_GE(*engine.lastReceivedOn(index), before);
+}
+
+TEST(TransactionEngine, EveryRequestGetsItsSevenCopiesBeforeTheDeadline) {
+  // One heard only on its seventh copy, and one started late in the window: each must have all
+  // its copies out in time for an answer, however little of the window is left.
+  test::FakeStunServer lossy([](const test::ReceivedRequest& r)
+                                 -> std::vector<test::ScriptedReply> {
+    if (static_cast<std::size_t>(r.index) + 1 < kStunCopies)
+      return {};
+    return {{test::Source::Primary, test::successFor(r, test::endpointOf({203, 0, 113, 9}, 4000))}};
+  });
+  test::FakeStunServer silent(test::never());
+  auto socket = UdpSocket::bind(test::endpointOf({127, 0, 0, 1}, 0));
+  ASSERT_TRUE(socket.ok());
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  TransactionEngine engine(start + 900ms, pacer);
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  const auto seventh = engine.request(s, lossy.primary(), false, false, "lossy");
+  std::optional<TransactionEngine::Id> late;
+  engine.schedule(start + 650ms,
+                  [&] { late = engine.request(s, silent.primary(), false, false, "silent"); });
+  EXPECT_FALSE(engine.run().failed());
+  ASSERT_TRUE(engine.state(seventh).arrival.has_value());
+  EXPECT_EQ(engine.copiesSent(seventh), kStunCopies);
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(engine.copiesSent(*late), kStunCopies) << "all its copies within the 250 ms left";
+  EXPECT_EQ(silent.requests().size(), kStunCopies);
 }
 
 }  // namespace

@@ -228,7 +228,12 @@ enum class MessageId : std::uint16_t {
   TraceTriedAlready,   // {0}: the name, {1}: its address
   TraceNotOfFamily,    // {0}: the name, {1}: the address it resolved to, of the other family
   TraceHeldBack,       // {0}: the server's name
-  TraceRouterDetail,   // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
+  // The report's silence window and what sized it. {0}: its milliseconds, then
+  WindowUnmeasured,      // (no round trip was measured)
+  WindowAtTimeout,       // {1}: the slowest round trip's ms (the user's window is the bound)
+  WindowAtFloor,         // {1}: the slowest round trip's ms
+  WindowFromRoundTrips,  // {1}: how many round trips, {2}: the slowest round trip's ms
+  TraceRouterDetail,     // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
   TraceRouterGatewayName,
   TraceRouterUpnpMappingName,
   TraceRouterHopName,

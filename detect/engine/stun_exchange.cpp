@@ -56,6 +56,9 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   DeadlineScope scope(socket);
   const Deadline start = Clock::now();
   const Deadline end = start + std::chrono::duration_cast<Clock::duration>(options.window);
+  const auto copyAt = [&](std::size_t n) {
+    return std::chrono::duration_cast<Clock::duration>(stunCopyOffset(n, options.window));
+  };
   std::size_t copiesSent = 0;
   std::array<std::uint8_t, kStunReceiveBufferSize> buffer;
   // Past the end of the window the socket still hands over what had already arrived, so a reply
@@ -65,8 +68,7 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
   for (;;) {
     if (Clock::now() >= end && readsAfterTheWindow++ == kReadsAfterTheWindow)
       return deadlinePassed();
-    if (copiesSent < kStunRetransmitSchedule.size() &&
-        Clock::now() >= start + kStunRetransmitSchedule[copiesSent]) {
+    if (copiesSent < kStunCopies && Clock::now() >= start + copyAt(copiesSent)) {
       socket.setDeadline(end);
       if (Error e = socket.sendTo(server, request->raw()); e.failed())
         return e;
@@ -79,8 +81,8 @@ Result<StunReply> sendStunRequest(UdpSocket& socket, const Endpoint& server, boo
     }
     // Wake for the next copy, or at the end of the window.
     Deadline wake = end;
-    if (copiesSent < kStunRetransmitSchedule.size())
-      wake = std::min(end, start + kStunRetransmitSchedule[copiesSent]);
+    if (copiesSent < kStunCopies)
+      wake = std::min(end, start + copyAt(copiesSent));
     socket.setDeadline(wake);
 
     // Any source will do: a reply to a change request comes from another address or port.

@@ -1,6 +1,6 @@
 // Many STUN transactions at once over several sockets, in one thread and one poll loop: the test
 // groups of a report run side by side, so a report costs one silence window rather than one per
-// test. Each transaction is retransmitted on the classic schedule from its own first copy, and
+// test. Each transaction is sent up to seven times, spread from its own first copy, and
 // none outlives the engine's deadline. The engine is a poll loop (poll_loop.h: the deadline, the
 // scheduled actions, the pacer, when to stop) carrying the UDP STUN transactions
 // (udp_stun_transactions.h); the modes see only this.
@@ -44,6 +44,8 @@ class TransactionEngine {
   // The engine owns the socket from here on and closes it with itself. Sockets may be added
   // from a scheduled action or a callback too; references from socket() do not survive that.
   std::size_t addSocket(UdpSocket socket) { return udp_.addSocket(std::move(socket)); }
+  // Each request's copies spread over this much from its first, or less as the deadline allows.
+  void spaceCopiesOver(std::chrono::nanoseconds window) { udp_.spaceCopiesOver(window); }
   UdpSocket& socket(std::size_t index) { return udp_.socket(index); }
 
   // A Binding Request from socket `from` to `to`, counted against `server` for pacing, answered

@@ -92,11 +92,19 @@ std::optional<Deadline> UdpStunTransactions::firstSent(Id id) const {
   return t.firstCopy;
 }
 
+// A request's copies spread over its own wait: the spacing the engine was given, or less when
+// the deadline comes sooner, as it does for one that starts late in a short window.
+Deadline UdpStunTransactions::copyDue(const Transaction& t) const {
+  const auto span = std::min<Clock::duration>(
+      std::chrono::duration_cast<Clock::duration>(copySpan_), loop_.end() - t.start);
+  return t.start + std::chrono::duration_cast<Clock::duration>(stunCopyOffset(t.copiesSent, span));
+}
+
 void UdpStunTransactions::sendDue(Deadline now) {
   for (Transaction& t : transactions_) {
-    if (t.state.done() || t.copiesSent >= kStunRetransmitSchedule.size())
+    if (t.state.done() || t.copiesSent >= kStunCopies)
       continue;
-    if (now < t.start + kStunRetransmitSchedule[t.copiesSent])
+    if (now < copyDue(t))
       continue;
     UdpSocket& socket = sockets_[t.socket];
     socket.setDeadline(loop_.end());
@@ -123,9 +131,9 @@ void UdpStunTransactions::sendDue(Deadline now) {
 std::optional<Deadline> UdpStunTransactions::nextDue() const {
   std::optional<Deadline> due;
   for (const Transaction& t : transactions_) {
-    if (t.state.done() || t.copiesSent >= kStunRetransmitSchedule.size())
+    if (t.state.done() || t.copiesSent >= kStunCopies)
       continue;
-    const Deadline next = t.start + kStunRetransmitSchedule[t.copiesSent];
+    const Deadline next = copyDue(t);
     due = due ? std::min(*due, next) : next;
   }
   return due;

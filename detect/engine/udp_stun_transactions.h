@@ -1,5 +1,5 @@
 // STUN Binding transactions over UDP, many at once over several sockets, as one transport of a
-// poll loop: each is retransmitted on the classic schedule from its own first copy, paced by the
+// poll loop: each is sent up to seven times, spread from its own first copy, paced by the
 // loop's pacer, and none outlives the loop's deadline.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "detect/net/udp_socket.h"
 #include "detect/stun/response_target.h"
 #include "detect/stun/stun_message.h"
+#include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
 
@@ -57,6 +58,10 @@ class UdpStunTransactions : public Transport {
   explicit UdpStunTransactions(PollLoop& loop) : loop_(loop) {}
   UdpStunTransactions(const UdpStunTransactions&) = delete;
   UdpStunTransactions& operator=(const UdpStunTransactions&) = delete;
+
+  // Each request's copies spread over this much from its first (or less, as the deadline
+  // allows): a mode that waits minutes between transactions still retries each within seconds.
+  void spaceCopiesOver(std::chrono::nanoseconds window) { copySpan_ = window; }
 
   std::size_t addSocket(UdpSocket socket);
   UdpSocket& socket(std::size_t index) { return sockets_[index]; }
@@ -98,8 +103,10 @@ class UdpStunTransactions : public Transport {
   bool answeredSender(Transaction& t, const StunMessage& message, const Endpoint& from);
   void takeArrival(Id id, const StunMessage& message, const Endpoint& from);
   void deliver(Id id);
+  Deadline copyDue(const Transaction& t) const;
 
   PollLoop& loop_;
+  std::chrono::nanoseconds copySpan_ = kStunReplyTimeout;
   std::vector<UdpSocket> sockets_;
   std::vector<std::optional<Deadline>> lastReceived_;  // one a socket
   std::deque<Transaction> transactions_;               // stable addresses while callbacks add more

@@ -21,6 +21,17 @@ Error FilteringGroup::start(TransactionEngine& engine, const GroupHost& host,
   return Error();
 }
 
+bool FilteringGroup::settled(const TransactionEngine& engine) const {
+  if (!engine.state(binding_).done())
+    return false;
+  if (!changeBoth_)
+    return true;
+  const TransactionState& both = engine.state(*changeBoth_);
+  if (both.arrival && plan_.alternate && both.arrival->from == *plan_.alternate)
+    return true;
+  return both.done() && engine.state(*changePort_).done();
+}
+
 FilteringObservations FilteringGroup::observations(const TransactionEngine& engine,
                                                    const MappingObservations& mapping) const {
   const auto seen = [&](const std::optional<Id>& id) -> Seen {

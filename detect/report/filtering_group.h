@@ -25,6 +25,9 @@ class FilteringGroup {
   // same server: whether its other address and port answer at all.
   FilteringObservations observations(const TransactionEngine& engine,
                                      const MappingObservations& mapping) const;
+  // Nothing left to learn: every request over, or an answer from the other address and port,
+  // which lets in whatever the other port alone would say.
+  bool settled(const TransactionEngine& engine) const;
 
  private:
   using Id = TransactionEngine::Id;

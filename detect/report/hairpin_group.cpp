@@ -37,6 +37,18 @@ void HairpinGroup::probeOnceBothMapped() {
       engine_->probeArrival(first_, reachable(*seen_.secondMapped, nat64_), partner_, arrived));
 }
 
+bool HairpinGroup::settled(const TransactionEngine& engine) const {
+  if (seen_.arrived)
+    return true;
+  if (probes_.size() < 2)
+    return false;  // a mapping still to come, and the probes after it
+  for (TransactionEngine::Id id : probes_) {
+    if (!engine.state(id).done())
+      return false;
+  }
+  return true;
+}
+
 HairpinObservations HairpinGroup::observations(const TransactionEngine& engine) const {
   HairpinObservations hairpin = seen_;
   for (TransactionEngine::Id id : probes_) {

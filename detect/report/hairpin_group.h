@@ -32,6 +32,8 @@ class HairpinGroup {
 
   // What the group saw, once `engine` has run.
   HairpinObservations observations(const TransactionEngine& engine) const;
+  // One probe came through, which answers the question, or both are over.
+  bool settled(const TransactionEngine& engine) const;
 
  private:
   void probeOnceBothMapped();

@@ -63,6 +63,14 @@ MappingObservations MappingGroup::observations(const TransactionEngine& engine) 
   return m;
 }
 
+bool MappingGroup::settled(const TransactionEngine& engine) const {
+  for (Id id : inSendOrder_) {
+    if (!engine.state(id).done())
+      return false;
+  }
+  return true;
+}
+
 std::vector<std::uint16_t> portSequenceOf(const MappingObservations& mapping) {
   std::vector<std::uint16_t> ports;
   for (const std::optional<std::uint16_t>& port : mapping.portsInSendOrder) {

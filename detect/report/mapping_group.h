@@ -33,6 +33,8 @@ class MappingGroup {
 
   // What the group saw, once `engine` has run.
   MappingObservations observations(const TransactionEngine& engine) const;
+  // Every request answered or given up: nothing further can change what it saw.
+  bool settled(const TransactionEngine& engine) const;
 
  private:
   using Id = TransactionEngine::Id;

@@ -23,6 +23,10 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     error = hairpin.start(engine, host, primary, mapping.socket());
   if (!error.failed())
     error = filtering.start(engine, host, primary);
+  // An open host or a full cone has every answer long before the window ends.
+  engine.stopWhen([&] {
+    return mapping.settled(engine) && hairpin.settled(engine) && filtering.settled(engine);
+  });
   if (!error.failed())
     error = engine.run();
 

@@ -1,5 +1,6 @@
 #include "detect/report/report_run.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/report/report_groups.h"
+#include "detect/report/silence_window.h"
 #include "detect/servers/discovery.h"
 
 namespace zelvo {
@@ -250,12 +252,13 @@ class ReportRun {
   // beside them, until the same deadline.
   Report withGroups(const Endpoint& local, Pacer& pacer) {
     const std::optional<Nat64Prefix> nat64 = nat64ForGroups();
-    const Deadline groupsEnd = windowFrom(Clock::now(), options_.window);
+    const SilenceWindow window = windowForGroups();
+    const Deadline groupsEnd = windowFrom(Clock::now(), window.length);
     std::optional<RouterTask> routerTask;
     if (options_.router) {
       RouterProbeOptions router = *options_.router;
       router.hopProbeTarget = report_.servers.front().endpoint;
-      routerTask.emplace(std::move(router), options_.window, groupsEnd);
+      routerTask.emplace(std::move(router), window.length, groupsEnd);
     }
     GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
                               &options_.trace, nat64);
@@ -267,6 +270,20 @@ class ReportRun {
     if (routerTask)
       addRouterPart(report_, routerTask->result(), options_.trace);
     return finish(verdict.outcome, verdict.reason);
+  }
+
+  // Sized from the slowest round trip discovery saw to the servers the groups use.
+  SilenceWindow windowForGroups() {
+    std::optional<std::chrono::nanoseconds> slowest;
+    for (const ServerInUse& server : report_.servers) {
+      if (server.roundTrip)
+        slowest = std::max(slowest.value_or(*server.roundTrip), *server.roundTrip);
+    }
+    SilenceWindow window = silenceWindowFor(slowest, options_.window);
+    report_.window = window.length;
+    if (options_.trace)
+      options_.trace(window.why);
+    return window;
   }
 
   // An IPv6-only host reached the primary through NAT64: the other addresses the servers named

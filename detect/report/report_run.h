@@ -60,6 +60,9 @@ struct Report {
   std::optional<RouterPart> router;  // none: turned off, or the report ended before its tests
   std::vector<Message> reasons;      // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};
+  // The groups' silence window, sized from the round trips discovery saw; zero when the report
+  // ended before its groups.
+  std::chrono::milliseconds window{};
   ReportObservations observations;
   Ipv6Part ipv6;  // not available, with the reason, on a host without IPv6
   Nat64Finding nat64;

@@ -67,7 +67,9 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
     if (!state.arrival)
       continue;
     const std::string& name = resolved[i].name;
-    if (!selection.offer({name, resolved[i].endpoint, state.arrival->alternate}) && options.trace)
+    if (!selection.offer(
+            {name, resolved[i].endpoint, state.arrival->alternate, state.arrival->roundTrip}) &&
+        options.trace)
       options.trace(Message(MessageId::TraceHeldBack, {name}));
   }
   return selection.chosen();

@@ -3,6 +3,7 @@
 // engine asks every server at once and chooses from the answers in list order. Both choose alike.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct ServerInUse {
   std::string name;  // as listed
   Endpoint endpoint;
   std::optional<Endpoint> alternate;  // the other address it named, if any
+  // Discovery's round trip to it, from the copy answered: what sizes the report's window.
+  std::optional<std::chrono::nanoseconds> roundTrip = std::nullopt;
 };
 
 // Only a server whose other address differs in both IP and port can answer a change-IP and a

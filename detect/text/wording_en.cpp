@@ -461,6 +461,14 @@ const char* english(MessageId id) {
       return "{0}: {1} was tried already; one server counts once";
     case MessageId::TraceNotOfFamily:
       return "{0}: cannot resolve (not an address of this family: {1})";
+    case MessageId::WindowUnmeasured:
+      return "silence window {0} ms: the --timeout, no round trip measured";
+    case MessageId::WindowAtTimeout:
+      return "silence window {0} ms: the --timeout, the slowest round trip seen being {1} ms";
+    case MessageId::WindowAtFloor:
+      return "silence window {0} ms: the floor, the slowest round trip seen being {1} ms";
+    case MessageId::WindowFromRoundTrips:
+      return "silence window {0} ms: {1} times the slowest round trip seen, {2} ms";
     case MessageId::TraceHeldBack:
       return "{0}: names no other address that differs in address and port, so it cannot test "
              "filtering; held back";

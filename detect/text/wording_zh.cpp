@@ -427,6 +427,14 @@ const char* chinese(MessageId id) {
       return "{0}: {1} 已经试过; 同一服务器只算一次";
     case MessageId::TraceNotOfFamily:
       return "{0}: 无法解析 (不是这一地址族的地址: {1})";
+    case MessageId::WindowUnmeasured:
+      return "静默窗口 {0} ms: 即 --timeout, 未测得往返时间";
+    case MessageId::WindowAtTimeout:
+      return "静默窗口 {0} ms: 即 --timeout, 测得最慢往返 {1} ms";
+    case MessageId::WindowAtFloor:
+      return "静默窗口 {0} ms: 取下限, 测得最慢往返 {1} ms";
+    case MessageId::WindowFromRoundTrips:
+      return "静默窗口 {0} ms: 测得最慢往返 {2} ms 的 {1} 倍";
     case MessageId::TraceHeldBack:
       return "{0}: 没有提供 IP 和端口都不同的备用地址, 无法测试过滤行为; 暂不选用";
     case MessageId::TraceRouterDetail:
