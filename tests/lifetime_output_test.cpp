@@ -112,13 +112,14 @@ TEST(LifetimeText, ARangeIsNoFigureAndAPartialKeepaliveIsProvisional) {
   EXPECT_NE(partial[6].find("Keepalive (provisional"), std::string::npos) << partial[6];
 }
 
-TEST(LifetimeProgressLine, SaysWhatIsNotKnownYetAndWhenTheRunEnds) {
+TEST(LifetimeProgressLine, SaysWhatIsNotKnownYetAndWhenThePlannedChecksEnd) {
   LifetimeProgress p;
   p.elapsed = 12.4;
   p.single.low = 5;
   p.longestWait = 31.6;
-  EXPECT_EQ(lifetimeProgressLine(p, Language::English),
-            "12 s: one packet >= 5 s, both ways not known yet; done in at most 32 s");
+  EXPECT_EQ(
+      lifetimeProgressLine(p, Language::English),
+      "12 s: one packet >= 5 s, both ways not known yet; the checks planned so far end in 32 s");
 }
 
 }  // namespace

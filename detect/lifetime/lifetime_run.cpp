@@ -57,6 +57,7 @@ struct Probe {
   std::optional<Deadline> refreshFrom;  // the refresh test's outbound exchange
   std::size_t socket = 0;
   int exchanges = 0;
+  int exchangesAsked = 0;  // so a late answer to an exchange given up on is not counted twice
   std::optional<Deadline> lastCrossed;  // the last datagram through the NAT for this mapping
   std::optional<Endpoint> mapped;
 };
@@ -157,9 +158,12 @@ class Measurement {
   // One binding request from the probe's own socket; the reply is the last datagram through
   // the NAT before the silence begins.
   void exchange(Probe& p) {
+    const int serial = ++p.exchangesAsked;
     const Id id = engine_.request(p.socket, server_.endpoint, false, false, server_.name,
-                                  [this, &p](Id, const Arrival& arrival) {
+                                  [this, &p, serial](Id, const Arrival& arrival) {
                                     p.lastCrossed = Clock::now();
+                                    if (serial != p.exchangesAsked)
+                                      return;  // one given up on: its retake counts
                                     if (!p.mapped)
                                       p.mapped = arrival.mapped;
                                     answered(p, arrival);
@@ -167,6 +171,15 @@ class Measurement {
     whenSettled(id, [this, &p](const TransactionState& state) {
       if (state.arrival || p.cancelled || p.finished)
         return;
+      // The server or its path down for a moment: the exchange is taken again a little later,
+      // which only starts the silence later.
+      if (++p.retakes <= kMostRetakes) {
+        engine_.schedule(Clock::now() + kRetakeAfter, [this, &p] {
+          if (!p.cancelled && !p.finished)
+            exchange(p);
+        });
+        return;
+      }
       p.finished = true;  // no mapping to test
       lost(p);
     });

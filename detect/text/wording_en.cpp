@@ -831,7 +831,7 @@ const char* english(MessageId id) {
     case MessageId::LifetimeKeepaliveUntold:
       return "no keepalive figure: no lifetime was measured";
     case MessageId::LifetimeProgress:
-      return "{0} s: one packet {1}, both ways {2}; done in at most {3} s";
+      return "{0} s: one packet {1}, both ways {2}; the checks planned so far end in {3} s";
     case MessageId::LifetimeSoFarNothing:
       return "not known yet";
     case MessageId::LifetimeSoFarAtLeast:

@@ -780,7 +780,7 @@ const char* chinese(MessageId id) {
     case MessageId::LifetimeKeepaliveUntold:
       return "没有 keepalive 建议: 未测得映射寿命";
     case MessageId::LifetimeProgress:
-      return "{0} s: 单包 {1}, 双向 {2}; 最多还需 {3} s";
+      return "{0} s: 单包 {1}, 双向 {2}; 目前计划的检查在 {3} s 后结束";
     case MessageId::LifetimeSoFarNothing:
       return "尚未得知";
     case MessageId::LifetimeSoFarAtLeast:
