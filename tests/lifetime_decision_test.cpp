@@ -301,6 +301,29 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
   }
 }
 
+// A server never heard may well answer elsewhere: the closing words say so, not that none can.
+TEST(LifetimeDecision, NoServerHeardIsNotNoServerThatCan) {
+  struct Case {
+    const char* what;
+    Message note;
+    MessageId last;
+  };
+  const Case cases[] = {
+      {"refused", Message(MessageId::LifetimeServerCannot, {"a:3478", "x"}),
+       MessageId::LifetimeNoServer},
+      {"silent under loss", Message(MessageId::LifetimeServerUnheard, {"a:3478", "x"}),
+       MessageId::LifetimeNoServerHeard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LifetimeObservations o;
+    o.serverNotes.push_back(c.note);
+    const LifetimeResult r = decideLifetime(o);
+    ASSERT_FALSE(r.reasons.empty());
+    EXPECT_EQ(r.reasons.back().id(), c.last);
+  }
+}
+
 TEST(LifetimeDecision, AnUnsettledLifetimeGivesNoFigureAndNoKeepalive) {
   LifetimeObservations o = measured();
   o.single = checks({{2, true}, {3.5, false}});

@@ -60,7 +60,9 @@ TEST(LifetimeJson, PartialAndUnknownsAreNullWithReasons) {
   const std::string noServer = lifetimeJson(runFrom(none), Language::English);
   EXPECT_NE(noServer.find(R"("server":null,"method":null)"), std::string::npos) << noServer;
   EXPECT_NE(noServer.find(R"("lifetime_s":null)"), std::string::npos);
-  EXPECT_NE(noServer.find("RESPONSE-PORT"), std::string::npos);
+  // Not heard is not "cannot": no word of attributes the server was never asked about.
+  EXPECT_NE(noServer.find("no server answered in time"), std::string::npos);
+  EXPECT_EQ(noServer.find("none honours"), std::string::npos);
 }
 
 // The failure's own text, the same in JSON and after the cross in either language.

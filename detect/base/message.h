@@ -380,6 +380,8 @@ enum class MessageId : std::uint16_t {
   RedirectUnreachable,     // no argument
   LifetimeServerCannot,    // {0}: the server's name, {1}: why (a message)
   LifetimeNoServer,        // no argument
+  LifetimeServerUnheard,   // {0}: the server's name, {1}: why (a message)
+  LifetimeNoServerHeard,   // no argument
   LifetimeLongerThanMax,   // {0}: which lifetime (a message), {1}: seconds
   LifetimeInconsistent,    // {0}: which lifetime, {1}: open after s, {2}: closed after s
   LifetimeNothingChecked,  // {0}: which lifetime

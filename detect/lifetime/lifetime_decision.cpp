@@ -169,9 +169,13 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     return r;
   }
   if (!o.method) {
-    for (const Message& note : o.serverNotes)
+    bool refused = false;
+    for (const Message& note : o.serverNotes) {
       r.reasons.push_back(note);
-    r.reasons.push_back(Message(MessageId::LifetimeNoServer));
+      refused = refused || note.id() == MessageId::LifetimeServerCannot;
+    }
+    r.reasons.push_back(
+        Message(refused ? MessageId::LifetimeNoServer : MessageId::LifetimeNoServerHeard));
     return r;
   }
   r.measured = true;

@@ -34,6 +34,13 @@ constexpr int kMostRetakes = 15;
 // How many second checks confirm a closure, per lifetime, before the rest is left unknown.
 constexpr int kMostConfirmations = 6;
 
+// A server that answered and would not send elsewhere, as opposed to one not heard (loss, an
+// outage, a name that did not resolve), which may well do it.
+bool refusesToRedirect(const Message& why) {
+  return why.id() == MessageId::RedirectRefused || why.id() == MessageId::RedirectIgnored ||
+         why.id() == MessageId::RedirectWrongSource;
+}
+
 Clock::duration after(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
 }
@@ -482,8 +489,10 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
     return run;
   }
   for (const RedirectRefusal& r : chosen->refusals)
-    run.observations.serverNotes.push_back(
-        Message(MessageId::LifetimeServerCannot, {r.name, r.why}));
+    run.observations.serverNotes.push_back(Message(refusesToRedirect(r.why)
+                                                       ? MessageId::LifetimeServerCannot
+                                                       : MessageId::LifetimeServerUnheard,
+                                                   {r.name, r.why}));
   const bool stopped = options.stopRequested && options.stopRequested();
   if (chosen->server && !stopped) {
     run.observations.server = chosen->server->name;

@@ -785,6 +785,11 @@ const char* english(MessageId id) {
       return "no answer to a plain binding request";
     case MessageId::LifetimeServerCannot:
       return "{0} cannot send its answer elsewhere: {1}";
+    case MessageId::LifetimeServerUnheard:
+      return "{0} could not be tried: {1}";
+    case MessageId::LifetimeNoServerHeard:
+      return "no server answered in time (loss, an outage, or names that did not resolve), so "
+             "nothing was measured; try again, or name one with --server";
     case MessageId::LifetimeNoServer:
       return "no server can send its answer to another socket (none honours RESPONSE-PORT or "
              "RESPONSE-ADDRESS), so a silent mapping cannot be checked from here; name one that "

@@ -735,6 +735,11 @@ const char* chinese(MessageId id) {
       return "普通 binding 请求没有回应";
     case MessageId::LifetimeServerCannot:
       return "{0} 无法把回应发往别处: {1}";
+    case MessageId::LifetimeServerUnheard:
+      return "无法试用 {0}: {1}";
+    case MessageId::LifetimeNoServerHeard:
+      return "没有服务器及时回应 (丢包、中断或名称无法解析), 因此未能测量; 请重试, 或用 --server "
+             "指定服务器";
     case MessageId::LifetimeNoServer:
       return "没有服务器能把回应发到另一个套接字 (都不支持 RESPONSE-PORT 或 RESPONSE-ADDRESS), "
              "因此无法从这里检查静默的映射; 请用 --server 指定支持的服务器 (coturn 支持 "
