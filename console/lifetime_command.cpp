@@ -25,10 +25,11 @@ class ProgressLine {
     width_ = text.size();
     writeErrorText("\r" + padded);
   }
+  // Two columns more: the terminal echoes Ctrl+C as "^C" after the line.
   void clear() {
     if (!shown_ || width_ == 0)
       return;
-    writeErrorText("\r" + std::string(width_, ' ') + "\r");
+    writeErrorText("\r" + std::string(width_ + 2, ' ') + "\r");
     width_ = 0;
   }
 

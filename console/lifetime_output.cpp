@@ -39,11 +39,14 @@ const char* methodToken(const std::optional<ResponseTarget>& method) {
   return *method == ResponseTarget::Port ? "response-port" : "response-address";
 }
 
-Message bracketText(const LifetimeBracket& b) {
+Message bracketText(const LifetimeBracket& b, double max) {
   if (!b.any())
     return Message(MessageId::LifetimeUnknown);
   if (!b.high)
-    return Message(MessageId::LifetimeLonger, {secondsText(*b.low)});
+    return Message(b.settled(max) ? MessageId::LifetimeLonger : MessageId::LifetimeAtLeast,
+                   {secondsText(*b.low)});
+  if (!b.estimate())
+    return Message(MessageId::LifetimeRange, {secondsText(*b.low), secondsText(*b.high)});
   return Message(MessageId::LifetimeBracket,
                  {secondsText(*b.estimate()), secondsText(*b.low), secondsText(*b.high)});
 }
@@ -79,6 +82,7 @@ std::string lifetimeJson(const LifetimeRun& run, Language language) {
       .add("inbound_refreshes", jsonBool(r.inboundRefreshes))
       .add("same_port_after_expiry", jsonBool(r.samePortAfterExpiry))
       .add("keepalive_s", r.keepalive ? std::to_string(*r.keepalive) : "null")
+      .add("keepalive_provisional", r.keepaliveProvisional ? "true" : "false")
       .add("partial", r.partial ? "true" : "false")
       .add("reasons", messagesJson(r.reasons, language))
       .add("duration_ms", std::to_string(run.duration.count()));
@@ -101,12 +105,17 @@ std::vector<std::string> lifetimeText(const LifetimeRun& run, Language language)
         {*run.observations.server,
          run.observations.method == ResponseTarget::Port ? "RESPONSE-PORT" : "RESPONSE-ADDRESS"}));
   if (r.measured) {
-    line(Message(MessageId::TextLifetimeSingle, {bracketText(r.single)}));
-    line(Message(MessageId::TextLifetimeEstablished, {bracketText(r.established)}));
+    line(Message(MessageId::TextLifetimeSingle, {bracketText(r.single, run.observations.max)}));
+    line(Message(MessageId::TextLifetimeEstablished,
+                 {bracketText(r.established, run.observations.max)}));
     line(Message(MessageId::TextInboundRefreshes, {yesNoUnknown(r.inboundRefreshes)}));
     line(Message(MessageId::TextSamePortAfterExpiry, {yesNoUnknown(r.samePortAfterExpiry)}));
-    line(r.keepalive ? Message(MessageId::TextKeepalive, {std::to_string(*r.keepalive)})
-                     : Message(MessageId::TextKeepaliveNone));
+    if (!r.keepalive)
+      line(Message(MessageId::TextKeepaliveNone));
+    else
+      line(Message(
+          r.keepaliveProvisional ? MessageId::TextKeepaliveProvisional : MessageId::TextKeepalive,
+          {std::to_string(*r.keepalive)}));
   }
   for (const Message& reason : r.reasons)
     line(Message(MessageId::TextReason, {reason}));

@@ -40,19 +40,37 @@ TEST(LifetimeBracket, FromTheChecks) {
   struct Case {
     const char* what;
     std::vector<LifetimeCheck> checks;
-    std::optional<double> low, high, contradicted;
+    std::optional<double> low, high, toConfirm, contradicted;
   };
   const Case cases[] = {
-      {"nothing checked", {}, std::nullopt, std::nullopt, std::nullopt},
-      {"open then closed", checks({{5, true}, {10, false}}), 5, 10, std::nullopt},
-      {"in any order", checks({{10, false}, {15, false}, {5, true}}), 5, 10, std::nullopt},
-      {"never closed", checks({{5, true}, {10, true}}), 10, std::nullopt, std::nullopt},
-      {"closed at once", checks({{5, false}, {10, false}}), 0, 5, std::nullopt},
-      {"narrowed by a second round", checks({{5, true}, {10, false}, {7, true}, {9, false}}), 7, 9,
+      {"nothing checked", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"open then closed twice", checks({{5, true}, {10, false}, {10.2, false}}), 5, 10,
+       std::nullopt, std::nullopt},
+      {"in any order", checks({{10.3, false}, {15, false}, {5, true}, {10, false}}), 5, 10,
+       std::nullopt, std::nullopt},
+      {"never closed", checks({{5, true}, {10, true}}), 10, std::nullopt, std::nullopt,
        std::nullopt},
+      {"closed at once", checks({{5, false}, {5.1, false}, {10, false}}), 0, 5, std::nullopt,
+       std::nullopt},
+      {"narrowed by a second round",
+       checks({{5, true}, {10, false}, {7, true}, {9, false}, {9.4, false}}), 7, 9, std::nullopt,
+       std::nullopt},
+      // Loss: one silence is no closure. Alone it bounds nothing and waits for a second check of
+      // its age; a longer closure above it still bounds the lifetime.
+      {"one closure alone", checks({{5, true}, {10, false}}), 5, std::nullopt, 10, std::nullopt},
+      {"an unconfirmed closure below a confirmed one",
+       checks({{5, true}, {9, false}, {30, false}, {45, false}}), 5, 30, 9, std::nullopt},
+      {"a second closure a step older confirms nothing",
+       checks({{5, true}, {7, false}, {9, false}}), 5, 9, 7, std::nullopt},
+      {"half a step older confirms", checks({{5, true}, {7, false}, {8, false}}), 5, 7,
+       std::nullopt, std::nullopt},
+      // An answer proves the mapping open: a lone closure below it was loss.
+      {"a lone closure under an open check", checks({{9, false}, {12, true}, {14, false}}), 12,
+       std::nullopt, 14, std::nullopt},
       // A flushed table (a router restart) closes mappings early: the shorter figure stands, so
       // the lifetime never comes out longer than the truth.
-      {"open above a closed one", checks({{5, true}, {7, false}, {10, false}, {20, true}}), 5, 7,
+      {"open above a confirmed closure",
+       checks({{5, true}, {7, false}, {7.5, false}, {10, false}, {20, true}}), 5, 7, std::nullopt,
        20},
   };
   for (const Case& c : cases) {
@@ -60,6 +78,7 @@ TEST(LifetimeBracket, FromTheChecks) {
     const LifetimeBracket b = bracketOf(c.checks);
     EXPECT_EQ(b.low, c.low);
     EXPECT_EQ(b.high, c.high);
+    EXPECT_EQ(b.toConfirm, c.toConfirm);
     EXPECT_EQ(b.contradicted ? std::optional(b.contradicted->idle) : std::nullopt, c.contradicted);
   }
 }
@@ -67,6 +86,8 @@ TEST(LifetimeBracket, FromTheChecks) {
 TEST(LifetimeBracket, EstimateAndWhenItIsNarrowEnough) {
   EXPECT_EQ(between(7, 9).estimate(), 8);
   EXPECT_FALSE(atLeast(10).estimate());
+  // A wide bracket is a range, never a figure.
+  EXPECT_FALSE(between(5, 30).estimate());
   EXPECT_TRUE(between(7, 9).settled(600));
   EXPECT_TRUE(between(117, 129).settled(600));  // 10 % of 117
   EXPECT_FALSE(between(5, 10).settled(600));
@@ -104,38 +125,71 @@ TEST(LifetimeLadder, SecondRoundStepsOfTenPercentOrTwoSeconds) {
   }
 }
 
-TEST(LifetimeKeepalive, EightyPercentOfTheShorterNeverBelowTenUnlessShort) {
+TEST(LifetimeKeepalive, EightyPercentOfTheShorterLowerEnd) {
   struct Case {
+    const char* what;
     LifetimeBracket single, established;
     std::optional<int> keepalive;
   };
   const Case cases[] = {
-      {between(28, 30), between(117, 120), 22},          // a 30 s / 120 s NAT
-      {between(117, 120), between(28, 30), 22},          // whichever is shorter
-      {between(7, 9), between(19, 21), 5},               // shorter than 10 s: 80 % of it
-      {between(11, 13), atLeast(600), 8},                // 10 s would leave no margin
-      {between(12.5, 14), atLeast(600), 10},             // the floor
-      {atLeast(600), atLeast(600), 480},                 // never closed within --max
-      {between(0, 5), LifetimeBracket{}, std::nullopt},  // closed before the first rung
-      {LifetimeBracket{}, LifetimeBracket{}, std::nullopt},
+      {"a 30 s / 120 s NAT", between(28, 30), between(117, 120), 22},
+      {"whichever is shorter", between(117, 120), between(28, 30), 22},
+      {"short", between(7, 9), between(19, 21), 5},
+      {"no floor that would leave no margin", between(12, 13), atLeast(600), 9},
+      {"12.5 s", between(12.5, 14), atLeast(600), 10},
+      {"never closed within --max", atLeast(600), atLeast(600), 480},
+      {"at least 1 s", between(1, 2), between(1, 2), 1},
+      {"closed before the first rung", between(0, 5), between(19, 21), std::nullopt},
+      // The lifetime not measured could be the shorter one.
+      {"one lifetime unknown", LifetimeBracket{}, between(19, 21), std::nullopt},
+      {"the other unknown", between(7, 9), LifetimeBracket{}, std::nullopt},
+      {"nothing", LifetimeBracket{}, LifetimeBracket{}, std::nullopt},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     EXPECT_EQ(keepaliveFor(c.single, c.established), c.keepalive);
+  }
 }
 
-TEST(LifetimeRefresh, PlacedInsideTheLifetimeAndPastItsEnd) {
-  Message why(MessageId::End);
-  const auto plan = planRefreshTest(between(7, 9), &why);
-  ASSERT_TRUE(plan);
-  // The second check is past the end (9 s) and within the lifetime (7 s) of the first.
-  EXPECT_GT(plan->second, 9);
-  EXPECT_LT(plan->second - plan->first, 7);
-  EXPECT_LT(plan->first, 7);
-  EXPECT_TRUE(planRefreshTest(between(28, 30), nullptr));
-  EXPECT_FALSE(planRefreshTest(between(5, 10), &why));
-  EXPECT_EQ(why.id(), MessageId::RefreshBracketTooWide);
-  EXPECT_FALSE(planRefreshTest(atLeast(600), &why));
-  EXPECT_EQ(why.id(), MessageId::RefreshNeedsExpiry);
+TEST(LifetimeRefresh, ChecksWithinTheShorterLifetimeUntilPastTheEnd) {
+  struct Case {
+    const char* what;
+    LifetimeBracket single, established;
+    std::optional<double> every, until;
+    MessageId why;
+  };
+  const Case cases[] = {
+      {"8 s / 20 s", between(7, 9), between(19, 21), 5.6, 10, MessageId::End},
+      // An inbound packet may give the entry only the both-ways lifetime (Linux does): the checks
+      // come within that, or a NAT that refreshes would look as if it did not.
+      {"60 s / 20 s", between(59, 61), between(19, 21), 15.2, 67.1, MessageId::End},
+      {"the margin past the end is 10 %", between(117, 129), between(117, 129), 93.6, 141.9,
+       MessageId::End},
+      {"at least 1 s past the end", between(3, 5), between(19, 21), 2.4, 6, MessageId::End},
+      {"both-ways lifetime unknown", between(7, 9), LifetimeBracket{}, std::nullopt, std::nullopt,
+       MessageId::RefreshBracketTooWide},
+      {"closed before the first rung", between(0, 5), between(19, 21), std::nullopt, std::nullopt,
+       MessageId::RefreshBracketTooWide},
+      {"more than 20 checks", between(2, 60), between(2, 60), std::nullopt, std::nullopt,
+       MessageId::RefreshBracketTooWide},
+      {"never closed", atLeast(600), between(19, 21), std::nullopt, std::nullopt,
+       MessageId::RefreshNeedsExpiry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Message why(MessageId::End);
+    const auto plan = planRefreshTest(c.single, c.established, &why);
+    EXPECT_EQ(why.id(), c.why);
+    ASSERT_EQ(plan.has_value(), c.every.has_value());
+    if (!plan)
+      continue;
+    EXPECT_NEAR(plan->every, *c.every, 1e-9);
+    EXPECT_NEAR(plan->until, *c.until, 1e-9);
+    EXPECT_GE(plan->every * plan->checks(), *c.until);
+    EXPECT_LT(plan->every * (plan->checks() - 1), *c.until);
+  }
+  EXPECT_EQ((RefreshPlan{5.6, 10}).checks(), 2);
+  EXPECT_EQ((RefreshPlan{5, 10}).checks(), 2);  // the last check exactly at the end is past it
 }
 
 LifetimeObservations measured() {
@@ -144,7 +198,7 @@ LifetimeObservations measured() {
   o.method = ResponseTarget::Port;
   o.max = 600;
   o.single = checks({{5, true}, {7, true}, {9, false}, {10, false}});
-  o.established = checks({{20, true}, {22, false}, {30, false}});
+  o.established = checks({{20, true}, {22, false}, {22.3, false}, {30, false}});
   o.refresh = RefreshRecord{true, true};
   o.portBefore = 40000;
   o.portAfter = 40000;
@@ -161,6 +215,7 @@ TEST(LifetimeDecision, AWholeRun) {
   EXPECT_EQ(r.inboundRefreshes, true);
   EXPECT_EQ(r.samePortAfterExpiry, true);
   EXPECT_EQ(r.keepalive, 5);
+  EXPECT_FALSE(r.keepaliveProvisional);
   EXPECT_TRUE(r.reasons.empty()) << english(r.reasons.front());
 }
 
@@ -202,6 +257,32 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
          o.establishedLost = true;
        },
        MessageId::LifetimeNothingChecked},
+      {"the server stopped answering after some checks",
+       [](LifetimeObservations& o) {
+         o.established = checks({{20, true}});
+         o.establishedLost = true;
+       },
+       MessageId::LifetimeServerLost},
+      // The server's path down for a moment: one silent check, never confirmed, is no figure
+      // and no keepalive.
+      {"a closure no second check confirmed",
+       [](LifetimeObservations& o) {
+         o.single = checks({{2, true}, {3.5, false}});
+         o.singleLost = true;
+       },
+       MessageId::LifetimeUnconfirmed},
+      {"no keepalive on a lifetime not narrowed down",
+       [](LifetimeObservations& o) {
+         o.established = checks({{5, true}, {30, false}, {31, false}});
+       },
+       MessageId::LifetimeKeepaliveUnsettled},
+      {"the same-port test's first request went unanswered",
+       [](LifetimeObservations& o) {
+         o.portBefore.reset();
+         o.portAfter.reset();
+         o.samePortAsked = false;
+       },
+       MessageId::SamePortFirstUnanswered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,11 +290,62 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
     c.change(o);
     const LifetimeResult r = decideLifetime(o);
     EXPECT_EQ(r.partial, o.interrupted);
+    // The reason, or the why inside one ("whether ...: {why}").
     bool found = false;
-    for (const Message& m : r.reasons)
+    for (const Message& m : r.reasons) {
       found = found || m.id() == c.reason;
+      for (const MessageArg& a : m.args())
+        found = found || (a.message() != nullptr && a.message()->id() == c.reason);
+    }
     EXPECT_TRUE(found);
   }
+}
+
+// A server never heard may well answer elsewhere: the closing words say so, not that none can.
+TEST(LifetimeDecision, NoServerHeardIsNotNoServerThatCan) {
+  struct Case {
+    const char* what;
+    Message note;
+    MessageId last;
+  };
+  const Case cases[] = {
+      {"refused", Message(MessageId::LifetimeServerCannot, {"a:3478", "x"}),
+       MessageId::LifetimeNoServer},
+      {"silent under loss", Message(MessageId::LifetimeServerUnheard, {"a:3478", "x"}),
+       MessageId::LifetimeNoServerHeard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LifetimeObservations o;
+    o.serverNotes.push_back(c.note);
+    const LifetimeResult r = decideLifetime(o);
+    ASSERT_FALSE(r.reasons.empty());
+    EXPECT_EQ(r.reasons.back().id(), c.last);
+  }
+}
+
+TEST(LifetimeDecision, AnUnsettledLifetimeGivesNoFigureAndNoKeepalive) {
+  LifetimeObservations o = measured();
+  o.single = checks({{2, true}, {3.5, false}});
+  o.singleLost = true;
+  const LifetimeResult r = decideLifetime(o);
+  EXPECT_FALSE(r.single.estimate());
+  EXPECT_FALSE(r.single.high);
+  EXPECT_FALSE(r.keepalive);
+  ASSERT_FALSE(r.reasons.empty());
+  EXPECT_EQ(english(r.reasons.front()),
+            "a mapping after one outbound packet seemed closed after 3.5 s, but no second check "
+            "confirmed it (loss, or the server's path down?), so that figure is not used");
+}
+
+TEST(LifetimeDecision, AnInterruptedRunsKeepaliveIsProvisional) {
+  LifetimeObservations o = measured();
+  o.established = checks({{20, true}});
+  o.interrupted = true;
+  const LifetimeResult r = decideLifetime(o);
+  EXPECT_EQ(r.keepalive, 5);
+  EXPECT_TRUE(r.keepaliveProvisional);
+  EXPECT_TRUE(r.partial);
 }
 
 TEST(LifetimeDecision, NoServerThatAnswersElsewhereStopsWithEachServersReason) {

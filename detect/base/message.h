@@ -406,10 +406,14 @@ enum class MessageId : std::uint16_t {
   RedirectUnreachable,     // no argument
   LifetimeServerCannot,    // {0}: the server's name, {1}: why (a message)
   LifetimeNoServer,        // no argument
+  LifetimeServerUnheard,   // {0}: the server's name, {1}: why (a message)
+  LifetimeNoServerHeard,   // no argument
   LifetimeLongerThanMax,   // {0}: which lifetime (a message), {1}: seconds
   LifetimeInconsistent,    // {0}: which lifetime, {1}: open after s, {2}: closed after s
   LifetimeNothingChecked,  // {0}: which lifetime
   LifetimeNotSettled,      // {0}: which lifetime
+  LifetimeUnconfirmed,     // {0}: which lifetime, {1}: seconds of the closure no check confirmed
+  LifetimeServerLost,      // {0}: which lifetime
   LifetimeWhichSingle,
   LifetimeWhichEstablished,
   RefreshUntold,  // {0}: why (a message)
@@ -419,13 +423,17 @@ enum class MessageId : std::uint16_t {
   RefreshNoAnswer,
   SamePortUntold,  // {0}: why (a message)
   SamePortNoAnswer,
+  SamePortFirstUnanswered,
   LifetimeInterrupted,
   LifetimeKeepaliveUntold,
+  LifetimeKeepaliveUnsettled,
   LifetimeProgress,  // {0}: elapsed s, {1}: one packet so far, {2}: both ways so far, {3}: s left
   LifetimeSoFarNothing,
   LifetimeSoFarAtLeast,  // {0}: seconds
   LifetimeSoFarBetween,  // {0}, {1}: seconds
   LifetimeBracket,       // {0}: estimate, {1}: low, {2}: high (seconds)
+  LifetimeRange,         // {0}: low, {1}: high (seconds)
+  LifetimeAtLeast,       // {0}: seconds
   LifetimeLonger,        // {0}: seconds
   LifetimeUnknown,
   TextLifetimeServer,       // {0}: the server, {1}: the attribute used
@@ -435,6 +443,7 @@ enum class MessageId : std::uint16_t {
   TextSamePortAfterExpiry,  // {0}: yes, no or unknown
   TextKeepalive,            // {0}: seconds
   TextKeepaliveNone,
+  TextKeepaliveProvisional,  // {0}: seconds
   TextLifetimePartial,
   LifetimeYes,
   LifetimeNo,

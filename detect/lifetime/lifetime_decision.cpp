@@ -10,7 +10,9 @@ namespace {
 constexpr double kRungs[] = {5, 10, 15, 20, 30, 45, 60, 90, 120, 180, 300, 600};
 constexpr double kFinest = 2;
 constexpr double kKeepaliveShare = 0.8;
-constexpr int kKeepaliveFloor = 10;
+// More inbound checks than this in the refresh test and the lifetime is not known closely enough
+// for it.
+constexpr int kMostRefreshChecks = 20;
 
 std::string seconds(double s) {
   const double tenths = std::round(s * 10) / 10;
@@ -24,19 +26,47 @@ std::string seconds(double s) {
 // What one lifetime's checks left unknown or odd, in words.
 void explain(const LifetimeBracket& b, bool lost, double max, MessageId which, bool interrupted,
              std::vector<Message>& reasons) {
-  if (!b.any()) {
-    reasons.push_back(interrupted ? Message(MessageId::LifetimeNotSettled, {Message(which)})
-                                  : Message(MessageId::LifetimeNothingChecked, {Message(which)}));
-    return;
-  }
   if (b.contradicted)
     reasons.push_back(Message(MessageId::LifetimeInconsistent,
                               {Message(which), seconds(b.contradicted->idle), seconds(*b.high)}));
-  if (!b.high && b.settled(max))
+  if (!b.high && b.settled(max)) {
     reasons.push_back(Message(MessageId::LifetimeLongerThanMax, {Message(which), seconds(max)}));
-  else if (!b.settled(max))
-    reasons.push_back(lost ? Message(MessageId::LifetimeNothingChecked, {Message(which)})
-                           : Message(MessageId::LifetimeNotSettled, {Message(which)}));
+    return;
+  }
+  if (b.settled(max))
+    return;
+  if (interrupted)
+    reasons.push_back(Message(MessageId::LifetimeNotSettled, {Message(which)}));
+  else if (b.toConfirm)
+    reasons.push_back(
+        Message(MessageId::LifetimeUnconfirmed, {Message(which), seconds(*b.toConfirm)}));
+  else if (lost)
+    reasons.push_back(
+        Message(b.any() ? MessageId::LifetimeServerLost : MessageId::LifetimeNothingChecked,
+                {Message(which)}));
+  else
+    reasons.push_back(Message(MessageId::LifetimeNotSettled, {Message(which)}));
+}
+
+// A second closed check confirms a closure: one no more than half a resolution step older, or a
+// younger one with no open check between them (that would make the younger one loss). Loss cannot
+// be told from closure by one check alone, and the error allowed is half a step.
+bool confirmed(const std::vector<LifetimeCheck>& checks, std::size_t at) {
+  const double idle = checks[at].idle;
+  const double within = idle + lifetimeResolution(idle) / 2;
+  const auto openBetween = [&checks](double a, double b) {
+    for (const LifetimeCheck& c : checks) {
+      if (c.open && c.idle > std::min(a, b) && c.idle < std::max(a, b))
+        return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (i != at && !checks[i].open && checks[i].idle <= within &&
+        !openBetween(idle, checks[i].idle))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,7 +94,7 @@ std::vector<double> fineIdles(double low, double high) {
 }
 
 std::optional<double> LifetimeBracket::estimate() const {
-  if (!low || !high)
+  if (!low || !high || !settled(0))
     return std::nullopt;
   return (*low + *high) / 2;
 }
@@ -77,8 +107,9 @@ bool LifetimeBracket::settled(double max) const {
 
 LifetimeBracket bracketOf(const std::vector<LifetimeCheck>& checks) {
   LifetimeBracket b;
-  for (const LifetimeCheck& c : checks) {
-    if (!c.open && (!b.high || c.idle < *b.high))
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const LifetimeCheck& c = checks[i];
+    if (!c.open && (!b.high || c.idle < *b.high) && confirmed(checks, i))
       b.high = c.idle;
   }
   for (const LifetimeCheck& c : checks) {
@@ -92,12 +123,22 @@ LifetimeBracket bracketOf(const std::vector<LifetimeCheck>& checks) {
     if (!b.low || c.idle > *b.low)
       b.low = c.idle;
   }
+  for (const LifetimeCheck& c : checks) {
+    if (!c.open && c.idle > b.low.value_or(0) && (!b.high || c.idle < *b.high) &&
+        (!b.toConfirm || c.idle < *b.toConfirm))
+      b.toConfirm = c.idle;
+  }
   if (b.high && !b.low)
     b.low = 0;
   return b;
 }
 
-std::optional<RefreshPlan> planRefreshTest(const LifetimeBracket& single, Message* why) {
+int RefreshPlan::checks() const {
+  return every > 0 ? static_cast<int>(std::ceil(until / every - 1e-9)) : 0;
+}
+
+std::optional<RefreshPlan> planRefreshTest(const LifetimeBracket& single,
+                                           const LifetimeBracket& established, Message* why) {
   const auto fail = [why](MessageId id) -> std::optional<RefreshPlan> {
     if (why != nullptr)
       *why = Message(id);
@@ -105,28 +146,19 @@ std::optional<RefreshPlan> planRefreshTest(const LifetimeBracket& single, Messag
   };
   if (!single.high || !single.low)
     return fail(MessageId::RefreshNeedsExpiry);
-  const double low = *single.low, high = *single.high;
-  // Past the end by a margin, and each check well inside the lifetime of what came before it.
-  const double second = high + std::max(1.0, high / 10);
-  const double first = second - kKeepaliveShare * low;
-  if (low <= 0 || first <= 0 || first > kKeepaliveShare * low)
+  const double shorter = std::min(*single.low, established.low.value_or(0));
+  const RefreshPlan plan{kKeepaliveShare * shorter,
+                         *single.high + std::max(1.0, *single.high / 10)};
+  if (shorter <= 0 || plan.checks() > kMostRefreshChecks)
     return fail(MessageId::RefreshBracketTooWide);
-  return RefreshPlan{first, second};
+  return plan;
 }
 
 std::optional<int> keepaliveFor(const LifetimeBracket& single, const LifetimeBracket& established) {
-  std::optional<double> shortest;
-  for (const LifetimeBracket* b : {&single, &established}) {
-    if (b->low && *b->low > 0 && (!shortest || *b->low < *shortest))
-      shortest = *b->low;
-  }
-  if (!shortest)
+  if (!single.low || !established.low || *single.low <= 0 || *established.low <= 0)
     return std::nullopt;
-  int interval = static_cast<int>(std::floor(kKeepaliveShare * *shortest));
-  // The floor only where it still leaves a margin of 2 s below the lifetime.
-  if (interval < kKeepaliveFloor && *shortest >= kKeepaliveFloor + 2)
-    interval = kKeepaliveFloor;
-  return std::max(1, interval);
+  const double shorter = std::min(*single.low, *established.low);
+  return std::max(1, static_cast<int>(std::floor(kKeepaliveShare * shorter)));
 }
 
 LifetimeResult decideLifetime(const LifetimeObservations& o) {
@@ -137,9 +169,13 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     return r;
   }
   if (!o.method) {
-    for (const Message& note : o.serverNotes)
+    bool refused = false;
+    for (const Message& note : o.serverNotes) {
       r.reasons.push_back(note);
-    r.reasons.push_back(Message(MessageId::LifetimeNoServer));
+      refused = refused || note.id() == MessageId::LifetimeServerCannot;
+    }
+    r.reasons.push_back(
+        Message(refused ? MessageId::LifetimeNoServer : MessageId::LifetimeNoServerHeard));
     return r;
   }
   r.measured = true;
@@ -171,13 +207,21 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
   } else {
     const Message why = o.interrupted     ? Message(MessageId::LifetimeInterrupted)
                         : o.samePortAsked ? Message(MessageId::SamePortNoAnswer)
+                        : r.single.high   ? Message(MessageId::SamePortFirstUnanswered)
                                           : Message(MessageId::RefreshNeedsExpiry);
     r.reasons.push_back(Message(MessageId::SamePortUntold, {why}));
   }
 
+  // Advice on a lifetime not narrowed down would be a guess; a partial result says it is one.
   r.keepalive = keepaliveFor(r.single, r.established);
-  if (!r.keepalive)
+  const bool settled = r.single.settled(o.max) && r.established.settled(o.max);
+  if (r.keepalive && !settled && !o.interrupted) {
+    r.keepalive.reset();
+    r.reasons.push_back(Message(MessageId::LifetimeKeepaliveUnsettled));
+  } else if (!r.keepalive) {
     r.reasons.push_back(Message(MessageId::LifetimeKeepaliveUntold));
+  }
+  r.keepaliveProvisional = r.keepalive && !settled;
   return r;
 }
 

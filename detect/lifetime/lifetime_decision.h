@@ -23,20 +23,26 @@ double lifetimeResolution(double seconds);
 // The second round inside (low, high): one idle every resolution step of `low`, below `high`.
 std::vector<double> fineIdles(double low, double high);
 
-// One mapping checked once after `idle` seconds of silence.
+// One mapping checked once after `idle` seconds of silence. Closed means the server answered the
+// asking socket's own request at that moment but its answer at the mapping never came.
 struct LifetimeCheck {
   double idle = 0;
   bool open = false;
 };
 
 // Where the lifetime lies: above `low` (0 when no check was open below the first closed one),
-// at most `high` (none: every check was open). `contradicted` holds the first open check found
-// above a closed one: the NAT forgot a mapping early, and the shorter figure is kept.
+// at most `high` (none: every check was open). An answer at a mapping proves it open; a lost one
+// may be loss, so a closed check bounds the lifetime only once a second closed check no more than
+// half a resolution step older confirms it. `toConfirm` is the shortest closed check inside the
+// bracket still waiting for that second one (a check at its age is due); a closed check below an
+// open one was loss and counts for nothing. `contradicted` holds the first open check found above
+// a confirmed closure: the NAT forgot a mapping early, and the shorter figure is kept.
 struct LifetimeBracket {
   std::optional<double> low, high;
+  std::optional<double> toConfirm;
   std::optional<LifetimeCheck> contradicted;
   bool any() const { return low.has_value() || high.has_value(); }
-  // The middle of the bracket, when it has both ends.
+  // The middle of the bracket, once it is narrow enough to be a figure.
   std::optional<double> estimate() const;
   // Narrow enough to stop: both ends within one resolution step, or open all the way to `max`.
   bool settled(double max) const;
@@ -44,23 +50,27 @@ struct LifetimeBracket {
 
 LifetimeBracket bracketOf(const std::vector<LifetimeCheck>& checks);
 
-// When the inbound-refresh test checks its mapping: once well inside the lifetime, once past its
-// end, the second no later than the lifetime after the first. None when the bracket is too wide
-// (or open) to place them, with the reason.
+// When the inbound-refresh test checks its mapping, in seconds after its one outbound packet:
+// every `every` seconds until one check is at least `until`, past the end of the lifetime after
+// one packet. Each check's answer is an inbound packet; a NAT that refreshes on it may hold the
+// mapping only as long as a flow with traffic both ways (Linux does), so the checks come within
+// 80 % of the shorter lifetime of each other. None when a lifetime is not known closely enough,
+// with the reason.
 struct RefreshPlan {
-  double first = 0, second = 0;  // seconds after the mapping's last outbound exchange
+  double every = 0, until = 0;
+  int checks() const;
 };
-std::optional<RefreshPlan> planRefreshTest(const LifetimeBracket& single, Message* why);
+std::optional<RefreshPlan> planRefreshTest(const LifetimeBracket& single,
+                                           const LifetimeBracket& established, Message* why);
 
-// The two checks of the refresh test: the first must be open, or nothing can be told.
+// The refresh test's checks: every one before the last must be open, or nothing can be told.
 struct RefreshRecord {
-  std::optional<bool> firstOpen;   // none: the server never answered
-  std::optional<bool> secondOpen;  // none: not reached
+  std::optional<bool> firstOpen;   // every check before the last; none: the server never answered
+  std::optional<bool> secondOpen;  // the one past the end; none: not reached
 };
 
-// The keepalive interval: 80 % of the shorter lifetime's lower end, never below 10 s unless the
-// lifetime itself is that short (under 12 s, where 10 s would leave no margin). None without a
-// lower end.
+// The keepalive interval: 80 % of the shorter lifetime's lower end, at least 1 s. None unless
+// both lifetimes have a lower end above 0: the one not measured could be the shorter.
 std::optional<int> keepaliveFor(const LifetimeBracket& single, const LifetimeBracket& established);
 
 struct LifetimeObservations {
@@ -83,6 +93,7 @@ struct LifetimeResult {
   std::optional<bool> inboundRefreshes;
   std::optional<bool> samePortAfterExpiry;
   std::optional<int> keepalive;
+  bool keepaliveProvisional = false;  // built on a lifetime not narrowed down
   bool partial = false;
   std::vector<Message> reasons;
 };

@@ -23,6 +23,23 @@ constexpr std::chrono::milliseconds kExchangeGap{2500};
 constexpr std::chrono::milliseconds kOpenEvery{300};
 constexpr std::chrono::milliseconds kLookEvery{200};
 constexpr std::chrono::milliseconds kProgressEvery{500};
+// Each check asks for its answer this many times over, each on the full retransmission schedule:
+// under 20 % loss each way a mapping that is open still answers all but about one check in ten
+// thousand.
+constexpr int kRedirectCopies = 2;
+// A check whose control went unanswered (the server or its path down) is taken again this much
+// later, at most this many times, then its probe counts as lost.
+constexpr std::chrono::milliseconds kRetakeAfter{1000};
+constexpr int kMostRetakes = 15;
+// How many second checks confirm a closure, per lifetime, before the rest is left unknown.
+constexpr int kMostConfirmations = 6;
+
+// A server that answered and would not send elsewhere, as opposed to one not heard (loss, an
+// outage, a name that did not resolve), which may well do it.
+bool refusesToRedirect(const Message& why) {
+  return why.id() == MessageId::RedirectRefused || why.id() == MessageId::RedirectIgnored ||
+         why.id() == MessageId::RedirectWrongSource;
+}
 
 Clock::duration after(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
@@ -39,8 +56,15 @@ struct Probe {
   double idle = 0;  // planned silence before the check
   Deadline opensAt{};
   bool opened = false, cancelled = false, finished = false;
+  bool confirming = false;  // checks the age of a closure no second check has confirmed
+  int checks = 0;           // checks taken, so a late answer is matched to its own
+  bool heard = false;       // the latest check's answer came
+  int retakes = 0;
+  int refreshStep = 0;                  // the refresh test's checks so far
+  std::optional<Deadline> refreshFrom;  // the refresh test's outbound exchange
   std::size_t socket = 0;
   int exchanges = 0;
+  int exchangesAsked = 0;  // so a late answer to an exchange given up on is not counted twice
   std::optional<Deadline> lastCrossed;  // the last datagram through the NAT for this mapping
   std::optional<Endpoint> mapped;
 };
@@ -141,9 +165,12 @@ class Measurement {
   // One binding request from the probe's own socket; the reply is the last datagram through
   // the NAT before the silence begins.
   void exchange(Probe& p) {
+    const int serial = ++p.exchangesAsked;
     const Id id = engine_.request(p.socket, server_.endpoint, false, false, server_.name,
-                                  [this, &p](Id, const Arrival& arrival) {
+                                  [this, &p, serial](Id, const Arrival& arrival) {
                                     p.lastCrossed = Clock::now();
+                                    if (serial != p.exchangesAsked)
+                                      return;  // one given up on: its retake counts
                                     if (!p.mapped)
                                       p.mapped = arrival.mapped;
                                     answered(p, arrival);
@@ -151,6 +178,15 @@ class Measurement {
     whenSettled(id, [this, &p](const TransactionState& state) {
       if (state.arrival || p.cancelled || p.finished)
         return;
+      // The server or its path down for a moment: the exchange is taken again a little later,
+      // which only starts the silence later.
+      if (++p.retakes <= kMostRetakes) {
+        engine_.schedule(Clock::now() + kRetakeAfter, [this, &p] {
+          if (!p.cancelled && !p.finished)
+            exchange(p);
+        });
+        return;
+      }
       p.finished = true;  // no mapping to test
       lost(p);
     });
@@ -174,7 +210,8 @@ class Measurement {
         engine_.schedule(*p.lastCrossed + after(p.idle), [this, &p] { check(p); });
         return;
       case Track::Refresh:
-        engine_.schedule(*p.lastCrossed + after(refreshPlan_->first), [this, &p] { check(p); });
+        p.refreshFrom = p.lastCrossed;
+        scheduleRefreshCheck(p);
         return;
       case Track::Expiry:
         if (p.exchanges == 1) {
@@ -188,32 +225,63 @@ class Measurement {
   }
 
   // Another socket asks the server to answer at this probe's mapping; nothing is sent from the
-  // probe's own socket, which would refresh what is being measured.
+  // probe's own socket, which would refresh what is being measured. The asking socket's own plain
+  // request at the same moment is the control: only with it answered does silence mean closed.
   void check(Probe& p) {
     if (p.cancelled || p.finished || !p.mapped)
       return;
     // The silence began with the last datagram through the NAT, which may be the late answer to
     // an earlier copy of the request rather than the answer that was taken.
     if (const auto last = engine_.lastReceivedOn(p.socket);
-        last && (!p.lastCrossed || *last > *p.lastCrossed))
+        p.track != Track::Refresh && last && (!p.lastCrossed || *last > *p.lastCrossed))
       p.lastCrossed = *last;
-    const Id id = engine_.requestRedirected(
-        asker_, server_.endpoint, p.socket, method_, *p.mapped, server_.name,
-        [this, &p](Id, const Arrival& arrival) {
-          const Deadline left =
-              Clock::now() - std::chrono::duration_cast<Clock::duration>(arrival.roundTrip);
-          checked(p, true, secondsBetween(*p.lastCrossed, left));
-        });
-    whenSettled(id, [this, &p, id](const TransactionState& state) {
-      if (state.arrival || p.finished)
-        return;
-      if (state.answeredSender || state.refusedWith || !engine_.firstSent(id)) {
-        p.finished = true;  // the server's doing, not the NAT's
-        lost(p);
-        return;
-      }
-      checked(p, false, secondsBetween(*p.lastCrossed, *engine_.firstSent(id)));
+    const int serial = ++p.checks;
+    p.heard = false;
+    std::vector<Id> asked;
+    for (int i = 0; i < kRedirectCopies; ++i)
+      asked.push_back(engine_.requestRedirected(
+          asker_, server_.endpoint, p.socket, method_, *p.mapped, server_.name,
+          [this, &p, serial](Id, const Arrival& arrival) {
+            if (serial != p.checks || p.heard)
+              return;
+            p.heard = true;
+            const Deadline left =
+                Clock::now() - std::chrono::duration_cast<Clock::duration>(arrival.roundTrip);
+            checked(p, true, secondsBetween(*p.lastCrossed, left));
+          }));
+    const Id control = engine_.request(asker_, server_.endpoint, false, false, server_.name,
+                                       [](Id, const Arrival&) {});
+    whenSettled(asked.back(), [this, &p, serial, asked, control](const TransactionState&) {
+      whenSettled(control, [this, &p, serial, asked, control](const TransactionState&) {
+        if (serial == p.checks && !p.heard)
+          unanswered(p, asked, control);
+      });
     });
+  }
+
+  // No answer at the mapping: closed if the control was answered, else no check at all.
+  void unanswered(Probe& p, const std::vector<Id>& asked, Id control) {
+    if (p.finished || p.cancelled)
+      return;
+    bool serversDoing = !engine_.firstSent(asked.front());
+    for (Id id : asked)
+      serversDoing =
+          serversDoing || engine_.state(id).answeredSender || engine_.state(id).refusedWith;
+    if (serversDoing) {
+      p.finished = true;  // the server's doing, not the NAT's
+      lost(p);
+      return;
+    }
+    if (engine_.state(control).arrival) {
+      checked(p, false, secondsBetween(*p.lastCrossed, *engine_.firstSent(asked.front())));
+      return;
+    }
+    if (p.track == Track::Refresh || ++p.retakes > kMostRetakes) {
+      p.finished = true;
+      lost(p);
+      return;
+    }
+    engine_.schedule(Clock::now() + kRetakeAfter, [this, &p] { check(p); });
   }
 
   // A probe the server stopped answering: its track may have nothing left to wait for.
@@ -236,7 +304,8 @@ class Measurement {
     narrow(p.track);
   }
 
-  // Probes whose answer the bracket already holds are not checked.
+  // Probes whose answer the bracket already holds are not checked; a closure not yet confirmed
+  // gets a second probe of its age.
   void narrow(Track track) {
     const LifetimeBracket b = bracketOf(checksOf(track));
     for (Probe& p : probes_) {
@@ -245,8 +314,23 @@ class Measurement {
       if ((b.high && p.idle >= *b.high) || (b.low && p.idle <= *b.low))
         p.cancelled = true;
     }
+    confirm(track, b);
     if (track == Track::Single && pending(Track::Single) == 0)
       afterSingle(b);
+    if (pending(Track::Single) == 0 && pending(Track::Established) == 0)
+      afterBoth();
+  }
+
+  void confirm(Track track, const LifetimeBracket& b) {
+    int& made = confirmations_[track == Track::Single ? 0 : 1];
+    if (!b.toConfirm || made >= kMostConfirmations || b.settled(options_.max))
+      return;
+    for (const Probe& p : probes_) {
+      if (p.track == track && p.confirming && !p.finished && !p.cancelled)
+        return;
+    }
+    ++made;
+    plan(track, *b.toConfirm, Clock::now()).confirming = true;
   }
 
   // Once the lifetime after one packet is known: the expiry test's socket, which has been silent
@@ -267,25 +351,41 @@ class Measurement {
     } else if (expiry) {
       expiry->finished = true;
     }
-    refreshPlan_ = planRefreshTest(b, &out_.refreshWhy);
+  }
+
+  // Once both lifetimes are known the refresh test can be placed: its inbound packets may hold
+  // the mapping only as long as traffic both ways does.
+  void afterBoth() {
+    if (bothDone_)
+      return;
+    bothDone_ = true;
+    refreshPlan_ =
+        planRefreshTest(bracketOf(out_.single), bracketOf(out_.established), &out_.refreshWhy);
     if (refreshPlan_) {
       out_.refresh = RefreshRecord{};
-      plan(Track::Refresh, refreshPlan_->second, Clock::now());
+      plan(Track::Refresh, refreshPlan_->until, Clock::now());
     }
   }
 
+  void scheduleRefreshCheck(Probe& p) {
+    ++p.refreshStep;
+    engine_.schedule(*p.refreshFrom + after(refreshPlan_->every * p.refreshStep),
+                     [this, &p] { check(p); });
+  }
+
   void refreshed(Probe& p, bool open) {
-    if (!out_.refresh->firstOpen) {
-      out_.refresh->firstOpen = open;
-      if (!open) {
-        p.finished = true;
-        return;
-      }
-      engine_.schedule(*p.lastCrossed + after(refreshPlan_->second), [this, &p] { check(p); });
+    const bool last = p.refreshStep >= refreshPlan_->checks();
+    if (!last && open) {
+      scheduleRefreshCheck(p);
       return;
     }
-    out_.refresh->secondOpen = open;
     p.finished = true;
+    if (!last) {
+      out_.refresh->firstOpen = false;
+      return;
+    }
+    out_.refresh->firstOpen = true;
+    out_.refresh->secondOpen = open;
   }
 
   // Calls `then` once the transaction has had its window from its first copy (or could never
@@ -315,8 +415,9 @@ class Measurement {
   }
 
   bool finished() const {
-    return singleDone_ && pending(Track::Single) == 0 && pending(Track::Established) == 0 &&
-           pending(Track::Refresh) == 0 && pending(Track::Expiry) == 0;
+    return singleDone_ && bothDone_ && pending(Track::Single) == 0 &&
+           pending(Track::Established) == 0 && pending(Track::Refresh) == 0 &&
+           pending(Track::Expiry) == 0;
   }
 
   // When the last check still planned will be known, seconds from now.
@@ -364,7 +465,8 @@ class Measurement {
   std::deque<Probe*> waiting_;  // due to open, in the order they fell due
   Deadline nextOpening_{};
   bool openerDue_ = false;
-  bool singleDone_ = false;
+  bool singleDone_ = false, bothDone_ = false;
+  int confirmations_[2] = {0, 0};
   std::optional<RefreshPlan> refreshPlan_;
 };
 
@@ -387,8 +489,10 @@ LifetimeRun runLifetime(const LifetimeOptions& options) {
     return run;
   }
   for (const RedirectRefusal& r : chosen->refusals)
-    run.observations.serverNotes.push_back(
-        Message(MessageId::LifetimeServerCannot, {r.name, r.why}));
+    run.observations.serverNotes.push_back(Message(refusesToRedirect(r.why)
+                                                       ? MessageId::LifetimeServerCannot
+                                                       : MessageId::LifetimeServerUnheard,
+                                                   {r.name, r.why}));
   const bool stopped = options.stopRequested && options.stopRequested();
   if (chosen->server && !stopped) {
     run.observations.server = chosen->server->name;

@@ -15,7 +15,8 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
   const std::vector<Resolved> resolved = resolveServers(options, &names);
   for (const NameResolution& n : names) {
     if (!n.endpoint)
-      chosen.refusals.push_back({n.name, Message(MessageId::NoteUnresolved)});
+      chosen.refusals.push_back(
+          {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});
   }
   TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
                            pacer, &options.trace);

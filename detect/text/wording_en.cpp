@@ -36,7 +36,8 @@ const char* english(MessageId id) {
     case MessageId::ConsoleTryMappingNeedsRouter:
       return "--try-mapping needs the router part, which --no-router turns off";
     case MessageId::ConsoleLifetimeStart:
-      return "Measuring how long the NAT keeps a silent UDP mapping open (waits up to {0} s)...";
+      return "Measuring how long the NAT keeps a silent UDP mapping open (silences of up to {0} s; "
+             "the checks, their confirmations and the refresh test take longer)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: give whole seconds, from 10 to 3600";
 
@@ -844,6 +845,11 @@ const char* english(MessageId id) {
       return "no answer to a plain binding request";
     case MessageId::LifetimeServerCannot:
       return "{0} cannot send its answer elsewhere: {1}";
+    case MessageId::LifetimeServerUnheard:
+      return "{0} could not be tried: {1}";
+    case MessageId::LifetimeNoServerHeard:
+      return "no server answered in time (loss, an outage, or names that did not resolve), so "
+             "nothing was measured; try again, or name one with --server";
     case MessageId::LifetimeNoServer:
       return "no server can send its answer to another socket (none honours RESPONSE-PORT or "
              "RESPONSE-ADDRESS), so a silent mapping cannot be checked from here; name one that "
@@ -858,6 +864,11 @@ const char* english(MessageId id) {
       return "no mapping {0} could be checked: the server stopped answering";
     case MessageId::LifetimeNotSettled:
       return "the lifetime {0} was not narrowed down before the run ended";
+    case MessageId::LifetimeUnconfirmed:
+      return "a mapping {0} seemed closed after {1} s, but no second check confirmed it (loss, "
+             "or the server's path down?), so that figure is not used";
+    case MessageId::LifetimeServerLost:
+      return "the server stopped answering before the lifetime {0} was narrowed down";
     case MessageId::LifetimeWhichSingle:
       return "after one outbound packet";
     case MessageId::LifetimeWhichEstablished:
@@ -874,22 +885,30 @@ const char* english(MessageId id) {
       return "the server did not answer the test's request";
     case MessageId::SamePortUntold:
       return "whether an expired mapping comes back on the same port: {0}";
+    case MessageId::SamePortFirstUnanswered:
+      return "the server did not answer the test socket's first request";
     case MessageId::SamePortNoAnswer:
       return "the server did not answer the new request";
     case MessageId::LifetimeInterrupted:
       return "interrupted before the answer was known";
+    case MessageId::LifetimeKeepaliveUnsettled:
+      return "no keepalive figure: a lifetime was not narrowed down";
     case MessageId::LifetimeKeepaliveUntold:
       return "no keepalive figure: no lifetime was measured";
     case MessageId::LifetimeProgress:
-      return "{0} s: one packet {1}, both ways {2}, longest wait left {3} s";
+      return "{0} s: one packet {1}, both ways {2}; the checks planned so far end in {3} s";
     case MessageId::LifetimeSoFarNothing:
-      return "?";
+      return "not known yet";
     case MessageId::LifetimeSoFarAtLeast:
       return ">= {0} s";
     case MessageId::LifetimeSoFarBetween:
       return "{0}-{1} s";
     case MessageId::LifetimeBracket:
       return "about {0} s (between {1} and {2} s)";
+    case MessageId::LifetimeRange:
+      return "between {0} and {1} s (not narrowed down)";
+    case MessageId::LifetimeAtLeast:
+      return "at least {0} s (not narrowed down)";
     case MessageId::LifetimeLonger:
       return "longer than {0} s";
     case MessageId::LifetimeUnknown:
@@ -907,8 +926,11 @@ const char* english(MessageId id) {
     case MessageId::TextKeepalive:
       return "Keepalive: send something at least every {0} s (WireGuard: PersistentKeepalive = "
              "{0}; a game's or VoIP app's keepalive interval: {0} s)";
+    case MessageId::TextKeepaliveProvisional:
+      return "Keepalive (provisional: a lifetime was not narrowed down): send something at least "
+             "every {0} s (WireGuard: PersistentKeepalive = {0})";
     case MessageId::TextKeepaliveNone:
-      return "Keepalive: no figure, as no lifetime was measured";
+      return "Keepalive: no figure (the reasons follow)";
     case MessageId::TextLifetimePartial:
       return "Interrupted: what was established so far (partial)";
     case MessageId::LifetimeYes:

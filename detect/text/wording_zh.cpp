@@ -35,7 +35,8 @@ const char* chinese(MessageId id) {
     case MessageId::ConsoleTryMappingNeedsRouter:
       return "--try-mapping 需要路由器检测, 而 --no-router 关闭了它";
     case MessageId::ConsoleLifetimeStart:
-      return "正在测量 NAT 保持静默 UDP 映射的时长 (最长等待 {0} s)...";
+      return "正在测量 NAT 保持静默 UDP 映射的时长 (每次静默最长 {0} s; 检查、确认和刷新测试"
+             "需要更长时间)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: 请给出 10 到 3600 之间的整数秒";
 
@@ -788,6 +789,11 @@ const char* chinese(MessageId id) {
       return "普通 binding 请求没有回应";
     case MessageId::LifetimeServerCannot:
       return "{0} 无法把回应发往别处: {1}";
+    case MessageId::LifetimeServerUnheard:
+      return "无法试用 {0}: {1}";
+    case MessageId::LifetimeNoServerHeard:
+      return "没有服务器及时回应 (丢包、中断或名称无法解析), 因此未能测量; 请重试, 或用 --server "
+             "指定服务器";
     case MessageId::LifetimeNoServer:
       return "没有服务器能把回应发到另一个套接字 (都不支持 RESPONSE-PORT 或 RESPONSE-ADDRESS), "
              "因此无法从这里检查静默的映射; 请用 --server 指定支持的服务器 (coturn 支持 "
@@ -801,6 +807,11 @@ const char* chinese(MessageId id) {
       return "无法检查任何映射 ({0}): 服务器不再回应";
     case MessageId::LifetimeNotSettled:
       return "运行结束前未能缩小映射寿命 ({0}) 的范围";
+    case MessageId::LifetimeUnconfirmed:
+      return "一个映射 ({0}) 在 {1} s 后似乎已失效, 但没有第二次检查确认 (丢包, 或到服务器的路径"
+             "中断?), 因此不采用该数值";
+    case MessageId::LifetimeServerLost:
+      return "在缩小映射寿命 ({0}) 的范围之前服务器不再回应";
     case MessageId::LifetimeWhichSingle:
       return "发出一个包之后";
     case MessageId::LifetimeWhichEstablished:
@@ -817,22 +828,30 @@ const char* chinese(MessageId id) {
       return "服务器没有回应测试的请求";
     case MessageId::SamePortUntold:
       return "失效的映射是否回到同一端口: {0}";
+    case MessageId::SamePortFirstUnanswered:
+      return "服务器没有回应测试套接字的第一个请求";
     case MessageId::SamePortNoAnswer:
       return "服务器没有回应新的请求";
     case MessageId::LifetimeInterrupted:
       return "在得出结果之前被中断";
+    case MessageId::LifetimeKeepaliveUnsettled:
+      return "没有 keepalive 建议: 映射寿命的范围未缩小";
     case MessageId::LifetimeKeepaliveUntold:
       return "没有 keepalive 建议: 未测得映射寿命";
     case MessageId::LifetimeProgress:
-      return "{0} s: 单包 {1}, 双向 {2}, 最长剩余等待 {3} s";
+      return "{0} s: 单包 {1}, 双向 {2}; 目前计划的检查在 {3} s 后结束";
     case MessageId::LifetimeSoFarNothing:
-      return "?";
+      return "尚未得知";
     case MessageId::LifetimeSoFarAtLeast:
       return ">= {0} s";
     case MessageId::LifetimeSoFarBetween:
       return "{0}-{1} s";
     case MessageId::LifetimeBracket:
       return "约 {0} s (介于 {1} 与 {2} s 之间)";
+    case MessageId::LifetimeRange:
+      return "介于 {0} 与 {1} s 之间 (范围未缩小)";
+    case MessageId::LifetimeAtLeast:
+      return "至少 {0} s (范围未缩小)";
     case MessageId::LifetimeLonger:
       return "超过 {0} s";
     case MessageId::LifetimeUnknown:
@@ -850,8 +869,11 @@ const char* chinese(MessageId id) {
     case MessageId::TextKeepalive:
       return "Keepalive: 至少每 {0} s 发送一次 (WireGuard: PersistentKeepalive = {0}; 游戏或 "
              "VoIP 应用的 keepalive 间隔: {0} s)";
+    case MessageId::TextKeepaliveProvisional:
+      return "Keepalive (暂定: 映射寿命的范围未缩小): 至少每 {0} s 发送一次 (WireGuard: "
+             "PersistentKeepalive = {0})";
     case MessageId::TextKeepaliveNone:
-      return "Keepalive: 未测得映射寿命, 没有建议值";
+      return "Keepalive: 没有建议值 (原因见下)";
     case MessageId::TextLifetimePartial:
       return "已中断: 以下是目前已得出的结果 (partial)";
     case MessageId::LifetimeYes:

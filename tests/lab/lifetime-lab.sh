@@ -6,7 +6,9 @@
 # 10 % of those, against stund (RESPONSE-ADDRESS) and coturn (RESPONSE-PORT), on Linux and under
 # Wine; a server that honours neither must end the run at once with its reason; a conntrack flush
 # mid-run (a router's restart) must never give a lifetime longer than the truth; Ctrl+C must give
-# the partial result and status 130 at once.
+# the partial result and status 130 at once. Disturbed paths (the server's path down for 5 s, 20 %
+# loss each way; router at 12 s / 47 s, a few runs side by side) must never give a figure off by
+# more than 2 s or 10 %: unknown with a reason instead, and both figures in most runs.
 #
 # It uses the NAT lab's namespaces, addressing and teardown (tests/lab/nat-lab.sh, sourced), with
 # its Port-Restricted class (MASQUERADE); coturn runs beside the two stund servers in the
@@ -18,7 +20,8 @@
 #
 # Usage: tests/lab/lifetime-lab.sh [CASE...]     (as root; default: every case but "slow")
 #   ZELVO_LIFETIME_UDP=8 ZELVO_LIFETIME_STREAM=20 set the router's two timeouts (the defaults);
-#   the case "slow" runs 30 s / 120 s once on Linux against coturn (about 3 minutes), outside CI.
+#   the case "slow" runs 30 s / 120 s once on Linux against coturn (about 3 minutes), outside CI;
+#   ZELVO_LIFETIME_DISTURBED_RUNS=3 sets how many runs the cases "outage" and "loss" run at once.
 set -Eeuo pipefail
 
 # shellcheck source=tests/lab/nat-lab.sh
@@ -33,7 +36,10 @@ coturn_primary=198.51.100.60
 coturn_alternate=198.51.100.61
 max_seconds=120
 
-lifetime_cases=(stund coturn wine neither flush interrupt)
+lifetime_cases=(stund coturn wine neither flush interrupt outage loss)
+disturbed_runs=${ZELVO_LIFETIME_DISTURBED_RUNS:-3}
+disturbed_udp=12
+disturbed_stream=47
 
 # The lab's router with its conntrack timeouts, and coturn (with RFC 5780, or without it and with
 # one address, which then honours neither attribute).
@@ -210,6 +216,65 @@ check_interrupt() {
   ((left == 0)) || fail "interrupt: $left processes left in the client namespace"
 }
 
+# One disturbed run's verdict on OUT: "both" (both figures, each right), "some" (at least one
+# unknown, each with a reason) or "wrong: ..." (a figure off the truth, or unknown without reason).
+disturbed_verdict() {
+  local out=$1 udp=$2 stream=$3 which estimate truth measured=0
+  for which in lifetime_s:"$udp" lifetime_established_s:"$stream"; do
+    truth=${which#*:}
+    estimate=$(jq -r ".${which%%:*}.estimate // empty" "$out" 2>/dev/null || true)
+    if [[ -n $estimate ]]; then
+      within "$estimate" "$truth" || { echo "wrong: ${which%%:*} $estimate s, not $truth s"; return; }
+      measured=$((measured + 1))
+    fi
+  done
+  if ((measured == 2)); then
+    echo both
+  elif jq -e '(.reasons | length) > 0' "$out" >/dev/null 2>&1; then
+    echo some
+  else
+    echo "wrong: an unknown without a reason"
+  fi
+}
+
+# The server's path down from 8 to 13 s, or 20 % loss each way: a few runs at once, none wrong,
+# most with both figures.
+check_disturbed() {
+  local case=$1 server=$2 runs=$disturbed_runs i
+  lifetime_lab_up "$disturbed_udp" "$disturbed_stream"
+  [[ $case == loss ]] && { lab_loss=20 apply_loss; }
+  local -a pids=()
+  for ((i = 0; i < runs; i++)); do
+    (
+      status=0
+      timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}"         --lifetime --json --max 60 --server "$server:$stun_port" >"$workdir/$case-$i.json" ||
+        status=$?
+      echo "$status" >"$workdir/$case-$i.status"
+    ) &
+    pids+=("$!")
+  done
+  if [[ $case == outage ]]; then
+    sleep 8
+    in_ns "$router_ns" iptables -w -I FORWARD -p udp -j DROP
+    sleep 5
+    in_ns "$router_ns" iptables -w -D FORWARD -p udp -j DROP
+  fi
+  wait "${pids[@]}"
+  lab_down
+  local both=0 some=0 verdict
+  for ((i = 0; i < runs; i++)); do
+    verdict=$(disturbed_verdict "$workdir/$case-$i.json" "$disturbed_udp" "$disturbed_stream")
+    echo "$case $i: status $(cat "$workdir/$case-$i.status"), $verdict: $(cat "$workdir/$case-$i.json")"
+    case $verdict in
+      both) both=$((both + 1)) ;;
+      some) some=$((some + 1)) ;;
+      *) fail "$case run $i: $verdict" ;;
+    esac
+  done
+  lifetime_row[$case]=$(printf '%-16s %-13s %-17s %-9s %s runs: %s both figures, %s with an unknown'     "$case" linux-console "$server" "$disturbed_udp/$disturbed_stream" "$runs" "$both" "$some")
+  ((both * 2 > runs)) || fail "$case: both figures in only $both of $runs runs"
+}
+
 lifetime_main() {
   lab_check_host
   for tool in turnserver jq; do
@@ -238,6 +303,8 @@ lifetime_main() {
       neither) check_neither ;;
       flush) check_flush ;;
       interrupt) check_interrupt ;;
+      outage) check_disturbed outage "$a_primary" ;;
+      loss) check_disturbed loss "$coturn_primary" ;;
       slow) check_measured slow linux-console "$coturn_primary" response-port 30 120 ;;
       *) die "unknown case '$case' (known: ${lifetime_cases[*]} slow)" ;;
     esac
