@@ -34,6 +34,9 @@ enum class MessageId : std::uint16_t {
   ConsoleTryMappingNeedsRouter,  // no argument
   ConsoleLifetimeStart,          // {0}: the longest wait, seconds
   ConsoleInvalidMax,             // {0}: the value as typed
+  ConsoleOptionNeedsMode,        // {0}: the option as typed; {1}: the mode's option (--pair)
+  ConsoleDidYouMean,             // {0}: the option as typed; {1}: the nearest option's name
+  ConsoleServerTls,              // no argument: a stuns: address
 
   // The classic run.
   ClassicStart,

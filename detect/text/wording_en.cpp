@@ -20,15 +20,15 @@ const char* english(MessageId id) {
     case MessageId::ConsoleOptionNeedsValue:
       return "{0} needs a value ({1})";
     case MessageId::ConsoleInvalidTimeout:
-      return "invalid timeout '{0}': expected seconds above 0 and at most 30, for example 2.5";
+      return "invalid timeout '{0}': expected seconds from 0.05 to 30, for example 2.5";
     case MessageId::ConsoleInvalidLanguage:
       return "invalid language '{0}': expected zh or en";
     case MessageId::ConsoleInvalidServer:
       return "invalid server '{0}': {1}";
     case MessageId::ConsoleServerAddressForm:
-      return "{0}; expected HOST:PORT, for example stun.example.net:3478 or [2001:db8::1]:3478";
+      return "{0}; expected HOST[:PORT], for example stun.example.net:3478 or [2001:db8::1]";
     case MessageId::ConsoleServerMissingHost:
-      return "missing host; expected HOST:PORT";
+      return "missing host; expected HOST[:PORT]";
     case MessageId::ConsoleServerPortZero:
       return "port 0 is not allowed";
     case MessageId::ConsoleOptionsConflict:
@@ -39,6 +39,13 @@ const char* english(MessageId id) {
       return "Measuring how long the NAT keeps a silent UDP mapping open (waits up to {0} s)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: give whole seconds, from 10 to 3600";
+    case MessageId::ConsoleOptionNeedsMode:
+      return "{0} needs {1}";
+    case MessageId::ConsoleDidYouMean:
+      return "unknown option '{0}'; did you mean '{1}'?";
+    case MessageId::ConsoleServerTls:
+      return "stuns: is STUN over TLS, which this program does not speak; use stun:HOST[:PORT] or "
+             "HOST[:PORT]";
 
     // The classic run.
     case MessageId::ClassicStart:

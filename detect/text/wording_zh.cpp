@@ -19,15 +19,15 @@ const char* chinese(MessageId id) {
     case MessageId::ConsoleOptionNeedsValue:
       return "{0} 需要一个值 ({1})";
     case MessageId::ConsoleInvalidTimeout:
-      return "无效的超时 '{0}': 应为大于 0 且不超过 30 的秒数, 例如 2.5";
+      return "无效的超时 '{0}': 应为 0.05 到 30 之间的秒数, 例如 2.5";
     case MessageId::ConsoleInvalidLanguage:
       return "无效的语言 '{0}': 应为 zh 或 en";
     case MessageId::ConsoleInvalidServer:
       return "无效的服务器 '{0}': {1}";
     case MessageId::ConsoleServerAddressForm:
-      return "{0}; 应为 HOST:PORT, 例如 stun.example.net:3478 或 [2001:db8::1]:3478";
+      return "{0}; 应为 HOST[:PORT], 例如 stun.example.net:3478 或 [2001:db8::1]";
     case MessageId::ConsoleServerMissingHost:
-      return "缺少主机名; 应为 HOST:PORT";
+      return "缺少主机名; 应为 HOST[:PORT]";
     case MessageId::ConsoleServerPortZero:
       return "不允许使用端口 0";
     case MessageId::ConsoleOptionsConflict:
@@ -38,6 +38,12 @@ const char* chinese(MessageId id) {
       return "正在测量 NAT 保持静默 UDP 映射的时长 (最长等待 {0} s)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: 请给出 10 到 3600 之间的整数秒";
+    case MessageId::ConsoleOptionNeedsMode:
+      return "{0} 需要与 {1} 一起使用";
+    case MessageId::ConsoleDidYouMean:
+      return "未知选项 '{0}'; 您是不是要用 '{1}'?";
+    case MessageId::ConsoleServerTls:
+      return "stuns: 是基于 TLS 的 STUN, 本程序不支持; 请用 stun:HOST[:PORT] 或 HOST[:PORT]";
 
     // The classic run.
     case MessageId::ClassicStart:
