@@ -305,6 +305,20 @@ TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   EXPECT_EQ(exitCodeFor(RunOutcome::LocalAddressFailed), 4);
 }
 
+// A script branches on the status, so the help lists each one, in each language, as an entry of
+// its own: the number, two spaces, its meaning.
+TEST(ConsoleArguments, HelpListsEveryExitStatus) {
+  for (Language language : {Language::English, Language::Chinese}) {
+    const std::string help = usageText(language);
+    for (int status : {kExitVerdict, kExitUdpBlocked, kExitNoServer, kExitSocketFailed,
+                       kExitNoDirectPath, kExitUsage, kExitBadPeerCode, kExitInterrupted}) {
+      SCOPED_TRACE(status);
+      const std::string entry = "\n  " + std::to_string(status) + "  ";
+      EXPECT_NE(help.find(entry), std::string::npos);
+    }
+  }
+}
+
 TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   const Arguments plain = parseArguments({});
   EXPECT_EQ(plain.mode, Mode::Report);  // the full diagnosis unless --classic says otherwise
