@@ -418,6 +418,13 @@ enum class MessageId : std::uint16_t {
   CheckResponsePort,     // {0}: the outcome
   CheckResponseAddress,  // {0}: the outcome
   CheckRedirectWorks,
+  CheckUnresolved,       // {0}: the server's name
+  CheckChangePortWorks,  // no argument
+  CheckUnderOneMs,       // no argument: a round trip that rounds to 0 ms
+  CheckFitClassic,       // {0}: the servers, or CheckFitNone
+  CheckFitFiltering,     // {0}: the servers, or CheckFitNone
+  CheckFitLifetime,      // {0}: the servers, or CheckFitNone
+  CheckFitNone,          // no argument
   // IPv6 and address translation: NAT64/DNS64, 464XLAT, NPTv6, NAT66 and the IPv6 firewall.
   Nat64NoSynthesis,  // {0}: the resolver's error
   Nat64NotSynthesized,

@@ -675,9 +675,9 @@ const char* english(MessageId id) {
     case MessageId::ModeFailureText:
       return "{0}";
     case MessageId::CheckUnreachable:
-      return "✗ {0}: unreachable";
+      return "✗ {0}: no answer";
     case MessageId::CheckReachable:
-      return "✓ {0}: reachable, round trip {1} ms, other address {2}";
+      return "✓ {0}: answers, round trip {1} ms, other address {2}";
     case MessageId::CheckNoOther:
       return "none";
     case MessageId::CheckChangeIp:
@@ -685,11 +685,11 @@ const char* english(MessageId id) {
     case MessageId::CheckChangePort:
       return "    change-port: {0}";
     case MessageId::CheckChangeSilent:
-      return "no answer (null: cannot be told; a filtering NAT may have dropped it)";
+      return "no answer";
     case MessageId::CheckChangeWorks:
-      return "works (true: the answer came from the other address)";
+      return "works (the answer came from the other address)";
     case MessageId::CheckChangeFails:
-      return "unusable (false: see the note below)";
+      return "unusable (see below)";
     case MessageId::CheckNote:
       return "    {0}";
 
@@ -867,7 +867,21 @@ const char* english(MessageId id) {
     case MessageId::CheckResponseAddress:
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
-      return "works (true: the answer reached the other socket)";
+      return "works (the answer reached the other socket)";
+    case MessageId::CheckUnresolved:
+      return "✗ {0}: did not resolve";
+    case MessageId::CheckChangePortWorks:
+      return "works (the answer came from the other port)";
+    case MessageId::CheckUnderOneMs:
+      return "< 1";
+    case MessageId::CheckFitClassic:
+      return "For the classic run (--classic, the window): {0}";
+    case MessageId::CheckFitFiltering:
+      return "For the report's filtering test: {0}";
+    case MessageId::CheckFitLifetime:
+      return "For --lifetime: {0}";
+    case MessageId::CheckFitNone:
+      return "none of these";
     // IPv6 and address translation.
     case MessageId::Nat64NoSynthesis:
       return "the resolver gave ipv4only.arpa no IPv6 address ({0}): no DNS64 here";

@@ -633,9 +633,9 @@ const char* chinese(MessageId id) {
     case MessageId::ModeFailureText:
       return "{0}";
     case MessageId::CheckUnreachable:
-      return "✗ {0}: 不可达 (unreachable)";
+      return "✗ {0}: 无回应 (no answer)";
     case MessageId::CheckReachable:
-      return "✓ {0}: 可达 (reachable), 往返 (rtt) {1} ms, 备用地址 (alternate) {2}";
+      return "✓ {0}: 有回应, 往返 (rtt) {1} ms, 备用地址 (other address) {2}";
     case MessageId::CheckNoOther:
       return "无 (none)";
     case MessageId::CheckChangeIp:
@@ -643,11 +643,11 @@ const char* chinese(MessageId id) {
     case MessageId::CheckChangePort:
       return "    change-port: {0}";
     case MessageId::CheckChangeSilent:
-      return "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)";
+      return "无回应";
     case MessageId::CheckChangeWorks:
-      return "正确 (true: 来自备用地址)";
+      return "正确 (回应来自备用地址)";
     case MessageId::CheckChangeFails:
-      return "不可用 (false: 原因见下 / see the note below)";
+      return "不可用 (原因见下)";
     case MessageId::CheckNote:
       return "    {0}";
 
@@ -815,7 +815,21 @@ const char* chinese(MessageId id) {
     case MessageId::CheckResponseAddress:
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
-      return "正确 (true: 回应到达了另一个套接字)";
+      return "正确 (回应到达了另一个套接字)";
+    case MessageId::CheckUnresolved:
+      return "✗ {0}: 域名解析失败 (did not resolve)";
+    case MessageId::CheckChangePortWorks:
+      return "正确 (回应来自备用端口)";
+    case MessageId::CheckUnderOneMs:
+      return "< 1";
+    case MessageId::CheckFitClassic:
+      return "适用于经典检测 (--classic, 窗口程序): {0}";
+    case MessageId::CheckFitFiltering:
+      return "适用于完整诊断的过滤测试: {0}";
+    case MessageId::CheckFitLifetime:
+      return "适用于 --lifetime: {0}";
+    case MessageId::CheckFitNone:
+      return "以上都不适用";
     // IPv6 and address translation.
     case MessageId::Nat64NoSynthesis:
       return "解析器没有为 ipv4only.arpa 给出 IPv6 地址 ({0}): 此网络没有 DNS64";
