@@ -4,6 +4,7 @@
 
 #include "console/language.h"
 #include "console/option_table.h"
+#include "console/option_values.h"
 #include "console/usage_text.h"
 #include "console/usage_text_zh.h"
 
@@ -25,39 +26,38 @@ std::optional<Language> languageOnLine(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
     std::optional<Language> named;
     if (args[i] == "--lang" && i + 1 < args.size())
-      named = parseLanguage(args[++i]);
+      named = parseLanguageAnyCase(trimmedValue(args[++i]));
     else if (args[i].rfind("--lang=", 0) == 0)
-      named = parseLanguage(args[i].substr(7));
+      named = parseLanguageAnyCase(trimmedValue(args[i].substr(7)));
     if (named)
       found = named;
   }
   return found;
 }
 
-// Checks that need the whole line: which mode, and the switches that only some modes honour.
-std::optional<Message> checkCombination(const Arguments& parsed,
-                                        const std::optional<ModeChoice>& mode) {
-  const std::string modeOption = mode ? mode->option : std::string();
-  // Silently ignoring these would let a user believe a port was opened, or the router left alone.
-  if (parsed.mode != Arguments::Mode::Report && parsed.mode != Arguments::Mode::Pair &&
-      (parsed.tryMapping || !parsed.router))
-    return Message(MessageId::ConsoleOptionsConflict,
-                   {modeOption, parsed.tryMapping ? "--try-mapping" : "--no-router"});
-  if (parsed.mode == Arguments::Mode::Pair && parsed.tryMapping)
-    return Message(MessageId::ConsoleOptionsConflict, {modeOption, "--try-mapping"});
-  // The pair test's own options mean nothing to the other modes.
-  if (parsed.mode != Arguments::Mode::Pair && parsed.peerCode)
-    return Message(MessageId::ConsoleOptionsConflict,
-                   {"--peer", modeOption.empty() ? "--report" : modeOption});
-  if (parsed.tryMapping && !parsed.router)
+// An option the chosen mode has no use for. One that only a mode other than the report's uses
+// names that mode, since the user may not know it; otherwise the clash names the mode as typed.
+Message misplaced(const GivenOption& given, const std::optional<ModeChoice>& mode) {
+  const ModeSet modes = given.option->modes;
+  for (Arguments::Mode only : {Arguments::Mode::Classic, Arguments::Mode::CheckServers,
+                               Arguments::Mode::Pair, Arguments::Mode::Lifetime}) {
+    if (modes == modeBit(only))
+      return Message(MessageId::ConsoleOptionNeedsMode,
+                     {given.typed, modeOption(only).names.front()});
+  }
+  const std::string modeTyped = mode ? mode->option : std::string("--report");
+  return Message(MessageId::ConsoleOptionsConflict, {modeTyped, given.typed});
+}
+
+// Checks that need the whole line: which options the mode honours, by the table's rows, and so
+// the same for every mode.
+std::optional<Message> checkCombination(const OptionReading& reading) {
+  for (const GivenOption& given : reading.given) {
+    if ((given.option->modes & modeBit(reading.parsed.mode)) == 0)
+      return misplaced(given, reading.mode);
+  }
+  if (reading.parsed.tryMapping && !reading.parsed.router)
     return Message(MessageId::ConsoleTryMappingNeedsRouter);
-  if (parsed.maxSeconds && parsed.mode != Arguments::Mode::Lifetime)
-    return Message(MessageId::ConsoleOptionsConflict,
-                   {modeOption.empty() ? std::string("--report") : modeOption, "--max"});
-  // The check of the servers has no verdict line to keep.
-  if (parsed.quiet &&
-      (parsed.mode == Arguments::Mode::CheckServers || parsed.mode == Arguments::Mode::Lifetime))
-    return Message(MessageId::ConsoleOptionsConflict, {modeOption, "--quiet"});
   return std::nullopt;
 }
 
@@ -80,7 +80,8 @@ std::optional<Message> takeOption(OptionReading& reading, const Option& option,
   }
   if (option.mode)
     return selectMode(reading, *option.mode, typed);
-  return option.set(reading, value);
+  reading.given.push_back(GivenOption{&option, typed});
+  return option.set(reading, trimmedValue(value));
 }
 
 // "-vq": letters of options without a value, read up to one that ends the reading.
@@ -104,8 +105,11 @@ std::optional<Message> readLong(OptionReading& reading, const std::vector<std::s
   const std::string& arg = args[i];
   std::optional<std::string> value;
   const Option* option = longOption(arg, value);
-  if (!option)
+  if (!option) {
+    if (const Option* nearest = nearestOption(arg))
+      return Message(MessageId::ConsoleDidYouMean, {arg, nearest->names.front()});
     return Message(MessageId::ConsoleUnknownOption, {arg});
+  }
   if (option->takesValue() && !value) {
     if (i + 1 == args.size())
       return Message(MessageId::ConsoleOptionNeedsValue, {arg, option->valueForm});
@@ -131,7 +135,7 @@ Arguments parseLine(const std::vector<std::string>& args) {
     if (reading.parsed.action != Arguments::Action::Detect)
       return reading.parsed;
   }
-  if (auto problem = checkCombination(reading.parsed, reading.mode))
+  if (auto problem = checkCombination(reading))
     return invalid(*problem);
   if (!reading.servers.empty())
     reading.parsed.run.servers = std::move(reading.servers);

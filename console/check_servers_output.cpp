@@ -2,6 +2,7 @@
 
 #include "console/json_values.h"
 #include "console/json_writer.h"
+#include "detect/servers/server_fitness.h"
 #include "detect/text/wording.h"
 
 namespace zelvo {
@@ -50,37 +51,73 @@ std::string checkServersJson(const ServerChecks& checks, Language language) {
   return object.text();
 }
 
-std::vector<std::string> checkServersText(const ServerChecks& checks, Language language) {
-  std::vector<std::string> lines;
+namespace {
+
+std::string roundTripText(const ServerCheck& c, Language language) {
+  if (c.roundTrip && c.roundTrip->count() == 0)
+    return say(Message(MessageId::CheckUnderOneMs), language);
+  return std::to_string(c.roundTrip ? c.roundTrip->count() : 0);
+}
+
+// A change's outcome in words; the notes after it say why a value is missing or unusable, once.
+Message changeOutcome(const std::optional<bool>& v, MessageId works) {
+  return Message(!v ? MessageId::CheckChangeSilent : *v ? works : MessageId::CheckChangeFails);
+}
+
+void addServerLines(const ServerCheck& c, Language language, std::vector<std::string>& lines) {
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
-  if (checks.failure)
-    line(Message(MessageId::CheckProblem, {checks.failure->message}));
-  const auto change = [](const std::optional<bool>& v) {
-    return Message(!v   ? MessageId::CheckChangeSilent
-                   : *v ? MessageId::CheckChangeWorks
-                        : MessageId::CheckChangeFails);
-  };
-  for (const ServerCheck& c : checks.servers) {
-    if (!c.reachable) {
-      line(Message(MessageId::CheckUnreachable, {checkedName(c)}));
-    } else {
-      line(Message(MessageId::CheckReachable,
-                   {checkedName(c), std::to_string(c.roundTrip ? c.roundTrip->count() : 0),
-                    c.alternate ? MessageArg(c.alternate->text())
-                                : MessageArg(Message(MessageId::CheckNoOther))}));
-      if (c.alternate) {
-        line(Message(MessageId::CheckChangeIp, {change(c.changeIp)}));
-        line(Message(MessageId::CheckChangePort, {change(c.changePort)}));
-      }
-      const auto redirect = [&](const std::optional<bool>& v) {
-        return v.value_or(false) ? Message(MessageId::CheckRedirectWorks) : change(v);
-      };
-      line(Message(MessageId::CheckResponsePort, {redirect(c.responsePort)}));
-      line(Message(MessageId::CheckResponseAddress, {redirect(c.responseAddress)}));
+  if (!c.reachable && !c.endpoint) {
+    line(Message(MessageId::CheckUnresolved, {checkedName(c)}));
+  } else if (!c.reachable) {
+    line(Message(MessageId::CheckUnreachable, {checkedName(c)}));
+  } else {
+    line(Message(MessageId::CheckReachable,
+                 {checkedName(c), roundTripText(c, language),
+                  c.alternate ? MessageArg(c.alternate->text())
+                              : MessageArg(Message(MessageId::CheckNoOther))}));
+    if (c.alternate) {
+      line(Message(MessageId::CheckChangeIp,
+                   {changeOutcome(c.changeIp, MessageId::CheckChangeWorks)}));
+      line(Message(MessageId::CheckChangePort,
+                   {changeOutcome(c.changePort, MessageId::CheckChangePortWorks)}));
     }
-    for (const Message& note : c.notes)
+    line(Message(MessageId::CheckResponsePort,
+                 {changeOutcome(c.responsePort, MessageId::CheckRedirectWorks)}));
+    line(Message(MessageId::CheckResponseAddress,
+                 {changeOutcome(c.responseAddress, MessageId::CheckRedirectWorks)}));
+  }
+  for (const Message& note : c.notes) {
+    // "no answer" already said it.
+    if (note.id() != MessageId::NoteNoAnswer)
       line(Message(MessageId::CheckNote, {note}));
   }
+}
+
+// The servers a test can use, by name, or a word saying there is none.
+MessageArg fitList(const std::vector<ServerCheck>& checks, const std::vector<std::size_t>& fit) {
+  if (fit.empty())
+    return Message(MessageId::CheckFitNone);
+  std::string names;
+  for (std::size_t i : fit)
+    names += (names.empty() ? "" : ", ") + checkedName(checks[i]);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> checkServersText(const ServerChecks& checks, Language language) {
+  std::vector<std::string> lines;
+  if (checks.failure)
+    lines.push_back(say(Message(MessageId::CheckProblem, {checks.failure->message}), language));
+  for (const ServerCheck& c : checks.servers)
+    addServerLines(c, language, lines);
+  if (checks.servers.empty())
+    return lines;
+  const ServerFitness fit = serverFitness(checks.servers);
+  for (const auto& [id, servers] : {std::pair{MessageId::CheckFitClassic, &fit.classic},
+                                    std::pair{MessageId::CheckFitFiltering, &fit.filtering},
+                                    std::pair{MessageId::CheckFitLifetime, &fit.lifetime}})
+    lines.push_back(say(Message(id, {fitList(checks.servers, *servers)}), language));
   return lines;
 }
 

@@ -1,10 +1,36 @@
 #include "console/option_values.h"
 
+#include <cctype>
+
 #include "console/arguments.h"
+#include "console/language.h"
 #include "detect/base/decimal.h"
 #include "detect/base/host_port.h"
 
 namespace zelvo {
+
+namespace {
+
+bool startsWithAnyCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size())
+    return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+      return false;
+  }
+  return true;
+}
+
+// "HOST" and "[IPv6]" get STUN's port; a bare IPv6 address keeps its colons for the splitter,
+// which names the brackets it lacks, since "2001:db8::1:3478" could be read two ways.
+std::string withDefaultPort(const std::string& host) {
+  const bool bracketed = !host.empty() && host.front() == '[' && host.back() == ']';
+  if (host.empty() || (!bracketed && host.find(':') != std::string::npos))
+    return host;
+  if (host.front() == '[' && !bracketed)
+    return host;
+  return host + ":" + std::to_string(kStunPort);
+}
 
 std::optional<Message> checkServer(const std::string& value) {
   auto split = splitHostPort(value);
@@ -21,6 +47,38 @@ std::optional<Message> checkServer(const std::string& value) {
   if (split->port == 0)
     return Message(MessageId::ConsoleServerPortZero);
   return std::nullopt;
+}
+
+}  // namespace
+
+ServerReading readServer(const std::string& value) {
+  if (startsWithAnyCase(value, "stuns:"))
+    return {std::string(), Message(MessageId::ConsoleServerTls)};
+  std::string address = value;
+  if (startsWithAnyCase(address, "stun:"))
+    address = address.substr(5);
+  if (address.empty())
+    return {std::string(), Message(MessageId::ConsoleServerMissingHost)};
+  address = withDefaultPort(address);
+  auto problem = checkServer(address);
+  return {std::move(address), std::move(problem)};
+}
+
+std::optional<Language> parseLanguageAnyCase(const std::string& name) {
+  if (auto language = parseLanguage(name))
+    return language;
+  std::string lower = name;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return parseLanguage(lower);
+}
+
+std::string trimmedValue(const std::string& value) {
+  const auto first = value.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return std::string();
+  const auto last = value.find_last_not_of(" \t");
+  return value.substr(first, last - first + 1);
 }
 
 std::optional<std::chrono::nanoseconds> parseSeconds(const std::string& text, double maxSeconds) {

@@ -22,7 +22,7 @@ TEST(ConsoleArguments, ParsesWhatTheUsageOffers) {
   EXPECT_EQ(parseArguments({}).action, Action::Detect);
   EXPECT_EQ(parseArguments({}).run.servers, stunServers);
   EXPECT_EQ(parseArguments({"--help"}).action, Action::Help);
-  EXPECT_EQ(parseArguments({"--server", "bad", "-h"}).action, Action::Invalid);
+  EXPECT_EQ(parseArguments({"--server", "host:0", "-h"}).action, Action::Invalid);
   EXPECT_EQ(parseArguments({"--version"}).action, Action::Version);
 
   const Arguments servers =
@@ -45,7 +45,6 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {{"--server", "bad"}, "invalid server 'bad': missing port"},
       {{"--server", ":3478"}, "invalid server ':3478': missing host"},
       {{"--server", "host:0"}, "invalid server 'host:0': port 0 is not allowed"},
       {{"--server", "host:65536"}, "port 65536 is out of range"},
@@ -56,7 +55,7 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
       {{"--server", "[fe80::1%lo]:3478"},
        "invalid server '[fe80::1%lo]:3478': zone IDs ('%') are not supported"},
       {{"--server"}, "--server needs a value"},
-      {{"--verbos"}, "unknown option '--verbos'"},
+      {{"--verbos"}, "unknown option '--verbos'; did you mean '--verbose'?"},
       {{"stun.example.net:3478"}, "unexpected argument 'stun.example.net:3478'"},
       {{"--", "-v"}, "unexpected argument '-v'"},
   };
@@ -64,6 +63,116 @@ TEST(ConsoleArguments, RejectsBadInputWithOneClearReason) {
     const Arguments parsed = parseArguments(c.args);
     EXPECT_EQ(parsed.action, Action::Invalid);
     EXPECT_NE(problemOf(parsed).find(c.reason), std::string::npos) << problemOf(parsed);
+  }
+}
+
+// Servers as people type them: the port STUN uses when none is given, a stun: URI, and the
+// spaces a paste leaves around a value.
+TEST(ConsoleArguments, ServersAsPeopleTypeThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* address;
+  };
+  const Case cases[] = {
+      {{"--server", "stun.example.net"}, "stun.example.net:3478"},
+      {{"--server", "192.0.2.1"}, "192.0.2.1:3478"},
+      {{"--server", "[2001:db8::1]"}, "[2001:db8::1]:3478"},
+      {{"--server", "[2001:db8::1]:3479"}, "[2001:db8::1]:3479"},
+      {{"--server", "stun:stun.example.net"}, "stun.example.net:3478"},
+      {{"--server", "stun:stun.example.net:19302"}, "stun.example.net:19302"},
+      {{"--server=STUN:[2001:db8::1]"}, "[2001:db8::1]:3478"},
+      {{"--server", " stun.example.net:1 "}, "stun.example.net:1"},
+      {{"--server=\tstun.example.net "}, "stun.example.net:3478"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Arguments parsed = parseArguments(c.args);
+    ASSERT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
+    EXPECT_EQ(parsed.run.servers, std::vector<std::string>{c.address});
+  }
+  // A bare IPv6 address could end in a port or not; the brackets say which.
+  EXPECT_NE(problemOf(parseArguments({"--server", "2001:db8::1"})).find("too many colons"),
+            std::string::npos);
+  for (const char* tls : {"stuns:stun.example.net", "STUNS:stun.example.net:5349"}) {
+    EXPECT_NE(problemOf(parseArguments({"--server", tls})).find("STUN over TLS"),
+              std::string::npos);
+  }
+}
+
+// Every value loses the spaces around it the same way, and --lang takes any letter case.
+TEST(ConsoleArguments, ValuesAreTrimmedAndLanguageTakesAnyCase) {
+  EXPECT_EQ(parseArguments({"--timeout", " 2 "}).run.window, std::chrono::seconds(2));
+  EXPECT_EQ(parseArguments({"--timeout=2\t"}).run.window, std::chrono::seconds(2));
+  EXPECT_EQ(parseArguments({"--lifetime", "--max", "20 "}).maxSeconds, 20);
+  for (const char* zh : {"zh", "ZH", "Zh", " zh"}) {
+    SCOPED_TRACE(zh);
+    EXPECT_EQ(parseArguments({"--lang", zh}).language, Language::Chinese);
+  }
+  EXPECT_EQ(parseArguments({"--lang=EN"}).language, Language::English);
+  // A complaint before --lang already speaks the language named in capitals.
+  EXPECT_EQ(parseArguments({"--bogus", "--lang", "ZH"}).language, Language::Chinese);
+}
+
+// A slip of the keyboard is answered with the option meant; a guess far off is not offered.
+TEST(ConsoleArguments, UnknownOptionSuggestsTheNearestOnlyWhenClose) {
+  struct Case {
+    const char* typed;
+    const char* meant;  // null: no suggestion
+  };
+  const Case cases[] = {
+      {"--clasic", "--classic"},
+      {"--jsno", "--json"},
+      {"--lifetim", "--lifetime"},
+      {"--severs", "--server"},
+      {"--no-ruoter", "--no-router"},
+      {"--check-server", "--check-servers"},
+      {"--mx", "--max"},
+      {"--LANG", "--lang"},
+      {"--serverr=a.b", "--server"},
+      {"--bogus", nullptr},
+      {"--foo", nullptr},
+      {"--x", nullptr},
+      {"--json=1", nullptr},  // the name is right; it takes no value
+      {"--verbosity", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string problem = problemOf(parseArguments({c.typed}));
+    const std::string unknown = std::string("unknown option '") + c.typed + "'";
+    EXPECT_EQ(problem, c.meant ? unknown + "; did you mean '" + c.meant + "'?" : unknown);
+  }
+}
+
+// Each option is refused, not ignored, by a mode that has no use for it: the same rule for every
+// mode, with the complaint naming what the user typed.
+TEST(ConsoleArguments, EveryModeRefusesTheOptionsItIgnores) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;  // null: valid
+  };
+  const Case cases[] = {
+      {{"--pair", "--timeout-pair", "5", "--no-router", "-q", "--timeout", "1"}, nullptr},
+      {{"--lifetime", "--timeout", "1", "--json", "--server", "a.b"}, nullptr},
+      {{"--classic", "--no-router", "-q", "--lang", "en"}, nullptr},
+      {{"--check-servers", "--no-router", "-v"}, nullptr},
+      {{"--lifetime", "--timeout-pair", "5"}, "--timeout-pair needs --pair"},
+      {{"--classic", "--timeout-pair=5"}, "--timeout-pair=5 needs --pair"},
+      {{"--check-servers", "--max", "20"}, "--max needs --lifetime"},
+      {{"--classic", "--peer", "x"}, "--peer needs --pair"},
+      {{"--pair", "--try-mapping"}, "--pair and --try-mapping cannot be used together"},
+      {{"--check-servers", "--try-mapping"},
+       "--check-servers and --try-mapping cannot be used together"},
+      {{"--lifetime", "-vq"}, "--lifetime and -q cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    const Arguments parsed = parseArguments(c.args);
+    if (!c.problem) {
+      EXPECT_EQ(parsed.action, Action::Detect) << problemOf(parsed);
+      continue;
+    }
+    EXPECT_EQ(parsed.action, Action::Invalid);
+    EXPECT_EQ(problemOf(parsed), c.problem);
   }
 }
 
@@ -79,43 +188,48 @@ TEST(ConsoleArguments, UsageErrorsWordForWord) {
       {{"--json=1"}, "unknown option '--json=1'"},
       {{"--help=x"}, "unknown option '--help=x'"},
       {{"--report=1"}, "unknown option '--report=1'"},
-      {{"--Timeout"}, "unknown option '--Timeout'"},
-      {{"--timeout-pairs", "3"}, "unknown option '--timeout-pairs'"},
+      {{"--Timeout"}, "unknown option '--Timeout'; did you mean '--timeout'?"},
+      {{"--timeout-pairs", "3"},
+       "unknown option '--timeout-pairs'; did you mean '--timeout-pair'?"},
       {{"--timeout-pair"}, "--timeout-pair needs a value (SECONDS)"},
       {{"--max"}, "--max needs a value (SECONDS)"},
       {{"--peer"}, "--peer needs a value (CODE)"},
-      {{"--server"}, "--server needs a value (HOST:PORT)"},
+      {{"--server"}, "--server needs a value (HOST[:PORT])"},
       {{"--lang"}, "--lang needs a value (zh|en)"},
       // What follows an option with a value is its value, even when it looks like an option.
       {{"--timeout", "--json"},
-       "invalid timeout '--json': expected seconds above 0 and at most 30, for example 2.5"},
-      {{"--timeout="},
-       "invalid timeout '': expected seconds above 0 and at most 30, for example 2.5"},
+       "invalid timeout '--json': expected seconds from 0.05 to 30, for example 2.5"},
+      {{"--timeout="}, "invalid timeout '': expected seconds from 0.05 to 30, for example 2.5"},
       {{"--timeout", "5", "--timeout=x"},
-       "invalid timeout 'x': expected seconds above 0 and at most 30, for example 2.5"},
+       "invalid timeout 'x': expected seconds from 0.05 to 30, for example 2.5"},
       {{"--lang="}, "invalid language '': expected zh or en"},
       {{"--lifetime", "--max=5"}, "--max 5: give whole seconds, from 10 to 3600"},
       {{"--pair", "--timeout-pair=x"},
        "invalid --timeout-pair x: a number of seconds above 0, at most 120"},
-      {{"--server="},
-       "invalid server '': missing port in address; expected HOST:PORT, for example "
-       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      {{"--server="}, "invalid server '': missing host; expected HOST[:PORT]"},
+      {{"--server", "stuns:stun.example.net"},
+       "invalid server 'stuns:stun.example.net': stuns: is STUN over TLS, which this program does "
+       "not speak; use stun:HOST[:PORT] or HOST[:PORT]"},
       // The first wrong argument is the one named.
       {{"--bogus", "--server", "bad"}, "unknown option '--bogus'"},
-      {{"--server", "bad", "--bogus"},
-       "invalid server 'bad': missing port in address; expected HOST:PORT, for example "
-       "stun.example.net:3478 or [2001:db8::1]:3478"},
+      {{"--server", "bad:", "--bogus"},
+       "invalid server 'bad:': invalid port; expected HOST[:PORT], for example "
+       "stun.example.net:3478 or [2001:db8::1]"},
       {{"-vx", "--bogus"}, "unknown option '-x'"},
       {{"-v", "--classic", "--pair"}, "--classic and --pair cannot be used together"},
       {{"--lifetime", "--pair", "--classic"}, "--lifetime and --pair cannot be used together"},
       // Checks of the whole line come after every argument was read.
-      {{"--report", "--report", "--peer", "x"}, "--peer and --report cannot be used together"},
-      {{"--check-servers", "--peer", "x"}, "--peer and --check-servers cannot be used together"},
+      // An option of one mode names that mode, whichever mode was chosen.
+      {{"--report", "--report", "--peer", "x"}, "--peer needs --pair"},
+      {{"--check-servers", "--peer", "x"}, "--peer needs --pair"},
+      {{"--max", "30"}, "--max needs --lifetime"},
+      {{"--lifetime", "--timeout-pair", "5"}, "--timeout-pair needs --pair"},
+      {{"--timeout-pair", "5"}, "--timeout-pair needs --pair"},
       {{"--lifetime", "--try-mapping"}, "--lifetime and --try-mapping cannot be used together"},
-      {{"--pair", "--max", "60"}, "--pair and --max cannot be used together"},
-      {{"--check-servers", "-q", "--max", "20"},
-       "--check-servers and --max cannot be used together"},
-      {{"--classic", "-q", "--no-router"}, "--classic and --no-router cannot be used together"},
+      {{"--pair", "--max", "60"}, "--max needs --lifetime"},
+      // The first option the mode has no use for, as typed.
+      {{"--check-servers", "-q", "--max", "20"}, "--check-servers and -q cannot be used together"},
+      {{"--max", "20", "--check-servers", "--quiet"}, "--max needs --lifetime"},
       {{"--try-mapping", "--no-router", "--classic"},
        "--classic and --try-mapping cannot be used together"},
       {{"--no-router", "--try-mapping"},
@@ -191,6 +305,20 @@ TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
   EXPECT_EQ(exitCodeFor(RunOutcome::LocalAddressFailed), 4);
 }
 
+// A script branches on the status, so the help lists each one, in each language, as an entry of
+// its own: the number, two spaces, its meaning.
+TEST(ConsoleArguments, HelpListsEveryExitStatus) {
+  for (Language language : {Language::English, Language::Chinese}) {
+    const std::string help = usageText(language);
+    for (int status : {kExitVerdict, kExitUdpBlocked, kExitNoServer, kExitSocketFailed,
+                       kExitNoDirectPath, kExitUsage, kExitBadPeerCode, kExitInterrupted}) {
+      SCOPED_TRACE(status);
+      const std::string entry = "\n  " + std::to_string(status) + "  ";
+      EXPECT_NE(help.find(entry), std::string::npos);
+    }
+  }
+}
+
 TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   const Arguments plain = parseArguments({});
   EXPECT_EQ(plain.mode, Mode::Report);  // the full diagnosis unless --classic says otherwise
@@ -215,13 +343,32 @@ TEST(ConsoleArguments, ReportCheckServersJsonAndTimeout) {
   // honoured. A tenth digit once counted as whole seconds: 2.5000000000 waited 25 s.
   EXPECT_EQ(parseArguments({"--timeout", "2.5000000000"}).run.window,
             std::chrono::milliseconds(2500));
-  EXPECT_EQ(parseArguments({"--timeout", "0.000000001"}).run.window, std::chrono::nanoseconds(1));
+  EXPECT_EQ(parseArguments({"--timeout", "0.05"}).run.window, std::chrono::milliseconds(50));
   EXPECT_EQ(parseArguments({"--timeout", "1.999999999"}).run.window,
             std::chrono::nanoseconds(1'999'999'999));
 
-  for (const char* bad : {"0", "0.0", "-1", "30.01", "31", "1e3", "inf", "nan", "", ".", "1.2.3",
-                          "0x10", " 2", "99999999999999", "2.0000000001", "0.0000000001",
-                          "30.0000000001", "1.123456789.5", "1.5."}) {
+  for (const char* bad : {"0",
+                          "0.0",
+                          "-1",
+                          "30.01",
+                          "31",
+                          "1e3",
+                          "inf",
+                          "nan",
+                          "",
+                          ".",
+                          "1.2.3",
+                          "0x10",
+                          "2 s",
+                          "99999999999999",
+                          "2.0000000001",
+                          "0.0000000001",
+                          "0.049999999",
+                          "0.001",
+                          "0.000000001",
+                          "30.0000000001",
+                          "1.123456789.5",
+                          "1.5."}) {
     SCOPED_TRACE(bad);
     const Arguments parsed = parseArguments({"--timeout", bad});
     EXPECT_EQ(parsed.action, Action::Invalid);
@@ -248,8 +395,10 @@ TEST(ConsoleArguments, RouterPartSwitches) {
       {{"--report", "--try-mapping"}, true, true, nullptr},
       {{"--try-mapping", "--report", "--json"}, true, true, nullptr},
       // Without the report they would be ignored, which a user would not notice.
-      {{"--classic", "--no-router"}, true, false, "--classic and --no-router cannot be used"},
-      {{"--json", "--no-router", "--classic"}, true, false, "--classic and --no-router"},
+      // No mode probes the router but the report and the pair test, so --no-router holds in each.
+      {{"--classic", "--no-router"}, false, false, nullptr},
+      {{"--json", "--no-router", "--check-servers"}, false, false, nullptr},
+      {{"--lifetime", "--no-router"}, false, false, nullptr},
       {{"--check-servers", "--try-mapping"}, true, false, "--check-servers and --try-mapping"},
       {{"--report", "--try-mapping", "--no-router"}, true, false, "--no-router turns off"},
   };
@@ -284,7 +433,7 @@ TEST(ConsoleArguments, PairAndItsOptions) {
       {{"--pair", "--timeout-pair", "121"}, nullptr, 0, "invalid --timeout-pair 121"},
       {{"--pair", "--peer"}, nullptr, 0, "--peer"},
       {{"--pair", "--try-mapping"}, nullptr, 0, "--pair and --try-mapping"},
-      {{"--peer", "zn1ab"}, nullptr, 0, "--peer and --report"},
+      {{"--peer", "zn1ab"}, nullptr, 0, "--peer needs --pair"},
       {{"--pair", "--classic"}, nullptr, 0, "--pair and --classic"},
   };
   for (const Case& c : cases) {
@@ -355,7 +504,7 @@ TEST(ConsoleArguments, OneModeAtMost) {
       {{"--classic", "--classic", "-q"}, Mode::Classic, nullptr},
       {{"--check-servers", "--json", "-q"},
        Mode::CheckServers,
-       "--check-servers and --quiet cannot be used together"},
+       "--check-servers and -q cannot be used together"},
       {{"--check-servers", "--json"}, Mode::CheckServers, nullptr},
       {{"--report", "--check-servers"},
        Mode::Report,
@@ -394,10 +543,10 @@ TEST(ConsoleArguments, LifetimeAndItsLongestWait) {
       {{"--lifetime", "--max", "1e3"}, std::nullopt, "--max 1e3"},
       {{"--lifetime", "--max", "30.5"}, std::nullopt, "--max 30.5"},
       {{"--lifetime", "--max"}, std::nullopt, "--max"},
-      {{"--max", "60"}, std::nullopt, "--report and --max cannot be used together"},
-      {{"--classic", "--max", "60"}, std::nullopt, "--classic and --max"},
-      {{"--lifetime", "-q"}, std::nullopt, "--lifetime and --quiet"},
-      {{"--lifetime", "--no-router"}, std::nullopt, "--lifetime and --no-router"},
+      {{"--max", "60"}, std::nullopt, "--max needs --lifetime"},
+      {{"--classic", "--max", "60"}, std::nullopt, "--max needs --lifetime"},
+      {{"--lifetime", "-q"}, std::nullopt, "--lifetime and -q"},
+      {{"--lifetime", "--quiet"}, std::nullopt, "--lifetime and --quiet"},
       {{"--lifetime", "--check-servers"}, std::nullopt, "--lifetime and --check-servers"},
   };
   for (const Case& c : cases) {

@@ -533,8 +533,49 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
   for (const TextLanguage& l : kTextLanguages) {
     const std::vector<std::string> lines = checkServersText(checks, l.language);
     expectOneLanguage(lines, l.language);
-    EXPECT_EQ(lines.size(), 8u);  // with RESPONSE-PORT and RESPONSE-ADDRESS
+    // With RESPONSE-PORT and RESPONSE-ADDRESS, then which servers suit each test.
+    EXPECT_EQ(lines.size(), 11u);
   }
+}
+
+// Each fact once, in words rather than the JSON's: a name that did not resolve is not called
+// unreachable, a round trip under a millisecond is not 0 ms, and the end says what each test can
+// use.
+TEST(CheckServersText, SaysEachFactOnceAndWhichServersSuitEachTest) {
+  ServerCheck fast;
+  fast.name = "fast:1";
+  fast.endpoint = endpointOf({127, 0, 0, 1}, 1);
+  fast.reachable = true;
+  fast.roundTrip = std::chrono::milliseconds(0);
+  fast.alternate = endpointOf({127, 0, 0, 2}, 2);
+  fast.changeIp = true;
+  fast.changePort = true;
+  fast.responseAddress = true;
+  ServerCheck silent{"silent:1", endpointOf({127, 0, 0, 3}, 1), false, {}, {}, {}, {}, {}};
+  silent.notes = {Message(MessageId::NoteNoAnswer)};
+  ServerCheck unresolved{"nowhere.invalid:1", std::nullopt, false, {}, {}, {}, {}, {}};
+  ServerChecks checks;
+  checks.servers = {fast, silent, unresolved};
+  const std::vector<std::string> lines = checkServersText(checks, Language::English);
+  const std::vector<std::string> expected = {
+      "✓ fast:1: answers, round trip < 1 ms, other address 127.0.0.2:2",
+      "    change-IP: works (the answer came from the other address)",
+      "    change-port: works (the answer came from the other port)",
+      "    RESPONSE-PORT: no answer",
+      "    RESPONSE-ADDRESS: works (the answer reached the other socket)",
+      "✗ silent:1: no answer",
+      "✗ nowhere.invalid:1: did not resolve",
+      "For the classic run (--classic, the window): fast:1",
+      "For the report's filtering test: fast:1",
+      "For --lifetime: fast:1",
+  };
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) {
+    for (const char* json : {"true", "false", "null"})
+      EXPECT_EQ(line.find(json), std::string::npos) << line;
+  }
+  checks.servers = {silent};
+  EXPECT_EQ(checkServersText(checks, Language::English).back(), "For --lifetime: none of these");
 }
 
 }  // namespace

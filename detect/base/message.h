@@ -34,6 +34,9 @@ enum class MessageId : std::uint16_t {
   ConsoleTryMappingNeedsRouter,  // no argument
   ConsoleLifetimeStart,          // {0}: the longest wait, seconds
   ConsoleInvalidMax,             // {0}: the value as typed
+  ConsoleOptionNeedsMode,        // {0}: the option as typed; {1}: the mode's option (--pair)
+  ConsoleDidYouMean,             // {0}: the option as typed; {1}: the nearest option's name
+  ConsoleServerTls,              // no argument: a stuns: address
 
   // The classic run.
   ClassicStart,
@@ -450,6 +453,13 @@ enum class MessageId : std::uint16_t {
   CheckResponsePort,     // {0}: the outcome
   CheckResponseAddress,  // {0}: the outcome
   CheckRedirectWorks,
+  CheckUnresolved,       // {0}: the server's name
+  CheckChangePortWorks,  // no argument
+  CheckUnderOneMs,       // no argument: a round trip that rounds to 0 ms
+  CheckFitClassic,       // {0}: the servers, or CheckFitNone
+  CheckFitFiltering,     // {0}: the servers, or CheckFitNone
+  CheckFitLifetime,      // {0}: the servers, or CheckFitNone
+  CheckFitNone,          // no argument
   // IPv6 and address translation: NAT64/DNS64, 464XLAT, NPTv6, NAT66 and the IPv6 firewall.
   Nat64NoSynthesis,  // {0}: the resolver's error
   Nat64NotSynthesized,

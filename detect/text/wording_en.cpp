@@ -20,15 +20,15 @@ const char* english(MessageId id) {
     case MessageId::ConsoleOptionNeedsValue:
       return "{0} needs a value ({1})";
     case MessageId::ConsoleInvalidTimeout:
-      return "invalid timeout '{0}': expected seconds above 0 and at most 30, for example 2.5";
+      return "invalid timeout '{0}': expected seconds from 0.05 to 30, for example 2.5";
     case MessageId::ConsoleInvalidLanguage:
       return "invalid language '{0}': expected zh or en";
     case MessageId::ConsoleInvalidServer:
       return "invalid server '{0}': {1}";
     case MessageId::ConsoleServerAddressForm:
-      return "{0}; expected HOST:PORT, for example stun.example.net:3478 or [2001:db8::1]:3478";
+      return "{0}; expected HOST[:PORT], for example stun.example.net:3478 or [2001:db8::1]";
     case MessageId::ConsoleServerMissingHost:
-      return "missing host; expected HOST:PORT";
+      return "missing host; expected HOST[:PORT]";
     case MessageId::ConsoleServerPortZero:
       return "port 0 is not allowed";
     case MessageId::ConsoleOptionsConflict:
@@ -40,6 +40,13 @@ const char* english(MessageId id) {
              "the checks, their confirmations and the refresh test take longer)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: give whole seconds, from 10 to 3600";
+    case MessageId::ConsoleOptionNeedsMode:
+      return "{0} needs {1}";
+    case MessageId::ConsoleDidYouMean:
+      return "unknown option '{0}'; did you mean '{1}'?";
+    case MessageId::ConsoleServerTls:
+      return "stuns: is STUN over TLS, which this program does not speak; use stun:HOST[:PORT] or "
+             "HOST[:PORT]";
 
     // The classic run.
     case MessageId::ClassicStart:
@@ -677,9 +684,9 @@ const char* english(MessageId id) {
     case MessageId::ModeFailureText:
       return "{0}";
     case MessageId::CheckUnreachable:
-      return "✗ {0}: unreachable";
+      return "✗ {0}: no answer";
     case MessageId::CheckReachable:
-      return "✓ {0}: reachable, round trip {1} ms, other address {2}";
+      return "✓ {0}: answers, round trip {1} ms, other address {2}";
     case MessageId::CheckNoOther:
       return "none";
     case MessageId::CheckChangeIp:
@@ -687,11 +694,11 @@ const char* english(MessageId id) {
     case MessageId::CheckChangePort:
       return "    change-port: {0}";
     case MessageId::CheckChangeSilent:
-      return "no answer (null: cannot be told; a filtering NAT may have dropped it)";
+      return "no answer";
     case MessageId::CheckChangeWorks:
-      return "works (true: the answer came from the other address)";
+      return "works (the answer came from the other address)";
     case MessageId::CheckChangeFails:
-      return "unusable (false: see the note below)";
+      return "unusable (see below)";
     case MessageId::CheckNote:
       return "    {0}";
 
@@ -942,7 +949,21 @@ const char* english(MessageId id) {
     case MessageId::CheckResponseAddress:
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
-      return "works (true: the answer reached the other socket)";
+      return "works (the answer reached the other socket)";
+    case MessageId::CheckUnresolved:
+      return "✗ {0}: did not resolve";
+    case MessageId::CheckChangePortWorks:
+      return "works (the answer came from the other port)";
+    case MessageId::CheckUnderOneMs:
+      return "< 1";
+    case MessageId::CheckFitClassic:
+      return "For the classic run (--classic, the window): {0}";
+    case MessageId::CheckFitFiltering:
+      return "For the report's filtering test: {0}";
+    case MessageId::CheckFitLifetime:
+      return "For --lifetime: {0}";
+    case MessageId::CheckFitNone:
+      return "none of these";
     // IPv6 and address translation.
     case MessageId::Nat64NoSynthesis:
       return "the resolver gave ipv4only.arpa no IPv6 address ({0}): no DNS64 here";

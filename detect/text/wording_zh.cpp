@@ -19,15 +19,15 @@ const char* chinese(MessageId id) {
     case MessageId::ConsoleOptionNeedsValue:
       return "{0} 需要一个值 ({1})";
     case MessageId::ConsoleInvalidTimeout:
-      return "无效的超时 '{0}': 应为大于 0 且不超过 30 的秒数, 例如 2.5";
+      return "无效的超时 '{0}': 应为 0.05 到 30 之间的秒数, 例如 2.5";
     case MessageId::ConsoleInvalidLanguage:
       return "无效的语言 '{0}': 应为 zh 或 en";
     case MessageId::ConsoleInvalidServer:
       return "无效的服务器 '{0}': {1}";
     case MessageId::ConsoleServerAddressForm:
-      return "{0}; 应为 HOST:PORT, 例如 stun.example.net:3478 或 [2001:db8::1]:3478";
+      return "{0}; 应为 HOST[:PORT], 例如 stun.example.net:3478 或 [2001:db8::1]";
     case MessageId::ConsoleServerMissingHost:
-      return "缺少主机名; 应为 HOST:PORT";
+      return "缺少主机名; 应为 HOST[:PORT]";
     case MessageId::ConsoleServerPortZero:
       return "不允许使用端口 0";
     case MessageId::ConsoleOptionsConflict:
@@ -39,6 +39,12 @@ const char* chinese(MessageId id) {
              "需要更长时间)...";
     case MessageId::ConsoleInvalidMax:
       return "--max {0}: 请给出 10 到 3600 之间的整数秒";
+    case MessageId::ConsoleOptionNeedsMode:
+      return "{0} 需要与 {1} 一起使用";
+    case MessageId::ConsoleDidYouMean:
+      return "未知选项 '{0}'; 您是不是要用 '{1}'?";
+    case MessageId::ConsoleServerTls:
+      return "stuns: 是基于 TLS 的 STUN, 本程序不支持; 请用 stun:HOST[:PORT] 或 HOST[:PORT]";
 
     // The classic run.
     case MessageId::ClassicStart:
@@ -636,9 +642,9 @@ const char* chinese(MessageId id) {
     case MessageId::ModeFailureText:
       return "{0}";
     case MessageId::CheckUnreachable:
-      return "✗ {0}: 不可达 (unreachable)";
+      return "✗ {0}: 无回应 (no answer)";
     case MessageId::CheckReachable:
-      return "✓ {0}: 可达 (reachable), 往返 (rtt) {1} ms, 备用地址 (alternate) {2}";
+      return "✓ {0}: 有回应, 往返 (rtt) {1} ms, 备用地址 (other address) {2}";
     case MessageId::CheckNoOther:
       return "无 (none)";
     case MessageId::CheckChangeIp:
@@ -646,11 +652,11 @@ const char* chinese(MessageId id) {
     case MessageId::CheckChangePort:
       return "    change-port: {0}";
     case MessageId::CheckChangeSilent:
-      return "无回应 (null: 无法判断, 可能被过滤型 NAT 丢弃)";
+      return "无回应";
     case MessageId::CheckChangeWorks:
-      return "正确 (true: 来自备用地址)";
+      return "正确 (回应来自备用地址)";
     case MessageId::CheckChangeFails:
-      return "不可用 (false: 原因见下 / see the note below)";
+      return "不可用 (原因见下)";
     case MessageId::CheckNote:
       return "    {0}";
 
@@ -885,7 +891,21 @@ const char* chinese(MessageId id) {
     case MessageId::CheckResponseAddress:
       return "    RESPONSE-ADDRESS: {0}";
     case MessageId::CheckRedirectWorks:
-      return "正确 (true: 回应到达了另一个套接字)";
+      return "正确 (回应到达了另一个套接字)";
+    case MessageId::CheckUnresolved:
+      return "✗ {0}: 域名解析失败 (did not resolve)";
+    case MessageId::CheckChangePortWorks:
+      return "正确 (回应来自备用端口)";
+    case MessageId::CheckUnderOneMs:
+      return "< 1";
+    case MessageId::CheckFitClassic:
+      return "适用于经典检测 (--classic, 窗口程序): {0}";
+    case MessageId::CheckFitFiltering:
+      return "适用于完整诊断的过滤测试: {0}";
+    case MessageId::CheckFitLifetime:
+      return "适用于 --lifetime: {0}";
+    case MessageId::CheckFitNone:
+      return "以上都不适用";
     // IPv6 and address translation.
     case MessageId::Nat64NoSynthesis:
       return "解析器没有为 ipv4only.arpa 给出 IPv6 地址 ({0}): 此网络没有 DNS64";

@@ -186,9 +186,9 @@ declare -A try_help=(
   [zh]="请运行 '$name --help' 查看用法。"
 )
 bad_lines=(
-  "--server bad" "--server host:" "--server host:70000" "--server host:123456789012345678901"
+  "--server stuns:bad" "--server host:" "--server host:70000" "--server host:123456789012345678901"
   "--bogus" "--server" "--timeout=0" "-vx" "--report --check-servers" "--classic --try-mapping"
-  "--classic --report" "--no-router --classic" "--check-servers -q" "--lang" "--lang=fr" "extra"
+  "--classic --report" "--timeout-pair 5 --classic" "--check-servers -q" "--lang" "--lang=fr" "extra"
 )
 for language in en zh; do
   for bad in "${bad_lines[@]}"; do

@@ -94,8 +94,8 @@ within() {
 
 declare -A lifetime_row
 
-# What a serial binary search over the same ladder would take, for the README's comparison: the
-# first closed rung found by bisecting the ladder, then bisection inside to the same resolution
+# What a serial binary search over the same ladder would take, for docs/lifetime.md's comparison:
+# the first closed rung found by bisecting the ladder, then bisection inside to the same resolution
 # (10 % or 2 s); every step waits its idle time (after 2.5 s of exchanges for the lifetime after
 # traffic both ways), a closed one its 2.5 s silence window too, the two lifetimes one after the
 # other. Mappings close at exactly their timeout.
