@@ -224,11 +224,13 @@ enum class MessageId : std::uint16_t {
   NoteChangeIp,       // the name of the change-IP request
   NoteChangePort,     // the name of the change-port request
 
-  TraceCannotResolve,  // {0}: the name, {1}: the resolver's error text
-  TraceTriedAlready,   // {0}: the name, {1}: its address
-  TraceNotOfFamily,    // {0}: the name, {1}: the address it resolved to, of the other family
-  TraceHeldBack,       // {0}: the server's name
-  TraceRouterDetail,   // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
+  TraceCannotResolve,      // {0}: the name, {1}: the resolver's error text
+  TraceTriedAlready,       // {0}: the name, {1}: its address
+  TraceNotOfFamily,        // {0}: the name, {1}: the address it resolved to, of the other family
+  TraceHeldBack,           // {0}: the server's name
+  TraceThroughNat64,       // {0}: the IPv4 literal, {1}: the address that reaches it through NAT64
+  TraceNoNat64ForLiteral,  // {0}: the IPv4 literal, no route toward it; {1}: why no NAT64 prefix
+  TraceRouterDetail,       // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
   TraceRouterGatewayName,
   TraceRouterUpnpMappingName,
   TraceRouterHopName,

@@ -461,6 +461,10 @@ const char* english(MessageId id) {
       return "{0}: {1} was tried already; one server counts once";
     case MessageId::TraceNotOfFamily:
       return "{0}: cannot resolve (not an address of this family: {1})";
+    case MessageId::TraceThroughNat64:
+      return "{0}: no IPv4 route toward it, so sent through NAT64 as {1}";
+    case MessageId::TraceNoNat64ForLiteral:
+      return "{0}: no IPv4 route toward it, and no NAT64 to reach it through ({1})";
     case MessageId::TraceHeldBack:
       return "{0}: names no other address that differs in address and port, so it cannot test "
              "filtering; held back";

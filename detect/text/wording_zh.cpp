@@ -427,6 +427,10 @@ const char* chinese(MessageId id) {
       return "{0}: {1} 已经试过; 同一服务器只算一次";
     case MessageId::TraceNotOfFamily:
       return "{0}: 无法解析 (不是这一地址族的地址: {1})";
+    case MessageId::TraceThroughNat64:
+      return "{0}: 没有通往它的 IPv4 路由, 经 NAT64 发往 {1}";
+    case MessageId::TraceNoNat64ForLiteral:
+      return "{0}: 没有通往它的 IPv4 路由, 也没有可经过的 NAT64 ({1})";
     case MessageId::TraceHeldBack:
       return "{0}: 没有提供 IP 和端口都不同的备用地址, 无法测试过滤行为; 暂不选用";
     case MessageId::TraceRouterDetail:
