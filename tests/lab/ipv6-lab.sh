@@ -2,8 +2,9 @@
 # The report's IPv6 lab: the IPv6 diagnosis beside the IPv4 one, against coturn in RFC 5780 mode
 # on two IPv6 addresses, through each way a network treats IPv6 (routed openly, a stateful
 # firewall, NPTv6, NAT66, NAT66 onto an address of the same checksum), and an IPv6-only client reaching the IPv4 servers through NAT64 with
-# DNS64 (tayga and unbound in the router), with a CLAT address and without one (then beside a
-# container bridge's IPv4 address, with no IPv4 route out); last a dual-stack
+# DNS64 (tayga and unbound in the router), also given the IPv4 servers by address, with a CLAT
+# address and without one (then beside a container bridge's IPv4 address, with no IPv4 route
+# out); last a dual-stack
 # client behind an IPv4 NAT and an IPv6 firewall, whose report must not take longer than the
 # IPv4-only one by more than one window.
 #
@@ -26,7 +27,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 run_tag="zv6-$$x$(printf %04x "$RANDOM")"
 
-v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 clat dual-stack)
+v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 nat64-literal clat dual-stack)
 declare -A v6_title=(
   [v6-open]="IPv6 open"
   [v6-firewall]="IPv6 stateful firewall"
@@ -34,6 +35,7 @@ declare -A v6_title=(
   [nat66]="NAT66"
   [nat66-neutral]="NAT66 onto a checksum-neutral address"
   [nat64]="IPv6-only, NAT64 + DNS64"
+  [nat64-literal]="IPv6-only, NAT64, IPv4 servers by address"
   [clat]="IPv6-only, NAT64 + CLAT"
   [dual-stack]="dual stack, NAT + firewall"
 )
@@ -46,6 +48,7 @@ declare -A v6_expected=(
   [nat66]="nat66 $EI $APD"
   [nat66-neutral]="nat66 $EI $APD"
   [nat64]="none $EI $EI"
+  [nat64-literal]="none $EI $EI"
   [clat]="none $EI $EI"
   [dual-stack]="none $EI $APD"
 )
@@ -149,7 +152,7 @@ v6_lab_up() {
       ip -n "$router_ns" addr add "$router_lan_private/24" dev lan
       in_ns "$router_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
       ;;
-    nat64 | clat) nat64_up "$class" ;;
+    nat64 | nat64-literal | clat) nat64_up "$class" ;;
   esac
 
   v6_write_resolver_files "$class"
@@ -273,14 +276,14 @@ v6_write_resolver_files() {
     echo "127.0.0.1 localhost"
     echo "::1 localhost"
     echo "127.0.1.1 $(hostname)"
-    if [[ $class != nat64 && $class != clat ]]; then
+    if [[ $class != nat64* && $class != clat ]]; then
       for i in "${!builtin_servers[@]}"; do
         echo "${addresses[$i]} ${builtin_servers[$i]%:*}"
       done
       for name in "${ipv6_servers[@]}"; do echo "$(ipv6_server_address "$name") ${name%:*}"; done
     fi
   } >"$dir/hosts"
-  if [[ $class == nat64 || $class == clat ]]; then
+  if [[ $class == nat64* || $class == clat ]]; then
     echo "nameserver $router_lan_v6" >"$dir/resolv.conf"
   else
     # No resolver: every name is in the hosts file.
@@ -337,11 +340,17 @@ read_ipv6_servers() {
   ((${#ipv6_servers[@]} > 0)) || die "no IPv6 servers found in $source"
 }
 
+# The IPv4 servers by address, which no resolver turns into NAT64 ones, and the IPv6 server.
+literal_servers() {
+  echo "--server $a_primary:$stun_port --server $b_primary:$stun_port --server [$stun6_primary]:$stun_port"
+}
+
 # The report's JSON for a class: the built-in names where the class is about names (NAT64 and
 # the dual-stack client), the lab's IPv6 server by its address otherwise.
 report_args() {
   case $1 in
     nat64 | clat | dual-stack) echo "--report --json --no-router" ;;
+    nat64-literal) echo "--report --json --no-router $(literal_servers)" ;;
     *) echo "--report --json --no-router --server [$stun6_primary]:$stun_port" ;;
   esac
 }
@@ -371,6 +380,14 @@ check_class() {
     # The classic run, as the window does it, with the built-in names.
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
       --classic --lang zh >"$workdir/classic.out" 2>&1 || true
+  fi
+  if [[ $frontend == linux-console && $class == nat64-literal ]]; then
+    # shellcheck disable=SC2046 # the arguments split on purpose
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --classic --lang zh $(literal_servers) >"$workdir/classic.out" 2>&1 || true
+    # shellcheck disable=SC2046
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --check-servers --json $(literal_servers) >"$workdir/check.json" 2>/dev/null || true
   fi
   if [[ $frontend == windows-console && $class == nat64 ]]; then
     # The Windows console's classic run and the window (where its driver is built) through the
@@ -415,7 +432,7 @@ check_class() {
       jq -e --arg m "$neutral_nat66" '.ipv6.mapped | startswith("[" + $m + "]:")' "$out" \
         >/dev/null || { fail "$label: NAT66 mapped $(jq -r .ipv6.mapped "$out")"; ok=0; }
       ;;
-    nat64 | clat)
+    nat64 | nat64-literal | clat)
       jq -e --arg p "$nat64_prefix" '.nat64.prefix == $p and .nat64.source == "dns64" and
         .verdict == "port-restricted-cone" and .filtering == "address-and-port-dependent"' \
         "$out" >/dev/null ||
@@ -437,6 +454,15 @@ check_class() {
       fi
       ;;
   esac
+  if [[ -s $workdir/check.json ]]; then
+    # Each IPv4 literal checked through the NAT64 prefix, and answering there.
+    jq -e --arg a "$a_primary:$stun_port" --arg b "$b_primary:$stun_port" --arg p "${nat64_prefix%/*}" \
+      '[.servers[] | select(.name == $a or .name == $b) | select(.reachable and
+        (.endpoint | startswith("[" + $p)))] | length == 2' "$workdir/check.json" >/dev/null ||
+      { fail "$label: --check-servers $(jq -c '[.servers[] | [.name, .endpoint, .reachable]]' \
+        "$workdir/check.json")"; ok=0; }
+    : >"$workdir/check.json"
+  fi
   if [[ -s $workdir/classic.out ]]; then
     grep -q '检测结果: Port-Restricted Cone NAT' "$workdir/classic.out" ||
       { fail "$label: the classic run says:"; cat "$workdir/classic.out"; ok=0; }
