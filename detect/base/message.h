@@ -455,6 +455,7 @@ enum class MessageId : std::uint16_t {
   TextNat64,       // {0}: the prefix
   TextNat64None,   // {0}: why
   TextViaNat64,
+  TextVerdictFromIpv6,
   TextClat,
 
   End,  // not a message: one past the last

@@ -948,6 +948,8 @@ const char* english(MessageId id) {
       return "NAT64: prefix {0}, found through DNS64 (ipv4only.arpa)";
     case MessageId::TextNat64None:
       return "NAT64: none found ({0})";
+    case MessageId::TextVerdictFromIpv6:
+      return "It describes IPv6: no server answered over IPv4 UDP, the IPv6 ones did";
     case MessageId::TextViaNat64:
       return "The IPv4 results are the NAT64's: this computer reached the IPv4 servers through it";
     case MessageId::TextClat:

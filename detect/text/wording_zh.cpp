@@ -889,6 +889,8 @@ const char* chinese(MessageId id) {
       return "NAT64: 前缀 (prefix) {0}, 由 DNS64 (ipv4only.arpa) 得知";
     case MessageId::TextNat64None:
       return "NAT64: 未发现 ({0})";
+    case MessageId::TextVerdictFromIpv6:
+      return "此结果描述 IPv6: 没有服务器通过 IPv4 UDP 应答, IPv6 的服务器应答了";
     case MessageId::TextViaNat64:
       return "以上 IPv4 结果属于 NAT64: 本机经由它连接 IPv4 服务器";
     case MessageId::TextClat:

@@ -6,7 +6,7 @@
 # address and without one (then beside a container bridge's IPv4 address, with no IPv4 route
 # out); last a dual-stack
 # client behind an IPv4 NAT and an IPv6 firewall, whose report must not take longer than the
-# IPv4-only one by more than one window.
+# IPv4-only one by more than one window, and the same client with its IPv4 UDP dropped.
 #
 #   client ns                     router ns                          internet ns
 #   eth0 2001:db8:1::2/64 ---- lan 2001:db8:1::1/64                   coturn [2001:db8:3::10]:3478
@@ -27,7 +27,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 run_tag="zv6-$$x$(printf %04x "$RANDOM")"
 
-v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 nat64-literal clat dual-stack)
+v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 nat64-literal clat dual-stack v4-dead)
 declare -A v6_title=(
   [v6-open]="IPv6 open"
   [v6-firewall]="IPv6 stateful firewall"
@@ -38,6 +38,7 @@ declare -A v6_title=(
   [nat64-literal]="IPv6-only, NAT64, IPv4 servers by address"
   [clat]="IPv6-only, NAT64 + CLAT"
   [dual-stack]="dual stack, NAT + firewall"
+  [v4-dead]="dual stack, IPv4 UDP dropped"
 )
 EI=endpoint-independent APD=address-and-port-dependent
 # What the IPv6 section must say: translation, mapping, filtering.
@@ -51,6 +52,7 @@ declare -A v6_expected=(
   [nat64-literal]="none $EI $EI"
   [clat]="none $EI $EI"
   [dual-stack]="none $EI $APD"
+  [v4-dead]="none $EI $APD"
 )
 
 client_v6=2001:db8:1::2 router_lan_v6=2001:db8:1::1
@@ -124,7 +126,7 @@ v6_lab_up() {
 
   local -a ipt6=(in_ns "$router_ns" ip6tables -w)
   case $class in
-    v6-firewall | dual-stack)
+    v6-firewall | dual-stack | v4-dead)
       "${ipt6[@]}" -A FORWARD -i wan -o lan -m conntrack --ctstate ESTABLISHED,RELATED -j ACCEPT
       "${ipt6[@]}" -A FORWARD -i wan -o lan -j DROP
       ;;
@@ -146,11 +148,13 @@ v6_lab_up() {
       ;;
   esac
   case $class in
-    dual-stack)
+    dual-stack | v4-dead)
       ip -n "$client_ns" addr add "$client_private/24" dev eth0
       ip -n "$client_ns" route add default via "$router_lan_private"
       ip -n "$router_ns" addr add "$router_lan_private/24" dev lan
       in_ns "$router_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+      # Every forwarded IPv4 datagram of UDP dropped: only the IPv6 side can be answered.
+      if [[ $class == v4-dead ]]; then in_ns "$router_ns" iptables -w -A FORWARD -p udp -j DROP; fi
       ;;
     nat64 | nat64-literal | clat) nat64_up "$class" ;;
   esac
@@ -349,7 +353,7 @@ literal_servers() {
 # the dual-stack client), the lab's IPv6 server by its address otherwise.
 report_args() {
   case $1 in
-    nat64 | clat | dual-stack) echo "--report --json --no-router" ;;
+    nat64 | clat | dual-stack | v4-dead) echo "--report --json --no-router" ;;
     nat64-literal) echo "--report --json --no-router $(literal_servers)" ;;
     *) echo "--report --json --no-router --server [$stun6_primary]:$stun_port" ;;
   esac
@@ -440,6 +444,12 @@ check_class() {
       local clat=false
       [[ $class == clat ]] && clat=true
       [[ $(jq -r .clat "$out") == "$clat" ]] || { fail "$label: clat is not $clat"; ok=0; }
+      ;;
+    v4-dead)
+      # The verdict is the IPv6 side's, said so, with exit status 0.
+      jq -e '.verdict == "open-internet" and .verdict_family == "ipv6"' "$out" >/dev/null &&
+        ((status == 0)) ||
+        { fail "$label: status $status, $(jq -c '[.verdict, .verdict_family]' "$out")"; ok=0; }
       ;;
     dual-stack)
       jq -e '.verdict == "port-restricted-cone" and .nat == true' "$out" >/dev/null ||
