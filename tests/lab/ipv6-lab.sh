@@ -49,7 +49,7 @@ declare -A v6_expected=(
   [nat66]="nat66 $EI $APD"
   [nat66-neutral]="nat66 $EI $APD"
   [nat64]="none $EI $EI"
-  [nat64-literal]="none $EI $EI"
+  [nat64-literal]=""  # no IPv6 server given, so no IPv6 diagnosis: only the IPv4 side is checked
   [clat]="none $EI $EI"
   [dual-stack]="none $EI $APD"
   [v4-dead]="none $EI $APD"
@@ -344,9 +344,10 @@ read_ipv6_servers() {
   ((${#ipv6_servers[@]} > 0)) || die "no IPv6 servers found in $source"
 }
 
-# The IPv4 servers by address, which no resolver turns into NAT64 ones, and the IPv6 server.
+# The IPv4 servers by address, which no resolver turns into NAT64 ones; alone, as an IPv6 server
+# beside them could answer first and be taken for the second view.
 literal_servers() {
-  echo "--server $a_primary:$stun_port --server $b_primary:$stun_port --server [$stun6_primary]:$stun_port"
+  echo "--server $a_primary:$stun_port --server $b_primary:$stun_port"
 }
 
 # The report's JSON for a class: the built-in names where the class is about names (NAT64 and
@@ -420,11 +421,13 @@ check_class() {
     results[$class,$frontend]="no JSON (FAIL)"
     return
   fi
-  if [[ $got != "${v6_expected[$class]}" ]]; then
+  # Given IPv4 servers only, the IPv6 diagnosis has none to ask.
+  if [[ $class != nat64-literal && $got != "${v6_expected[$class]}" ]]; then
     fail "$label: IPv6 got '$got', expected '${v6_expected[$class]}'"
     ok=0
   fi
-  jq -e '.ipv6.available == true and (.ipv6.servers | length) >= 1' "$out" >/dev/null ||
+  [[ $class == nat64-literal ]] ||
+    jq -e '.ipv6.available == true and (.ipv6.servers | length) >= 1' "$out" >/dev/null ||
     { fail "$label: the IPv6 diagnosis did not run"; ok=0; }
   case $class in
     nptv6)
