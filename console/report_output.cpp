@@ -96,6 +96,16 @@ std::string portsText(const std::vector<std::uint16_t>& ports) {
   return out;
 }
 
+// Which family the verdict describes: the primary's, where the run reached one; IPv4 through a
+// NAT64 (the mapping is the NAT64's).
+std::string verdictFamilyJson(const Report& report) {
+  if (report.failure || report.servers.empty())
+    return "null";
+  if (report.viaNat64)
+    return jsonString("ipv4");
+  return jsonString(report.servers.front().endpoint.address.unmapped().isV4() ? "ipv4" : "ipv6");
+}
+
 }  // namespace
 
 std::string reportJson(const Report& report, Language language) {
@@ -106,6 +116,7 @@ std::string reportJson(const Report& report, Language language) {
   object.add("schema", jsonString(kJsonSchema))
       .add("mode", jsonString("report"))
       .add("verdict", jsonString(verdictName(report.outcome)))
+      .add("verdict_family", verdictFamilyJson(report))
       .add("local", endpointJson(report.local))
       .add("mapped", endpointJson(report.mapped))
       .add("servers", serversJson(report.servers))
@@ -166,6 +177,8 @@ std::vector<std::string> reportText(const Report& report, Language language) {
   addRouterLines(lines, report, language);
   lines.push_back(std::string("\r\n") + kRule);
   line(Message(verdictText(report)));
+  if (report.verdictFromIpv6)
+    line(Message(MessageId::TextVerdictFromIpv6));
   if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))
     line(Message(MessageId::TextGrade, {gradeText(report, grade)}));
   line(Message(MessageId::TextAdvice, {adviceOf(report)}));

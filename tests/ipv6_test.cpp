@@ -477,6 +477,25 @@ TEST(ReportIpv6, RunsBesideIpv4WhereTheHostHasIpv6AndAServerAnswersOverIt) {
   EXPECT_EQ(report.clat, false);
 }
 
+// A dual-stack host whose IPv4 UDP reaches no server, answered over IPv6: the verdict is the
+// IPv6 side's, not "no server".
+TEST(ReportIpv6, IPv4SilentAndIpv6AnsweredGivesTheIpv6SidesVerdict) {
+  EchoServerV6 server;
+  auto silent = UdpSocket::bind(*numericUdpEndpoint("127.0.0.1:0"));
+  ASSERT_TRUE(silent.ok());
+  ReportOptions options =
+      optionsFor({silent->localEndpoint()->text()}, {"192.0.2.2", "2001:db8:1::2", "::1"});
+  options.window = 1s;
+  options.ipv6Servers = {server.name()};
+  const Report report = runReport(options);
+  EXPECT_FALSE(report.failure);
+  EXPECT_TRUE(report.verdictFromIpv6);
+  EXPECT_EQ(report.outcome, RunOutcome::OpenInternet);
+  ASSERT_FALSE(report.servers.empty());
+  EXPECT_EQ(report.servers.front().name, server.name());
+  EXPECT_EQ(report.mapped, report.ipv6.mapped);
+}
+
 TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
   test::FakeStunServer a, b;
   EchoServerV6 aV6, onlyV6;

@@ -108,7 +108,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
     EXPECT_EQ(
         reportJson(report, c.language),
         R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
-        R"("local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
+        R"("verdict_family":"ipv4","local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
         R"({"name":"stun.\"odd\"\\name\t1:3478","endpoint":"198.51.100.10:3478",)"
         R"("alternate":"198.51.100.11:3479"},{"name":"[::1]:3478",)"
         R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
@@ -134,7 +134,8 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
   report.outcome = RunOutcome::NoServerReachable;
   report.reasons = {Message(MessageId::ReasonRouterOff)};
   EXPECT_EQ(reportJson(report, Language::Chinese),
-            R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server","local":null,)"
+            R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server",)"
+            R"("verdict_family":null,"local":null,)"
             R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
             R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
             R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
@@ -201,6 +202,39 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
 }
 
 // The one line the classic console adds on stderr when its cone verdict's filtering is a bound.
+// The family the verdict describes: the primary's, IPv4 through a NAT64, none without a verdict;
+// a verdict taken from the IPv6 side says so in the text too.
+TEST(JsonOutput, VerdictFamilyIsThePrimarysFamily) {
+  const struct {
+    const char* primary;  // none: no server
+    bool viaNat64;
+    bool fromIpv6;
+    const char* family;
+  } cases[] = {
+      {"198.51.100.10:3478", false, false, R"("verdict_family":"ipv4")"},
+      {"[2001:db8:64::c633:640a]:3478", true, false, R"("verdict_family":"ipv4")"},
+      {"[2001:db8:3::10]:3478", false, true, R"("verdict_family":"ipv6")"},
+      {nullptr, false, false, R"("verdict_family":null)"},
+  };
+  for (const auto& c : cases) {
+    Report report;
+    report.outcome = RunOutcome::OpenInternet;
+    if (c.primary)
+      report.servers = {{c.primary, *numericUdpEndpoint(c.primary), std::nullopt}};
+    else
+      report.failure =
+          ModeFailure{RunOutcome::NoServerReachable, Message(MessageId::ReasonRouterOff)};
+    report.viaNat64 = c.viaNat64;
+    report.verdictFromIpv6 = c.fromIpv6;
+    EXPECT_NE(reportJson(report, Language::English).find(c.family), std::string::npos)
+        << (c.primary ? c.primary : "none");
+    const std::vector<std::string> text = reportText(report, Language::English);
+    EXPECT_EQ(std::count(text.begin(), text.end(),
+                         "It describes IPv6: no server answered over IPv4 UDP, the IPv6 ones did"),
+              c.fromIpv6 ? 1 : 0);
+  }
+}
+
 TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
   struct Case {
     RunOutcome outcome;

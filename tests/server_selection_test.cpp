@@ -186,6 +186,7 @@ TEST(ServerResolution, AddressesOfAnotherFamilyOrTriedAlreadyAreSkippedOnTheTrac
   ServerListOptions options;
   options.servers = {"192.0.2.1:3478", "[2001:db8::1]:3478", "[2001:db8::1]:3478"};
   options.accept = [](const Endpoint& e) { return !e.address.isV4(); };
+  options.nat64.hasRoute = [](const IpAddress&) { return true; };  // whatever this host's routes
   std::vector<Message> trace;
   options.trace = [&trace](const Message& line) { trace.push_back(line); };
   const std::vector<Resolved> resolved = resolveServers(options);

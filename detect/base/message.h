@@ -232,11 +232,13 @@ enum class MessageId : std::uint16_t {
   TraceNotOfFamily,    // {0}: the name, {1}: the address it resolved to, of the other family
   TraceHeldBack,       // {0}: the server's name
   // The report's silence window and what sized it. {0}: its milliseconds, then
-  WindowUnmeasured,      // (no round trip was measured)
-  WindowAtTimeout,       // {1}: the slowest round trip's ms (the user's window is the bound)
-  WindowAtFloor,         // {1}: the slowest round trip's ms
-  WindowFromRoundTrips,  // {1}: how many round trips, {2}: the slowest round trip's ms
-  TraceRouterDetail,     // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
+  WindowUnmeasured,        // (no round trip was measured)
+  WindowAtTimeout,         // {1}: the slowest round trip's ms (the user's window is the bound)
+  WindowAtFloor,           // {1}: the slowest round trip's ms
+  WindowFromRoundTrips,    // {1}: how many round trips, {2}: the slowest round trip's ms
+  TraceRouterDetail,       // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
+  TraceThroughNat64,       // {0}: the IPv4 literal, {1}: the address that reaches it through NAT64
+  TraceNoNat64ForLiteral,  // {0}: the IPv4 literal, no route toward it; {1}: why no NAT64 prefix
   TraceRouterGatewayName,
   TraceRouterUpnpMappingName,
   TraceRouterHopName,
@@ -498,6 +500,7 @@ enum class MessageId : std::uint16_t {
   TextNat64,       // {0}: the prefix
   TextNat64None,   // {0}: why
   TextViaNat64,
+  TextVerdictFromIpv6,
   TextClat,
 
   End,  // not a message: one past the last

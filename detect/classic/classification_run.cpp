@@ -129,7 +129,9 @@ class Run {
   // The list in order until two servers answer, preferring those that can test filtering.
   std::vector<ServerInUse> discoverServers() {
     const auto window = std::chrono::duration_cast<Clock::duration>(options_.window);
-    names_ = resolveNames(options_.servers, Clock::now() + window, options_.lookup);
+    const Deadline deadline = Clock::now() + window;
+    names_ = resolveNames(options_.servers, deadline, options_.lookup);
+    routeLiteralsThroughNat64(names_, deadline, options_.nat64, options_.trace);
     const auto ask = [this](const std::string& name,
                             const Endpoint& endpoint) -> std::optional<ServerInUse> {
       auto reply = probe(Message(MessageId::ClassicProbeDiscovery, {name}), endpoint, false, false);

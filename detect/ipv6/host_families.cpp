@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "detect/base/detached_thread.h"
 
 namespace zelvo {
 
@@ -52,16 +52,15 @@ struct Shared {
 
 Nat64Finding discoverNat64(Deadline deadline, const Ipv6Lookup& lookup) {
   auto shared = std::make_shared<Shared>();
-  try {
-    std::thread([shared, lookup] {
-      auto answer = lookup(kIpv4OnlyName);
-      const std::lock_guard lock(shared->mutex);
-      shared->answer = std::move(answer);
-      shared->done.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
+  const Error noThread = startDetachedThread([shared, lookup] {
+    auto answer = lookup(kIpv4OnlyName);
+    const std::lock_guard lock(shared->mutex);
+    shared->answer = std::move(answer);
+    shared->done.notify_all();
+  });
+  if (noThread.failed()) {
     Nat64Finding finding;
-    finding.reason = Message(MessageId::Nat64NotAsked, {e.what()});
+    finding.reason = Message(MessageId::Nat64NotAsked, {noThread.message()});
     return finding;
   }
   std::unique_lock lock(shared->mutex);

@@ -63,6 +63,7 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
   list.accept = [nat64](const Endpoint& e) {
     return isPlainIpv6(e.address) && !(nat64 && nat64->contains(e.address));
   };
+  list.nat64.hasRoute = [](const IpAddress&) { return true; };  // nor through NAT64
 
   const Endpoint local{IpAddress::v6({}), 0};  // [::]:0
   Pacer pacer;

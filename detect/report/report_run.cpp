@@ -236,14 +236,38 @@ class ReportRun {
       report_.ipv6.reasons.push_back(Message(MessageId::Ipv6ReasonNoAddress));
   }
 
-  // Still worth knowing whether the router can open ports; without a server, no hop target.
+  // A dual-stack host whose IPv4 UDP goes nowhere may still be answered over IPv6, on the side
+  // that ran beside: the verdict is then that side's, and says so.
   Report withoutServer(const std::vector<NameResolution>& names) {
-    if (options_.router) {
-      RouterProbeOptions router = *options_.router;
-      router.hopProbeTarget.reset();
-      addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
-                    options_.trace);
+    if (ipv6Task_) {
+      ipv6Task_->join(report_, options_.trace);
+      if (!report_.ipv6.servers.empty())
+        return fromIpv6();
     }
+    return withNoServerAtAll(names);
+  }
+
+  Report fromIpv6() {
+    report_.verdictFromIpv6 = true;
+    report_.servers = report_.ipv6.servers;
+    report_.observations = report_.ipv6.observations;
+    probeRouterWithoutHop();
+    const Verdict verdict = judge();
+    return finish(verdict.outcome, verdict.reason);
+  }
+
+  // Still worth knowing whether the router can open ports; without an IPv4 server, no hop target.
+  void probeRouterWithoutHop() {
+    if (!options_.router)
+      return;
+    RouterProbeOptions router = *options_.router;
+    router.hopProbeTarget.reset();
+    addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
+                  options_.trace);
+  }
+
+  Report withNoServerAtAll(const std::vector<NameResolution>& names) {
+    probeRouterWithoutHop();
     return fail(RunOutcome::NoServerReachable,
                 explainNoServer(names, routesOut(names), options_.window).message);
   }

@@ -68,6 +68,8 @@ struct Report {
   Nat64Finding nat64;
   std::optional<bool> clat;  // 464XLAT: a CLAT address with a NAT64 prefix
   bool viaNat64 = false;  // the primary was reached through the NAT64: its mapping is the NAT64's
+  // No server answered over IPv4 and the IPv6 side's did: the verdict above is IPv6's.
+  bool verdictFromIpv6 = false;
 };
 
 // Discovery as the classic run does it (the list in order, servers naming a usable other address

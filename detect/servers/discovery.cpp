@@ -11,7 +11,9 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   std::vector<Resolved> resolved;
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
-  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
+  const Deadline deadline = windowFrom(Clock::now(), options.window);
+  looked = resolveNames(options.servers, deadline, options.lookup);
+  routeLiteralsThroughNat64(looked, deadline, options.nat64, options.trace);
   for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)

@@ -12,6 +12,7 @@
 #include "detect/base/result.h"
 #include "detect/base/sinks.h"
 #include "detect/engine/transaction_engine.h"
+#include "detect/ipv6/nat64_literals.h"
 #include "detect/net/name_resolution.h"
 #include "detect/servers/server_lists.h"
 #include "detect/servers/server_selection.h"
@@ -25,6 +26,7 @@ struct ServerListOptions {
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
   NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  Nat64Route nat64;  // where an IPv4 literal goes that this host has no route toward
   // Only addresses this takes are asked (none: every one); one diagnosis per family.
   std::function<bool(const Endpoint&)> accept;
   // Discovery also ends once this many servers have answered, whatever they name (0: only once
@@ -39,8 +41,9 @@ struct Resolved {
   Endpoint endpoint;
 };
 
-// The list's names, resolved all at once within one window, each address once. `names`, if
-// given, receives how each name fared.
+// The list's names, resolved all at once within one window, each address once, an IPv4 literal
+// this host has no route toward sent through NAT64. `names`, if given, receives how each name
+// fared.
 std::vector<Resolved> resolveServers(const ServerListOptions& options,
                                      std::vector<NameResolution>* names = nullptr);
 

@@ -118,6 +118,7 @@ AddressesToCheck addressesToCheck(const ServerCheckOptions& options) {
   ServerListOptions v6 = options;
   v6.servers.insert(v6.servers.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
   v6.lookup = options.lookupV6;
+  v6.nat64.hasRoute = [](const IpAddress&) { return true; };  // the first lookup's, through NAT64
   v6.accept = [&out](const Endpoint& e) {
     if (e.address.isV4() || e.address.isV4Mapped())
       return false;

@@ -477,6 +477,10 @@ const char* english(MessageId id) {
       return "silence window {0} ms: the floor, the slowest round trip seen being {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "silence window {0} ms: {1} times the slowest round trip seen, {2} ms";
+    case MessageId::TraceThroughNat64:
+      return "{0}: no IPv4 route toward it, so sent through NAT64 as {1}";
+    case MessageId::TraceNoNat64ForLiteral:
+      return "{0}: no IPv4 route toward it, and no NAT64 to reach it through ({1})";
     case MessageId::TraceHeldBack:
       return "{0}: names no other address that differs in address and port, so it cannot test "
              "filtering; held back";
@@ -1047,6 +1051,8 @@ const char* english(MessageId id) {
       return "NAT64: prefix {0}, found through DNS64 (ipv4only.arpa)";
     case MessageId::TextNat64None:
       return "NAT64: none found ({0})";
+    case MessageId::TextVerdictFromIpv6:
+      return "It describes IPv6: no server answered over IPv4 UDP, the IPv6 ones did";
     case MessageId::TextViaNat64:
       return "The IPv4 results are the NAT64's: this computer reached the IPv4 servers through it";
     case MessageId::TextClat:

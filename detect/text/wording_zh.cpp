@@ -442,6 +442,10 @@ const char* chinese(MessageId id) {
       return "静默窗口 {0} ms: 取下限, 测得最慢往返 {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "静默窗口 {0} ms: 测得最慢往返 {2} ms 的 {1} 倍";
+    case MessageId::TraceThroughNat64:
+      return "{0}: 没有通往它的 IPv4 路由, 经 NAT64 发往 {1}";
+    case MessageId::TraceNoNat64ForLiteral:
+      return "{0}: 没有通往它的 IPv4 路由, 也没有可经过的 NAT64 ({1})";
     case MessageId::TraceHeldBack:
       return "{0}: 没有提供 IP 和端口都不同的备用地址, 无法测试过滤行为; 暂不选用";
     case MessageId::TraceRouterDetail:
@@ -981,6 +985,8 @@ const char* chinese(MessageId id) {
       return "NAT64: 前缀 (prefix) {0}, 由 DNS64 (ipv4only.arpa) 得知";
     case MessageId::TextNat64None:
       return "NAT64: 未发现 ({0})";
+    case MessageId::TextVerdictFromIpv6:
+      return "此结果描述 IPv6: 没有服务器通过 IPv4 UDP 应答, IPv6 的服务器应答了";
     case MessageId::TextViaNat64:
       return "以上 IPv4 结果属于 NAT64: 本机经由它连接 IPv4 服务器";
     case MessageId::TextClat:

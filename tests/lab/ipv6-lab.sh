@@ -2,10 +2,11 @@
 # The report's IPv6 lab: the IPv6 diagnosis beside the IPv4 one, against coturn in RFC 5780 mode
 # on two IPv6 addresses, through each way a network treats IPv6 (routed openly, a stateful
 # firewall, NPTv6, NAT66, NAT66 onto an address of the same checksum), and an IPv6-only client reaching the IPv4 servers through NAT64 with
-# DNS64 (tayga and unbound in the router), with a CLAT address and without one (then beside a
-# container bridge's IPv4 address, with no IPv4 route out); last a dual-stack
+# DNS64 (tayga and unbound in the router), also given the IPv4 servers by address, with a CLAT
+# address and without one (then beside a container bridge's IPv4 address, with no IPv4 route
+# out); last a dual-stack
 # client behind an IPv4 NAT and an IPv6 firewall, whose report must not take longer than the
-# IPv4-only one by more than one window.
+# IPv4-only one by more than one window, and the same client with its IPv4 UDP dropped.
 #
 #   client ns                     router ns                          internet ns
 #   eth0 2001:db8:1::2/64 ---- lan 2001:db8:1::1/64                   coturn [2001:db8:3::10]:3478
@@ -26,7 +27,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 run_tag="zv6-$$x$(printf %04x "$RANDOM")"
 
-v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 clat dual-stack)
+v6_classes=(v6-open v6-firewall nptv6 nat66 nat66-neutral nat64 nat64-literal clat dual-stack v4-dead)
 declare -A v6_title=(
   [v6-open]="IPv6 open"
   [v6-firewall]="IPv6 stateful firewall"
@@ -34,8 +35,10 @@ declare -A v6_title=(
   [nat66]="NAT66"
   [nat66-neutral]="NAT66 onto a checksum-neutral address"
   [nat64]="IPv6-only, NAT64 + DNS64"
+  [nat64-literal]="IPv6-only, NAT64, IPv4 servers by address"
   [clat]="IPv6-only, NAT64 + CLAT"
   [dual-stack]="dual stack, NAT + firewall"
+  [v4-dead]="dual stack, IPv4 UDP dropped"
 )
 EI=endpoint-independent APD=address-and-port-dependent
 # What the IPv6 section must say: translation, mapping, filtering.
@@ -46,8 +49,10 @@ declare -A v6_expected=(
   [nat66]="nat66 $EI $APD"
   [nat66-neutral]="nat66 $EI $APD"
   [nat64]="none $EI $EI"
+  [nat64-literal]=""  # no IPv6 server given, so no IPv6 diagnosis: only the IPv4 side is checked
   [clat]="none $EI $EI"
   [dual-stack]="none $EI $APD"
+  [v4-dead]="none $EI $APD"
 )
 
 client_v6=2001:db8:1::2 router_lan_v6=2001:db8:1::1
@@ -121,7 +126,7 @@ v6_lab_up() {
 
   local -a ipt6=(in_ns "$router_ns" ip6tables -w)
   case $class in
-    v6-firewall | dual-stack)
+    v6-firewall | dual-stack | v4-dead)
       "${ipt6[@]}" -A FORWARD -i wan -o lan -m conntrack --ctstate ESTABLISHED,RELATED -j ACCEPT
       "${ipt6[@]}" -A FORWARD -i wan -o lan -j DROP
       ;;
@@ -143,13 +148,15 @@ v6_lab_up() {
       ;;
   esac
   case $class in
-    dual-stack)
+    dual-stack | v4-dead)
       ip -n "$client_ns" addr add "$client_private/24" dev eth0
       ip -n "$client_ns" route add default via "$router_lan_private"
       ip -n "$router_ns" addr add "$router_lan_private/24" dev lan
       in_ns "$router_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
+      # Every forwarded IPv4 datagram of UDP dropped: only the IPv6 side can be answered.
+      if [[ $class == v4-dead ]]; then in_ns "$router_ns" iptables -w -A FORWARD -p udp -j DROP; fi
       ;;
-    nat64 | clat) nat64_up "$class" ;;
+    nat64 | nat64-literal | clat) nat64_up "$class" ;;
   esac
 
   v6_write_resolver_files "$class"
@@ -273,14 +280,14 @@ v6_write_resolver_files() {
     echo "127.0.0.1 localhost"
     echo "::1 localhost"
     echo "127.0.1.1 $(hostname)"
-    if [[ $class != nat64 && $class != clat ]]; then
+    if [[ $class != nat64* && $class != clat ]]; then
       for i in "${!builtin_servers[@]}"; do
         echo "${addresses[$i]} ${builtin_servers[$i]%:*}"
       done
       for name in "${ipv6_servers[@]}"; do echo "$(ipv6_server_address "$name") ${name%:*}"; done
     fi
   } >"$dir/hosts"
-  if [[ $class == nat64 || $class == clat ]]; then
+  if [[ $class == nat64* || $class == clat ]]; then
     echo "nameserver $router_lan_v6" >"$dir/resolv.conf"
   else
     # No resolver: every name is in the hosts file.
@@ -337,11 +344,18 @@ read_ipv6_servers() {
   ((${#ipv6_servers[@]} > 0)) || die "no IPv6 servers found in $source"
 }
 
+# The IPv4 servers by address, which no resolver turns into NAT64 ones; alone, as an IPv6 server
+# beside them could answer first and be taken for the second view.
+literal_servers() {
+  echo "--server $a_primary:$stun_port --server $b_primary:$stun_port"
+}
+
 # The report's JSON for a class: the built-in names where the class is about names (NAT64 and
 # the dual-stack client), the lab's IPv6 server by its address otherwise.
 report_args() {
   case $1 in
-    nat64 | clat | dual-stack) echo "--report --json --no-router" ;;
+    nat64 | clat | dual-stack | v4-dead) echo "--report --json --no-router" ;;
+    nat64-literal) echo "--report --json --no-router $(literal_servers)" ;;
     *) echo "--report --json --no-router --server [$stun6_primary]:$stun_port" ;;
   esac
 }
@@ -372,6 +386,14 @@ check_class() {
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
       --classic --lang zh >"$workdir/classic.out" 2>&1 || true
   fi
+  if [[ $frontend == linux-console && $class == nat64-literal ]]; then
+    # shellcheck disable=SC2046 # the arguments split on purpose
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --classic --lang zh $(literal_servers) >"$workdir/classic.out" 2>&1 || true
+    # shellcheck disable=SC2046
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --check-servers --json $(literal_servers) >"$workdir/check.json" 2>/dev/null || true
+  fi
   if [[ $frontend == windows-console && $class == nat64 ]]; then
     # The Windows console's classic run and the window (where its driver is built) through the
     # translator, with the built-in names: the window's log ends in the same verdict.
@@ -399,11 +421,13 @@ check_class() {
     results[$class,$frontend]="no JSON (FAIL)"
     return
   fi
-  if [[ $got != "${v6_expected[$class]}" ]]; then
+  # Given IPv4 servers only, the IPv6 diagnosis has none to ask.
+  if [[ $class != nat64-literal && $got != "${v6_expected[$class]}" ]]; then
     fail "$label: IPv6 got '$got', expected '${v6_expected[$class]}'"
     ok=0
   fi
-  jq -e '.ipv6.available == true and (.ipv6.servers | length) >= 1' "$out" >/dev/null ||
+  [[ $class == nat64-literal ]] ||
+    jq -e '.ipv6.available == true and (.ipv6.servers | length) >= 1' "$out" >/dev/null ||
     { fail "$label: the IPv6 diagnosis did not run"; ok=0; }
   case $class in
     nptv6)
@@ -415,7 +439,7 @@ check_class() {
       jq -e --arg m "$neutral_nat66" '.ipv6.mapped | startswith("[" + $m + "]:")' "$out" \
         >/dev/null || { fail "$label: NAT66 mapped $(jq -r .ipv6.mapped "$out")"; ok=0; }
       ;;
-    nat64 | clat)
+    nat64 | nat64-literal | clat)
       jq -e --arg p "$nat64_prefix" '.nat64.prefix == $p and .nat64.source == "dns64" and
         .verdict == "port-restricted-cone" and .filtering == "address-and-port-dependent"' \
         "$out" >/dev/null ||
@@ -423,6 +447,12 @@ check_class() {
       local clat=false
       [[ $class == clat ]] && clat=true
       [[ $(jq -r .clat "$out") == "$clat" ]] || { fail "$label: clat is not $clat"; ok=0; }
+      ;;
+    v4-dead)
+      # The verdict is the IPv6 side's, said so, with exit status 0.
+      jq -e '.verdict == "open-internet" and .verdict_family == "ipv6"' "$out" >/dev/null &&
+        ((status == 0)) ||
+        { fail "$label: status $status, $(jq -c '[.verdict, .verdict_family]' "$out")"; ok=0; }
       ;;
     dual-stack)
       jq -e '.verdict == "port-restricted-cone" and .nat == true' "$out" >/dev/null ||
@@ -437,6 +467,15 @@ check_class() {
       fi
       ;;
   esac
+  if [[ -s $workdir/check.json ]]; then
+    # Each IPv4 literal checked through the NAT64 prefix, and answering there.
+    jq -e --arg a "$a_primary:$stun_port" --arg b "$b_primary:$stun_port" --arg p "${nat64_prefix%/*}" \
+      '[.servers[] | select(.name == $a or .name == $b) | select(.reachable and
+        (.endpoint | startswith("[" + $p)))] | length == 2' "$workdir/check.json" >/dev/null ||
+      { fail "$label: --check-servers $(jq -c '[.servers[] | [.name, .endpoint, .reachable]]' \
+        "$workdir/check.json")"; ok=0; }
+    : >"$workdir/check.json"
+  fi
   if [[ -s $workdir/classic.out ]]; then
     grep -q '检测结果: Port-Restricted Cone NAT' "$workdir/classic.out" ||
       { fail "$label: the classic run says:"; cat "$workdir/classic.out"; ok=0; }
