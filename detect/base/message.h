@@ -315,15 +315,26 @@ enum class MessageId : std::uint16_t {
   VerdictAtLeastPortRestricted,
   VerdictAtLeastUnlessSymmetric,
   TextGrade,                 // {0}: the grade
-  GradeAtLeast,              // {0}: the grade token
-  GradeAtLeastUnlessStrict,  // {0}: the grade token
-  TextAdvice,                // {0}: the advice
-  TextReason,                // {0}: the reason
-  TextDuration,              // {0}: milliseconds
-  CheckProblem,              // {0}: what went wrong
-  ModeFailureText,           // {0}: a failure in the system's own words, alike in every language
-  CheckUnreachable,          // {0}: the server's name
-  CheckReachable,            // {0}: name, {1}: round trip ms, {2}: other address
+  GradeAtLeast,              // {0}: the grade
+  GradeAtLeastUnlessStrict,  // {0}: the grade
+  GradeOpen,
+  GradeModerate,
+  GradeStrict,
+  TextMeaning,  // {0}: what the verdict means
+  MeaningOpen,
+  MeaningFullCone,
+  MeaningCone,
+  MeaningSymmetric,
+  MeaningUdpBlocked,
+  MeaningNoTest,
+  MeaningNone,
+  TextAdvice,        // {0}: the advice
+  TextReason,        // {0}: the reason
+  TextDuration,      // {0}: milliseconds
+  CheckProblem,      // {0}: what went wrong
+  ModeFailureText,   // {0}: a failure in the system's own words, alike in every language
+  CheckUnreachable,  // {0}: the server's name
+  CheckReachable,    // {0}: name, {1}: round trip ms, {2}: other address
   CheckNoOther,
   CheckChangeIp,    // {0}: the outcome
   CheckChangePort,  // {0}: the outcome

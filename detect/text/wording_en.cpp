@@ -638,25 +638,47 @@ const char* english(MessageId id) {
     case MessageId::VerdictSocketFailed:
       return "Result: cannot open a local UDP port (socket failed)";
     case MessageId::VerdictNone:
-      return "Result: no verdict (the primary server answered, but not the mapping test; the "
-             "reasons are below)";
+      return "Result: no verdict (the primary server answered, but not the mapping test)";
     case MessageId::VerdictOpenUntold:
       return "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so "
-             "a stateful firewall may stand in the way; the reasons are below)";
+             "a stateful firewall may stand in the way)";
     case MessageId::VerdictAtLeastPortRestricted:
       return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
-             "told; the reasons are below)";
+             "told)";
     case MessageId::VerdictAtLeastUnlessSymmetric:
       return "Result: Port-Restricted Cone NAT (NAT 3) assumed: neither filtering nor mapping "
-             "could "
-             "be determined, so it may be more open, or Symmetric NAT (NAT 4); the reasons are "
-             "below";
+             "could be determined, so it may be more open, or Symmetric NAT (NAT 4)";
     case MessageId::TextGrade:
       return "Game console NAT grade (approximate): {0}";
     case MessageId::GradeAtLeast:
       return "at least {0}";
     case MessageId::GradeAtLeastUnlessStrict:
       return "{0} assumed, perhaps better, perhaps strict";
+    case MessageId::GradeOpen:
+      return "open";
+    case MessageId::GradeModerate:
+      return "moderate";
+    case MessageId::GradeStrict:
+      return "strict";
+    case MessageId::TextMeaning:
+      return "What it means: {0}";
+    case MessageId::MeaningOpen:
+      return "other players and programs can reach this computer directly";
+    case MessageId::MeaningFullCone:
+      return "once a game has started, anyone can reach it; direct connections work with every "
+             "kind of NAT";
+    case MessageId::MeaningCone:
+      return "direct connections work with most players, but one behind a strict (Symmetric) NAT "
+             "may be reached only through a relay";
+    case MessageId::MeaningSymmetric:
+      return "direct connections often fail, above all to players with a moderate or strict NAT; "
+             "games fall back to a relay or cannot join";
+    case MessageId::MeaningUdpBlocked:
+      return "games and voice calls that use UDP cannot get through";
+    case MessageId::MeaningNoTest:
+      return "nothing could be tested, so nothing is known about the NAT";
+    case MessageId::MeaningNone:
+      return "this run could not tell the NAT type";
     case MessageId::TextAdvice:
       return "Advice: {0}";
     case MessageId::TextReason:
