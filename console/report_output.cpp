@@ -45,6 +45,7 @@ RouterFacts routerFactsOf(const Report& report) {
     facts.upnpMappingWorks = report.router->findings.upnp.mappingWorks;
     facts.cgnat = report.router->layers.cgnat.value_or(false);
     facts.doubleNat = report.router->layers.doubleNat.value_or(false);
+    facts.noGateway = !report.router->findings.gateway.has_value();
   }
   return facts;
 }
@@ -229,7 +230,7 @@ std::vector<std::string> reportText(const Report& report, Language language, boo
   lines.push_back(std::string());
   for (const Message& reason : report.reasons)
     line(Message(MessageId::TextReason, {reason}));
-  if (report.ipv6.available) {
+  if (ipv6Tested(report.ipv6)) {
     for (const Message& reason : report.ipv6.reasons)
       line(Message(MessageId::TextIpv6Reason, {reason}));
   }

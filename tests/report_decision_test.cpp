@@ -549,6 +549,9 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
   const std::string doubleNat =
       "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: 请把前一级"
       "路由器 (如光猫) 设为桥接模式 (bridge mode), 或在两级路由器上都设置端口转发。";
+  const std::string noGateway =
+      "本网络上没有找到路由器 (网关), 本机这边没有可设置之处: 请让网络的管理者 (或运营商) 转发"
+      "端口, 或改用 IPv6 或中继。";
   const std::string upnpFails =
       "路由器已开启 UPnP, 但端口映射测试失败: 请检查路由器的 UPnP 设置, 或为游戏/软件设置端口"
       "转发 (Port Forwarding)。";
@@ -576,6 +579,11 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
        {false, std::nullopt, false, true},
        doubleNat,
        "P2P 常需中继。" + doubleNat},
+      // An IPv6-only host behind NAT64, or a network without a default route: no router to set.
+      {"no gateway found",
+       {false, std::nullopt, false, false, true},
+       noGateway,
+       "P2P 常需中继。" + noGateway},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -588,7 +596,7 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
     EXPECT_EQ(symmetric, c.symmetric);
     for (const std::string& advice : {c.cone, c.symmetric}) {
       EXPECT_EQ(advice.find("中开启 UPnP"), std::string::npos);  // "enable UPnP in the router"
-      if (c.router.cgnat) {
+      if (c.router.cgnat || c.router.noGateway) {
         EXPECT_EQ(advice.find("设置端口转发"), std::string::npos);
       }
       if (c.router.upnpMappingWorks == false || c.router.doubleNat) {

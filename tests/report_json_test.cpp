@@ -330,6 +330,7 @@ TEST(ReportText, RouterSectionAdvice) {
       SCOPED_TRACE(c.name);
       Report report;
       report.nat = c.nat;
+      report.mapped = endpointOf({203, 0, 113, 2}, 40000);
       RouterPart router;
       router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
       router.findings.upnp.found = c.upnp;
@@ -364,6 +365,7 @@ TEST(ReportText, RouterSectionAdvice) {
   // A UPnP IGD whose mapping test failed opens nothing: apps cannot open ports themselves.
   Report failed;
   failed.nat = true;
+  failed.mapped = endpointOf({203, 0, 113, 2}, 40000);
   RouterPart router;
   router.findings.upnp.found = true;
   router.findings.upnp.mappingWorks = false;
@@ -460,6 +462,38 @@ TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
                 c.grade[which] != nullptr ? grade + c.grade[which] : std::string());
       expectOneLanguage(lines, l.language);
     }
+  }
+}
+
+// Where nothing was measured, the text says so in one line rather than leave a heading empty or
+// advise on a router for a NAT it never saw: an IPv6 address with no IPv6 server to ask is "not
+// tested (why)", and a run no server answered gives no router advice to forward ports.
+TEST(ReportText, WhatWasNotMeasuredTakesOneLine) {
+  Report report;
+  report.outcome = RunOutcome::NoServerReachable;
+  report.ipv6.available = true;
+  report.ipv6.reasons = {Message(MessageId::Ipv6ReasonNoServer)};
+  RouterPart router;
+  router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+  report.router = router;
+  struct Words {
+    const char* notTested;
+    const char* why;
+  };
+  const Words words[] = {
+      {"IPv6: 未检测 (列表中没有任何服务器有 IPv6 地址)", "没有任何服务器有 IPv6"},
+      {"IPv6: not tested (no listed server has an IPv6 address)", "no listed server has an IPv6"}};
+  for (const TextLanguage& l : kTextLanguages) {
+    const Words& w = words[l.language == Language::Chinese ? 0 : 1];
+    const std::vector<std::string> lines = reportText(report, l.language);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), w.notTested), 1);
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& line) { return line.find(w.why) != std::string::npos; }),
+              1);  // the reason is said once, on that line
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "\r\nIPv6:"), 0);
+    for (const std::string& line : lines)
+      EXPECT_NE(line.rfind(l.adviceLine, 0), 0u) << line;
   }
 }
 

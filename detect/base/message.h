@@ -204,6 +204,7 @@ enum class MessageId : std::uint16_t {
   AdviceUpnpMappingFails,
   AdviceUpnpOn,
   AdviceDoubleNat,
+  AdviceNoGateway,
   AdviceUdpBlocked,
   AdviceNoServer,
   AdviceSocketFailed,
@@ -438,6 +439,7 @@ enum class MessageId : std::uint16_t {
   Ipv6ReasonAddressesUnreadable,  // {0}: the system's error
   Ipv6ReasonNoServer,
   Ipv6ReasonNoAnswer,
+  Ipv6ReasonOnlyNat64,
   Ipv6ReasonFilteringServers,
   Ipv6AdviceOpen,
   Ipv6AdviceFirewall,

@@ -382,6 +382,8 @@ Message openingAdvice(const RouterFacts& router, MessageId without) {
     return Message(MessageId::AdviceCgnat);
   if (router.doubleNat)
     return Message(MessageId::AdviceDoubleNat);
+  if (router.noGateway)
+    return Message(MessageId::AdviceNoGateway);
   if (router.upnpFound && router.upnpMappingWorks == false)
     return Message(MessageId::AdviceUpnpMappingFails);
   if (router.upnpFound)

@@ -84,6 +84,7 @@ struct RouterFacts {
   std::optional<bool> upnpMappingWorks;  // the mapping test, if it ran
   bool cgnat = false;                    // the provider's NAT: forwarding at home cannot help
   bool doubleNat = false;  // a NAT beyond the router: what it opens reaches only the inner one
+  bool noGateway = false;  // probed, and no gateway found: there is no router here to set up
 };
 
 // One line on what the user can do.

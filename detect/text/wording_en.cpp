@@ -410,6 +410,10 @@ const char* english(MessageId id) {
       return "Another NAT stands beyond your router, so UPnP and port forwarding on the router "
              "open only the inner one: put the first router (such as the provider's modem) in "
              "bridge mode, or set up port forwarding on both.";
+    case MessageId::AdviceNoGateway:
+      return "No router (gateway) was found on this network, so there is nothing to set up on "
+             "this side: ask whoever runs the network (or your provider) to forward ports, or use "
+             "IPv6 or a relay.";
     case MessageId::AdviceUdpBlocked:
       return "Check whether a firewall or the router blocks UDP.";
     case MessageId::AdviceNoServer:
@@ -906,6 +910,9 @@ const char* english(MessageId id) {
       return "this computer's addresses could not be read ({0})";
     case MessageId::Ipv6ReasonNoServer:
       return "no listed server has an IPv6 address";
+    case MessageId::Ipv6ReasonOnlyNat64:
+      return "the servers answer over IPv6 only through NAT64 (DNS64 gave their IPv4 addresses), "
+             "and no listed server has an IPv6 address of its own";
     case MessageId::Ipv6ReasonNoAnswer:
       return "no IPv6 server answered within the window";
     case MessageId::Ipv6ReasonFilteringServers:

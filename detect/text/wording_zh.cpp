@@ -383,6 +383,10 @@ const char* chinese(MessageId id) {
       return "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: "
              "请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
              "或在两级路由器上都设置端口转发。";
+    case MessageId::AdviceNoGateway:
+      return "本网络上没有找到路由器 (网关), 本机这边没有可设置之处: 请让网络的管理者 (或运营商) "
+             "转发"
+             "端口, 或改用 IPv6 或中继。";
     case MessageId::AdviceUdpBlocked:
       return "请检查防火墙或路由器是否拦截了 UDP。";
     case MessageId::AdviceNoServer:
@@ -852,6 +856,10 @@ const char* chinese(MessageId id) {
       return "无法读取本机地址 ({0})";
     case MessageId::Ipv6ReasonNoServer:
       return "列表中没有任何服务器有 IPv6 地址";
+    case MessageId::Ipv6ReasonOnlyNat64:
+      return "服务器只经 NAT64 以 IPv6 回应 (DNS64 给出的是它们的 IPv4 地址), "
+             "列表中没有服务器有自己"
+             "的 IPv6 地址";
     case MessageId::Ipv6ReasonNoAnswer:
       return "等待时间内没有 IPv6 服务器回答";
     case MessageId::Ipv6ReasonFilteringServers:
