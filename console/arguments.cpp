@@ -148,7 +148,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText(Language language) {
-  return language == Language::Chinese ? kUsageTextChinese : kUsageText;
+  // Traditional Chinese readers get the Simplified help text: the manual has no third language.
+  return language == Language::English ? kUsageText : kUsageTextChinese;
 }
 
 Language outputLanguage(const Arguments& args) {

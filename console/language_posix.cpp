@@ -5,7 +5,8 @@
 namespace zelvo {
 
 Language systemLanguage() {
-  return languageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  return languageFromLocale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                            std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 }  // namespace zelvo

@@ -11,7 +11,8 @@
 
 namespace zelvo {
 
-enum class Language { English, Chinese };
+// Chinese is the Simplified table, the window's; Traditional Chinese is Taiwan's and Hong Kong's.
+enum class Language { English, Chinese, TraditionalChinese };
 
 // Every message the console can show. Each table of words has one case per value (the compiler
 // holds it to that), with {0}, {1}... where the arguments go. Grouped by the part that says it, so
