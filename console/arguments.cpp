@@ -153,7 +153,10 @@ std::string usageText(Language language) {
 }
 
 Language outputLanguage(const Arguments& args) {
-  return args.language ? *args.language : systemLanguage();
+  // A terminal that cannot show UTF-8 cannot show Chinese either; --lang is taken at its word.
+  if (args.language)
+    return *args.language;
+  return systemTakesUtf8() ? systemLanguage() : Language::English;
 }
 
 int exitCodeFor(RunOutcome outcome) {

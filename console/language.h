@@ -26,4 +26,8 @@ Language languageFromLocale(const char* languageList, const char* lcAll, const c
 // interface language on Windows.
 Language systemLanguage();
 
+// Whether the user's terminal takes UTF-8: the locale's character set on POSIX; always on
+// Windows, whose console is written in UTF-16 and whose pipes and files get UTF-8 by design.
+bool systemTakesUtf8();
+
 }  // namespace zelvo

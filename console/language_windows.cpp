@@ -20,4 +20,8 @@ Language systemLanguage() {
   }
 }
 
+bool systemTakesUtf8() {
+  return true;
+}
+
 }  // namespace zelvo
