@@ -536,6 +536,34 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
             "无需处理: 本机直接位于公网，任何人都能连接你。");
 }
 
+// mapping_works null always says why: not asked for, nothing to ask, or what stopped it.
+TEST(ReportDecision, AnUntoldMappingTestSaysWhy) {
+  const Message refused(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
+  struct Case {
+    const char* what;
+    bool found;
+    std::optional<bool> works;
+    bool tried;
+    std::optional<MessageId> reason;
+  };
+  const Case cases[] = {
+      {"worked", true, true, true, std::nullopt},
+      {"failed", true, false, true, std::nullopt},
+      {"not asked", true, std::nullopt, false, MessageId::ReasonMappingTestNotAsked},
+      {"not asked, no IGD", false, std::nullopt, false, MessageId::ReasonMappingTestNotAsked},
+      {"asked, no IGD", false, std::nullopt, true, MessageId::ReasonMappingTestNoIgd},
+      {"asked, stopped", true, std::nullopt, true, MessageId::ReasonMappingTestStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<Message> why = mappingTestUntold(c.found, c.works, c.tried, refused);
+    EXPECT_EQ(why.has_value(), c.reason.has_value());
+    if (why && c.reason) {
+      EXPECT_EQ(why->id(), *c.reason);
+    }
+  }
+}
+
 // What the router part found changes the advice: never "enable UPnP" where it is on, never
 // "forward ports" behind the provider's NAT, never "apps open ports" where the test failed or
 // where the router that offers UPnP is not the outermost NAT.

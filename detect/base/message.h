@@ -192,8 +192,11 @@ enum class MessageId : std::uint16_t {
   ReasonNatLayers,         // {0}: why
   ReasonRouterNotProbed,
   ReasonRouterOff,
-  ReasonLocalAddress,  // {0}: the system's error text
-  ReasonSocketFailed,  // {0}: the system's error text
+  ReasonMappingTestNotAsked,
+  ReasonMappingTestNoIgd,
+  ReasonMappingTestStopped,  // {0}: what stopped it
+  ReasonLocalAddress,        // {0}: the system's error text
+  ReasonSocketFailed,        // {0}: the system's error text
   AdviceOpenNothingToDo,
   AdviceOpenFirewallUntold,
   AdviceOpenFirewall,

@@ -374,6 +374,18 @@ const char* consoleGradeName(RunOutcome outcome, Behaviour filtering) {
   }
 }
 
+std::optional<Message> mappingTestUntold(bool upnpFound, const std::optional<bool>& mappingWorks,
+                                         bool tried, const std::optional<Message>& detail) {
+  if (mappingWorks)
+    return std::nullopt;
+  if (!tried)
+    return Message(MessageId::ReasonMappingTestNotAsked);
+  if (!upnpFound)
+    return Message(MessageId::ReasonMappingTestNoIgd);
+  return Message(MessageId::ReasonMappingTestStopped,
+                 {detail ? MessageArg(*detail) : MessageArg(Message(MessageId::TextUnknown))});
+}
+
 namespace {
 
 // For a NAT the user could open further: what the router part found decides what helps.

@@ -87,6 +87,11 @@ struct RouterFacts {
   bool noGateway = false;  // probed, and no gateway found: there is no router here to set up
 };
 
+// Why the UPnP port mapping test has no answer (mapping_works null), or none when it has one:
+// not asked for, no UPnP IGD to ask, or what stopped it.
+std::optional<Message> mappingTestUntold(bool upnpFound, const std::optional<bool>& mappingWorks,
+                                         bool tried, const std::optional<Message>& detail);
+
 // One line on what the user can do.
 Message adviceFor(RunOutcome outcome, const std::optional<bool>& hairpinning, Behaviour filtering,
                   const RouterFacts& router = {});

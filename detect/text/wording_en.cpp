@@ -373,6 +373,13 @@ const char* english(MessageId id) {
       return "router: not probed, the report ended before its tests";
     case MessageId::ReasonRouterOff:
       return "router: the router part was turned off";
+    case MessageId::ReasonMappingTestNotAsked:
+      return "UPnP port mapping: not tested (it adds a mapping to the router, so it runs only "
+             "with --try-mapping)";
+    case MessageId::ReasonMappingTestNoIgd:
+      return "UPnP port mapping: not tested, no UPnP IGD was found to ask";
+    case MessageId::ReasonMappingTestStopped:
+      return "UPnP port mapping: no answer ({0})";
     case MessageId::ReasonLocalAddress:
       return "local address: {0}";
     case MessageId::ReasonSocketFailed:

@@ -350,6 +350,12 @@ const char* chinese(MessageId id) {
       return "路由器 (router): 未检测, 报告在其测试前就结束了";
     case MessageId::ReasonRouterOff:
       return "路由器 (router): 路由器检测已关闭";
+    case MessageId::ReasonMappingTestNotAsked:
+      return "UPnP 端口映射: 未测试 (测试会在路由器中添加映射, 只在使用 --try-mapping 时进行)";
+    case MessageId::ReasonMappingTestNoIgd:
+      return "UPnP 端口映射: 未测试, 没有找到可询问的 UPnP IGD";
+    case MessageId::ReasonMappingTestStopped:
+      return "UPnP 端口映射: 没有结果 ({0})";
     case MessageId::ReasonLocalAddress:
       return "本地地址 (local address): {0}";
     case MessageId::ReasonSocketFailed:

@@ -351,6 +351,12 @@ const char* traditionalChinese(MessageId id) {
       return "路由器 (router): 未檢測, 報告在其測試前就結束了";
     case MessageId::ReasonRouterOff:
       return "路由器 (router): 路由器檢測已關閉";
+    case MessageId::ReasonMappingTestNotAsked:
+      return "UPnP 埠對映: 未測試 (測試會在路由器中新增對映, 只在使用 --try-mapping 時進行)";
+    case MessageId::ReasonMappingTestNoIgd:
+      return "UPnP 埠對映: 未測試, 沒有找到可詢問的 UPnP IGD";
+    case MessageId::ReasonMappingTestStopped:
+      return "UPnP 埠對映: 沒有結果 ({0})";
     case MessageId::ReasonLocalAddress:
       return "本地位址 (local address): {0}";
     case MessageId::ReasonSocketFailed:
