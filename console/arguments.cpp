@@ -152,11 +152,15 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText(Language language) {
-  return language == Language::Chinese ? kUsageTextChinese : kUsageText;
+  // Traditional Chinese readers get the Simplified help text: the manual has no third language.
+  return language == Language::English ? kUsageText : kUsageTextChinese;
 }
 
 Language outputLanguage(const Arguments& args) {
-  return args.language ? *args.language : systemLanguage();
+  // A terminal that cannot show UTF-8 cannot show Chinese either; --lang is taken at its word.
+  if (args.language)
+    return *args.language;
+  return systemTakesUtf8() ? systemLanguage() : Language::English;
 }
 
 int exitCodeFor(RunOutcome outcome) {

@@ -1,4 +1,5 @@
-// Text to the terminal. UTF-8 throughout; each platform makes sure it shows as written.
+// Text to the terminal. UTF-8 throughout; each platform makes sure it shows as written, on POSIX
+// in plain ASCII (plain_ascii.h) where the locale's character set is not UTF-8.
 #pragma once
 
 #include <string>

@@ -50,10 +50,14 @@ std::string nat64Json(const Nat64Finding& nat64) {
       .text();
 }
 
+bool ipv6Tested(const Ipv6Part& part) {
+  return part.available && (!part.servers.empty() || part.mapped);
+}
+
 void addIpv6Lines(std::vector<std::string>& lines, const Report& report, Language language) {
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
   const Ipv6Part& v6 = report.ipv6;
-  if (!v6.available) {
+  if (!ipv6Tested(v6)) {
     line(Message(MessageId::TextIpv6Unavailable,
                  {v6.reasons.empty() ? MessageArg(Message(MessageId::TextUnknown))
                                      : MessageArg(v6.reasons.front())}));

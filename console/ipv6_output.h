@@ -13,6 +13,9 @@ namespace zelvo {
 std::string ipv6Json(const Ipv6Part& part, Language language);
 std::string nat64Json(const Nat64Finding& nat64);
 // The IPv6 section, the NAT64 and CLAT lines: one line each, and one line of advice.
+// Whether an IPv6 server was there to test with; otherwise the text has one "not tested" line.
+bool ipv6Tested(const Ipv6Part& part);
+
 void addIpv6Lines(std::vector<std::string>& lines, const Report& report, Language language);
 
 }  // namespace zelvo

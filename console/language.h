@@ -8,15 +8,26 @@
 
 namespace zelvo {
 
-// "zh" or "en", as --lang takes them.
+// A language or locale name: "en", "zh", "zh_CN.UTF-8", and Traditional Chinese for zh-Hant and
+// the regions that write it (zh_TW, zh_HK, zh_MO); none for a language with no table.
+std::optional<Language> languageNamed(const std::string& name);
+
+// What --lang takes: any name languageNamed knows.
 std::optional<Language> parseLanguage(const std::string& name);
 
-// The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty decides, as it does for
-// every program: Chinese when it starts with "zh", English otherwise. No locale database is read.
-Language languageFromLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// As gettext chooses: the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty is the
+// locale; a C or POSIX locale (or none) is English whatever else is set; otherwise the first
+// name with a table in LANGUAGE's colon-separated list, else the locale's own language, else
+// English. No locale database is read.
+Language languageFromLocale(const char* languageList, const char* lcAll, const char* lcMessages,
+                            const char* lang);
 
 // The user's language as this platform keeps it: the locale variables on POSIX, the user's
 // interface language on Windows.
 Language systemLanguage();
+
+// Whether the user's terminal takes UTF-8: the locale's character set on POSIX; always on
+// Windows, whose console is written in UTF-16 and whose pipes and files get UTF-8 by design.
+bool systemTakesUtf8();
 
 }  // namespace zelvo

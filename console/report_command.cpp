@@ -44,7 +44,7 @@ int runReportCommand(const Arguments& args) {
   if (args.json)
     writeOutputLine(reportJson(report, outputLanguage(args)));
   else
-    printLines(reportText(report, outputLanguage(args)), args.quiet);
+    printLines(reportText(report, outputLanguage(args), args.verbose), args.quiet);
   return exitCodeFor(report.outcome);
 }
 

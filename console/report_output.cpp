@@ -45,6 +45,7 @@ RouterFacts routerFactsOf(const Report& report) {
     facts.upnpMappingWorks = report.router->findings.upnp.mappingWorks;
     facts.cgnat = report.router->layers.cgnat.value_or(false);
     facts.doubleNat = report.router->layers.doubleNat.value_or(false);
+    facts.noGateway = !report.router->findings.gateway.has_value();
   }
   return facts;
 }
@@ -71,8 +72,8 @@ MessageId verdictText(const Report& report) {
   return verdictLine(report.outcome);
 }
 
-// The grade's token ("open", ...) stays as the consoles name it, in every language.
-MessageArg gradeText(const Report& report, const char* grade) {
+// The grade as the consoles name it ("open", ...), with what it rests on.
+MessageArg gradeText(const Report& report, const Message& grade) {
   switch (verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour)) {
     case VerdictBound::Measured:
       break;
@@ -142,50 +143,108 @@ std::string reportJson(const Report& report, Language language) {
       .text();
 }
 
-std::vector<std::string> reportText(const Report& report, Language language) {
-  std::vector<std::string> lines;
+namespace {
+
+// What a verdict means for games and calls, in one line beside it.
+MessageId meaningOf(const Report& report) {
+  if (report.outcome == RunOutcome::NoServerReachable && !report.servers.empty())
+    return MessageId::MeaningNone;
+  switch (report.outcome) {
+    case RunOutcome::OpenInternet:
+      return MessageId::MeaningOpen;
+    case RunOutcome::FullCone:
+      return MessageId::MeaningFullCone;
+    case RunOutcome::RestrictedCone:
+    case RunOutcome::PortRestrictedCone:
+      return MessageId::MeaningCone;
+    case RunOutcome::Symmetric:
+      return MessageId::MeaningSymmetric;
+    case RunOutcome::UdpBlocked:
+      return MessageId::MeaningUdpBlocked;
+    case RunOutcome::NoServerReachable:
+    case RunOutcome::LocalAddressFailed:
+    case RunOutcome::SocketFailed:
+      break;
+  }
+  return MessageId::MeaningNoTest;
+}
+
+// The grade's token in the run's words; the JSON keeps the token itself.
+MessageId gradeWord(const std::string& grade) {
+  if (grade == "open")
+    return MessageId::GradeOpen;
+  return grade == "moderate" ? MessageId::GradeModerate : MessageId::GradeStrict;
+}
+
+// What a gamer reads first: the verdict, the grade, what it means and what to do, framed by rules
+// so that --quiet and scripts find the verdict as the line after the first one.
+void addResultBlock(std::vector<std::string>& lines, const Report& report, Language language) {
   const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
-  if (!report.servers.empty()) {
-    const ServerInUse& primary = report.servers.front();
-    line(primary.alternate
-             ? Message(MessageId::TextPrimary, {primary.name, primary.alternate->text()})
-             : Message(MessageId::TextPrimaryNoOther, {primary.name}));
-    if (report.servers.size() > 1)
-      line(Message(MessageId::TextSecond, {report.servers[1].name}));
-  }
-  if (report.local)
-    line(Message(MessageId::TextLocal, {report.local->text()}));
-  if (report.mapped) {
-    line(Message(MessageId::TextMapped, {report.mapped->text()}));
-    line(Message(MessageId::TextNat,
-                 {yesNo(report.nat, MessageId::TextNatYes, MessageId::TextNatNo)}));
-    line(Message(mappingLine(report.mapping.behaviour)));
-    line(Message(filteringLine(report.filtering.behaviour)));
-    line(Message(MessageId::TextHairpin,
-                 {yesNo(report.hairpinning, MessageId::TextHairpinYes, MessageId::TextHairpinNo)}));
-    line(Message(MessageId::TextPreservation,
-                 {yesNo(report.portPreservation, MessageId::TextPreservationYes,
-                        MessageId::TextPreservationNo)}));
-    const std::string ports = portsText(report.portSequence);
-    line(Message(
-        MessageId::TextPortSequence,
-        {ports.empty() ? MessageArg(Message(MessageId::TextPortsNone)) : ports,
-         yesNo(report.portPredictable, MessageId::TextPredictable, MessageId::TextNotPredictable),
-         std::to_string(report.portSamples)}));
-  }
-  addIpv6Lines(lines, report, language);
-  addRouterLines(lines, report, language);
-  lines.push_back(std::string("\r\n") + kRule);
+  lines.push_back(kRule);
   line(Message(verdictText(report)));
   if (report.verdictFromIpv6)
     line(Message(MessageId::TextVerdictFromIpv6));
   if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))
-    line(Message(MessageId::TextGrade, {gradeText(report, grade)}));
+    line(Message(MessageId::TextGrade, {gradeText(report, Message(gradeWord(grade)))}));
+  line(Message(MessageId::TextMeaning, {Message(meaningOf(report))}));
   line(Message(MessageId::TextAdvice, {adviceOf(report)}));
   lines.push_back(kRule);
+}
+
+void addServerLines(std::vector<std::string>& lines, const Report& report, Language language) {
+  if (report.servers.empty())
+    return;
+  const ServerInUse& primary = report.servers.front();
+  lines.push_back(say(
+      primary.alternate ? Message(MessageId::TextPrimary, {primary.name, primary.alternate->text()})
+                        : Message(MessageId::TextPrimaryNoOther, {primary.name}),
+      language));
+  if (report.servers.size() > 1)
+    lines.push_back(say(Message(MessageId::TextSecond, {report.servers[1].name}), language));
+}
+
+// The findings behind the verdict; the port sequence is for whoever traverses NATs by hand.
+void addFindingLines(std::vector<std::string>& lines, const Report& report, Language language,
+                     bool verbose) {
+  const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
+  line(Message(MessageId::TextNat,
+               {yesNo(report.nat, MessageId::TextNatYes, MessageId::TextNatNo)}));
+  line(Message(mappingLine(report.mapping.behaviour)));
+  line(Message(filteringLine(report.filtering.behaviour)));
+  line(Message(MessageId::TextHairpin,
+               {yesNo(report.hairpinning, MessageId::TextHairpinYes, MessageId::TextHairpinNo)}));
+  line(Message(MessageId::TextPreservation,
+               {yesNo(report.portPreservation, MessageId::TextPreservationYes,
+                      MessageId::TextPreservationNo)}));
+  if (!verbose)
+    return;
+  const std::string ports = portsText(report.portSequence);
+  line(Message(
+      MessageId::TextPortSequence,
+      {ports.empty() ? MessageArg(Message(MessageId::TextPortsNone)) : ports,
+       yesNo(report.portPredictable, MessageId::TextPredictable, MessageId::TextNotPredictable),
+       std::to_string(report.portSamples)}));
+}
+
+}  // namespace
+
+std::vector<std::string> reportText(const Report& report, Language language, bool verbose) {
+  std::vector<std::string> lines;
+  const auto line = [&](const Message& m) { lines.push_back(say(m, language)); };
+  addResultBlock(lines, report, language);
+  addServerLines(lines, report, language);
+  if (report.local)
+    line(Message(MessageId::TextLocal, {report.local->text()}));
+  if (report.mapped) {
+    line(Message(MessageId::TextMapped, {report.mapped->text()}));
+    addFindingLines(lines, report, language, verbose);
+  }
+  addIpv6Lines(lines, report, language);
+  addRouterLines(lines, report, language);
+  lines.push_back(std::string());
   for (const Message& reason : report.reasons)
     line(Message(MessageId::TextReason, {reason}));
-  if (report.ipv6.available) {
+  if (ipv6Tested(report.ipv6)) {
     for (const Message& reason : report.ipv6.reasons)
       line(Message(MessageId::TextIpv6Reason, {reason}));
   }

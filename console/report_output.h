@@ -13,6 +13,7 @@
 namespace zelvo {
 
 std::string reportJson(const Report& report, Language language);
-std::vector<std::string> reportText(const Report& report, Language language);
+// The verdict block first, then the findings; with `verbose`, the port sequence too.
+std::vector<std::string> reportText(const Report& report, Language language, bool verbose = false);
 
 }  // namespace zelvo

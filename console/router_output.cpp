@@ -121,7 +121,9 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
   line(Message(MessageId::TextRouterLayers,
                {yesNo(report.router->layers.doubleNat, MessageId::TextYes, MessageId::TextNo),
                 yesNo(report.router->layers.cgnat, MessageId::TextYes, MessageId::TextNo)}));
-  line(Message(MessageId::TextRouterAdvice, {routerAdvice(report)}));
+  // Without a mapped address nothing is known of the NAT, so there is nothing to forward yet.
+  if (report.mapped)
+    line(Message(MessageId::TextRouterAdvice, {routerAdvice(report)}));
 }
 
 }  // namespace zelvo

@@ -556,5 +556,21 @@ TEST(ReportIpv6, AnIpv4ServerIsNeverTakenForAnIpv6One) {
   EXPECT_EQ(report.servers.size(), 1u);  // the IPv4 diagnosis used it
 }
 
+// On an IPv6-only host every IPv4 server answers over IPv6 through NAT64: DNS64's addresses are
+// there, they are just not IPv6 servers, so "no listed server has an IPv6 address" would be wrong.
+TEST(ReportIpv6, ServersOnlyBehindNat64AreNamedSo) {
+  Ipv6Options options;
+  options.list.servers = {"v4only.test:3478"};
+  options.list.window = std::chrono::milliseconds(50);
+  options.nat64 = Nat64Prefix{ip("64:ff9b::"), 96};
+  options.lookupV6 = [](const std::string&) -> Result<Endpoint> {
+    return Endpoint{ip("64:ff9b::c000:221"), 3478};
+  };
+  const Ipv6Part part = diagnoseIpv6(options);
+  EXPECT_TRUE(part.servers.empty());
+  ASSERT_EQ(part.reasons.size(), 1u);
+  EXPECT_EQ(part.reasons[0].id(), MessageId::Ipv6ReasonOnlyNat64);
+}
+
 }  // namespace
 }  // namespace zelvo

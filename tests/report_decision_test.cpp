@@ -536,6 +536,34 @@ TEST(ReportDecision, NamesGradesAndAdviceOfEveryVerdict) {
             "无需处理: 本机直接位于公网，任何人都能连接你。");
 }
 
+// mapping_works null always says why: not asked for, nothing to ask, or what stopped it.
+TEST(ReportDecision, AnUntoldMappingTestSaysWhy) {
+  const Message refused(MessageId::UpnpAddRefused, {"718", "ConflictInMappingEntry"});
+  struct Case {
+    const char* what;
+    bool found;
+    std::optional<bool> works;
+    bool tried;
+    std::optional<MessageId> reason;
+  };
+  const Case cases[] = {
+      {"worked", true, true, true, std::nullopt},
+      {"failed", true, false, true, std::nullopt},
+      {"not asked", true, std::nullopt, false, MessageId::ReasonMappingTestNotAsked},
+      {"not asked, no IGD", false, std::nullopt, false, MessageId::ReasonMappingTestNotAsked},
+      {"asked, no IGD", false, std::nullopt, true, MessageId::ReasonMappingTestNoIgd},
+      {"asked, stopped", true, std::nullopt, true, MessageId::ReasonMappingTestStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<Message> why = mappingTestUntold(c.found, c.works, c.tried, refused);
+    EXPECT_EQ(why.has_value(), c.reason.has_value());
+    if (why && c.reason) {
+      EXPECT_EQ(why->id(), *c.reason);
+    }
+  }
+}
+
 // What the router part found changes the advice: never "enable UPnP" where it is on, never
 // "forward ports" behind the provider's NAT, never "apps open ports" where the test failed or
 // where the router that offers UPnP is not the outermost NAT.
@@ -549,6 +577,9 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
   const std::string doubleNat =
       "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: 请把前一级"
       "路由器 (如光猫) 设为桥接模式 (bridge mode), 或在两级路由器上都设置端口转发。";
+  const std::string noGateway =
+      "本网络上没有找到路由器 (网关), 本机这边没有可设置之处: 请让网络的管理者 (或运营商) 转发"
+      "端口, 或改用 IPv6 或中继。";
   const std::string upnpFails =
       "路由器已开启 UPnP, 但端口映射测试失败: 请检查路由器的 UPnP 设置, 或为游戏/软件设置端口"
       "转发 (Port Forwarding)。";
@@ -576,6 +607,11 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
        {false, std::nullopt, false, true},
        doubleNat,
        "P2P 常需中继。" + doubleNat},
+      // An IPv6-only host behind NAT64, or a network without a default route: no router to set.
+      {"no gateway found",
+       {false, std::nullopt, false, false, true},
+       noGateway,
+       "P2P 常需中继。" + noGateway},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -588,7 +624,7 @@ TEST(ReportDecision, AdviceFollowsWhatTheRouterPartFound) {
     EXPECT_EQ(symmetric, c.symmetric);
     for (const std::string& advice : {c.cone, c.symmetric}) {
       EXPECT_EQ(advice.find("中开启 UPnP"), std::string::npos);  // "enable UPnP in the router"
-      if (c.router.cgnat) {
+      if (c.router.cgnat || c.router.noGateway) {
         EXPECT_EQ(advice.find("设置端口转发"), std::string::npos);
       }
       if (c.router.upnpMappingWorks == false || c.router.doubleNat) {

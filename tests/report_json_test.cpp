@@ -6,6 +6,7 @@
 #include "console/check_servers_output.h"
 #include "console/classic_output.h"
 #include "console/json_writer.h"
+#include "console/printed_lines.h"
 #include "console/report_output.h"
 #include "detect/router/port_control_codec.h"
 #include "detect/text/wording.h"
@@ -364,6 +365,7 @@ TEST(ReportText, RouterSectionAdvice) {
       SCOPED_TRACE(c.name);
       Report report;
       report.nat = c.nat;
+      report.mapped = endpointOf({203, 0, 113, 2}, 40000);
       RouterPart router;
       router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
       router.findings.upnp.found = c.upnp;
@@ -398,6 +400,7 @@ TEST(ReportText, RouterSectionAdvice) {
   // A UPnP IGD whose mapping test failed opens nothing: apps cannot open ports themselves.
   Report failed;
   failed.nat = true;
+  failed.mapped = endpointOf({203, 0, 113, 2}, 40000);
   RouterPart router;
   router.findings.upnp.found = true;
   router.findings.upnp.mappingWorks = false;
@@ -432,48 +435,46 @@ TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
        B::AddressAndPortDependent,
        {"检测结果: Port-Restricted Cone NAT (端口受限锥型 / NAT 3)",
         "Result: Port-Restricted Cone NAT (NAT 3)"},
-       {"moderate", "moderate"}},
+       {"中等 (moderate)", "moderate"}},
       {"filtering untold",
        RunOutcome::PortRestrictedCone,
        B::EndpointIndependent,
        B::Unknown,
        {"检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; 过滤行为未能"
-        "测定, 原因见下)",
-        "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be told; "
-        "the reasons are below)"},
-       {"至少 moderate (at least)", "at least moderate"}},
+        "测定)",
+        "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
+        "told)"},
+       {"至少中等 (moderate)", "at least moderate"}},
       {"nothing told",
        RunOutcome::PortRestrictedCone,
        B::Unknown,
        B::Unknown,
        {"检测结果: 暂定 Port-Restricted Cone NAT (端口受限锥型 / NAT 3): 过滤行为和映射行为都未能"
-        "测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4), 原因见下",
+        "测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4)",
         "Result: Port-Restricted Cone NAT (NAT 3) assumed: neither filtering nor mapping could be "
-        "determined, so it may be more open, or Symmetric NAT (NAT 4); the reasons are below"},
-       {"moderate (暂定; 可能更好, 也可能是 strict)",
+        "determined, so it may be more open, or Symmetric NAT (NAT 4)"},
+       {"中等 (moderate) (暂定; 可能更好, 也可能是严格 / strict)",
         "moderate assumed, perhaps better, perhaps strict"}},
       {"open, filtering untold",
        RunOutcome::OpenInternet,
        B::EndpointIndependent,
        B::Unknown,
-       {"检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
-        "原因见下)",
+       {"检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙)",
         "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so a "
-        "stateful firewall may stand in the way; the reasons are below)"},
-       {"至少 moderate (at least)", "at least moderate"}},
+        "stateful firewall may stand in the way)"},
+       {"至少中等 (moderate)", "at least moderate"}},
       {"symmetric, kind untold",
        RunOutcome::Symmetric,
        B::Unknown,
        B::Unknown,
        {"检测结果: Symmetric NAT (对称型 NAT / NAT 4)", "Result: Symmetric NAT (NAT 4)"},
-       {"strict", "strict"}},
+       {"严格 (strict)", "strict"}},
       {"no verdict, though the primary answered",
        RunOutcome::NoServerReachable,
        B::Unknown,
        B::Unknown,
-       {"检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)",
-        "Result: no verdict (the primary server answered, but not the mapping test; the reasons "
-        "are below)"},
+       {"检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试) (no verdict)",
+        "Result: no verdict (the primary server answered, but not the mapping test)"},
        {nullptr, nullptr}},
   };
   for (const TextLanguage& l : kTextLanguages) {
@@ -495,6 +496,95 @@ TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
       EXPECT_EQ(gradeLine == lines.end() ? std::string() : *gradeLine,
                 c.grade[which] != nullptr ? grade + c.grade[which] : std::string());
       expectOneLanguage(lines, l.language);
+    }
+  }
+}
+
+// Where nothing was measured, the text says so in one line rather than leave a heading empty or
+// advise on a router for a NAT it never saw: an IPv6 address with no IPv6 server to ask is "not
+// tested (why)", and a run no server answered gives no router advice to forward ports.
+TEST(ReportText, WhatWasNotMeasuredTakesOneLine) {
+  Report report;
+  report.outcome = RunOutcome::NoServerReachable;
+  report.ipv6.available = true;
+  report.ipv6.reasons = {Message(MessageId::Ipv6ReasonNoServer)};
+  RouterPart router;
+  router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+  report.router = router;
+  struct Words {
+    const char* notTested;
+    const char* why;
+  };
+  const Words words[] = {
+      {"IPv6: 未检测 (列表中没有任何服务器有 IPv6 地址)", "没有任何服务器有 IPv6"},
+      {"IPv6: not tested (no listed server has an IPv6 address)", "no listed server has an IPv6"}};
+  for (const TextLanguage& l : kTextLanguages) {
+    const Words& w = words[l.language == Language::Chinese ? 0 : 1];
+    const std::vector<std::string> lines = reportText(report, l.language);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), w.notTested), 1);
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& line) { return line.find(w.why) != std::string::npos; }),
+              1);  // the reason is said once, on that line
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "\r\nIPv6:"), 0);
+    for (const std::string& line : lines)
+      EXPECT_NE(line.rfind(l.adviceLine, 0), 0u) << line;
+  }
+}
+
+// The verdict block opens the report, so a gamer reads the result and what to do first, and
+// --quiet's one line (the line after the first rule) is whole: it sends nobody to reasons below
+// that --quiet does not print. The port sequence waits for --verbose.
+TEST(ReportText, ResultBlockComesFirst) {
+  using B = Behaviour;
+  struct Case {
+    const char* what;
+    RunOutcome outcome;
+    B mapping, filtering;
+    bool grade;
+  };
+  const Case cases[] = {
+      {"measured", RunOutcome::PortRestrictedCone, B::EndpointIndependent,
+       B::AddressAndPortDependent, true},
+      {"filtering untold", RunOutcome::PortRestrictedCone, B::EndpointIndependent, B::Unknown,
+       true},
+      {"nothing told", RunOutcome::PortRestrictedCone, B::Unknown, B::Unknown, true},
+      {"open, filtering untold", RunOutcome::OpenInternet, B::EndpointIndependent, B::Unknown,
+       true},
+      {"no verdict", RunOutcome::NoServerReachable, B::Unknown, B::Unknown, false},
+      {"udp blocked", RunOutcome::UdpBlocked, B::Unknown, B::Unknown, false},
+  };
+  for (const TextLanguage& l : kTextLanguages) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Report report;
+      report.outcome = c.outcome;
+      report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
+      report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+      report.mapping.behaviour = c.mapping;
+      report.filtering.behaviour = c.filtering;
+      report.portSequence = {40000, 40001};
+      const std::vector<std::string> lines = reportText(report, l.language);
+      const std::size_t adviceAt = c.grade ? 4 : 3;
+      ASSERT_GT(lines.size(), adviceAt + 1);
+      EXPECT_EQ(lines[0], lines[adviceAt + 1]);
+      EXPECT_EQ(verdictLineOf(lines), lines[1]);
+      for (const char* below : {"below", "见下"})
+        EXPECT_EQ(lines[1].find(below), std::string::npos) << lines[1];
+      if (c.grade) {
+        EXPECT_EQ(lines[2].rfind(l.grade, 0), 0u) << lines[2];
+      }
+      EXPECT_EQ(lines[adviceAt].rfind(l.language == Language::Chinese ? "建议: " : "Advice: ", 0),
+                0u)
+          << lines[adviceAt];
+      const auto sequence = [](const std::vector<std::string>& text) {
+        return std::count_if(text.begin(), text.end(), [](const std::string& line) {
+          return line.find("(Port sequence)") != std::string::npos ||
+                 line.rfind("Port sequence:", 0) == 0;
+        });
+      };
+      EXPECT_EQ(sequence(lines), 0);
+      EXPECT_EQ(sequence(reportText(report, l.language, true)), 1);
     }
   }
 }
@@ -531,7 +621,7 @@ TEST(ReportText, EveryLineSpeaksTheRunsLanguage) {
       Message(MessageId::ReasonNatLayers, {Message(MessageId::RouterReasonNoAddress)}),
       Message(MessageId::PortPredictionTooFew, {"2"})};
   for (const TextLanguage& l : kTextLanguages) {
-    const std::vector<std::string> lines = reportText(report, l.language);
+    const std::vector<std::string> lines = reportText(report, l.language, true);
     expectOneLanguage(lines, l.language);
     if (l.language != Language::Chinese)
       continue;

@@ -23,15 +23,18 @@ std::multiset<std::string> placeholders(const std::string& pattern) {
 
 using test::hasCjk;
 
-TEST(Wording, EveryMessageIsWordedAlikeInBothLanguages) {
+TEST(Wording, EveryMessageIsWordedAlikeInEveryLanguage) {
   for (int i = 0; i < static_cast<int>(MessageId::End); ++i) {
     const auto id = static_cast<MessageId>(i);
     const std::string en = wording::english(id);
     const std::string zh = wording::chinese(id);
+    const std::string hant = wording::traditionalChinese(id);
     SCOPED_TRACE("message " + std::to_string(i) + ": " + en);
     EXPECT_FALSE(en.empty());
     EXPECT_FALSE(zh.empty());
+    EXPECT_FALSE(hant.empty());
     EXPECT_EQ(placeholders(en), placeholders(zh));
+    EXPECT_EQ(placeholders(en), placeholders(hant));
     EXPECT_FALSE(hasCjk(en));
   }
 }
@@ -54,33 +57,55 @@ TEST(Wording, ArgumentsTakeTheirPlacesAndNestedMessagesSpeakTheSameLanguage) {
   EXPECT_FALSE(hasCjk("🚀 → ✓ ❌ ══"));
 }
 
-TEST(Language, TheFirstLocaleVariableSetDecides) {
+// As gettext chooses: LANGUAGE's list first, unless the locale is C; then the first locale
+// variable set. Taiwan, Hong Kong and Macau read Traditional Chinese.
+TEST(Language, LanguageThenTheFirstLocaleVariableSetDecides) {
+  const Language en = Language::English, zh = Language::Chinese,
+                 hant = Language::TraditionalChinese;
   struct Row {
+    const char* language;
     const char* lcAll;
     const char* lcMessages;
     const char* lang;
     Language expected;
   };
   const Row rows[] = {
-      {nullptr, nullptr, nullptr, Language::English},
-      {nullptr, nullptr, "zh_CN.UTF-8", Language::Chinese},
-      {nullptr, nullptr, "zh_TW", Language::Chinese},
-      {"", "", "zh_CN.UTF-8", Language::Chinese},  // set but empty counts as not set
-      {"C", nullptr, "zh_CN.UTF-8", Language::English},
-      {nullptr, "en_US.UTF-8", "zh_CN.UTF-8", Language::English},
-      {"zh_CN.UTF-8", "en_US.UTF-8", nullptr, Language::Chinese},
-      {nullptr, nullptr, "de_DE.UTF-8", Language::English},
-      {nullptr, nullptr, "z", Language::English},
+      {nullptr, nullptr, nullptr, nullptr, en},
+      {nullptr, nullptr, nullptr, "zh_CN.UTF-8", zh},
+      {nullptr, nullptr, nullptr, "zh_TW", hant},
+      {nullptr, nullptr, nullptr, "zh_HK.UTF-8", hant},
+      {nullptr, nullptr, nullptr, "zh_MO", hant},
+      {nullptr, nullptr, nullptr, "zh_SG.UTF-8", zh},
+      {"", "", "", "zh_CN.UTF-8", zh},  // set but empty counts as not set
+      {nullptr, "C", nullptr, "zh_CN.UTF-8", en},
+      {nullptr, nullptr, "en_US.UTF-8", "zh_CN.UTF-8", en},
+      {nullptr, "zh_CN.UTF-8", "en_US.UTF-8", nullptr, zh},
+      {nullptr, nullptr, nullptr, "de_DE.UTF-8", en},
+      {nullptr, nullptr, nullptr, "z", en},
+      {"zh_TW:zh_CN", nullptr, nullptr, "en_US.UTF-8", hant},
+      {"fr:de:zh_CN", nullptr, nullptr, "en_US.UTF-8", zh},  // the first with a table
+      {"fr", nullptr, nullptr, "zh_CN.UTF-8", zh},           // none has one: the locale's
+      {"en", nullptr, nullptr, "zh_CN.UTF-8", en},
+      {"zh_CN", nullptr, nullptr, nullptr, en},  // no locale is the C locale
+      {"zh_CN", "C", nullptr, "zh_CN.UTF-8", en},
+      {"zh_CN", nullptr, nullptr, "C.UTF-8", en},
+      {"zh_CN", nullptr, nullptr, "POSIX", en},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(languageFromLocale(r.lcAll, r.lcMessages, r.lang), r.expected)
-        << (r.lcAll ? r.lcAll : "-") << " " << (r.lcMessages ? r.lcMessages : "-") << " "
-        << (r.lang ? r.lang : "-");
+    EXPECT_EQ(languageFromLocale(r.language, r.lcAll, r.lcMessages, r.lang), r.expected)
+        << (r.language ? r.language : "-") << " " << (r.lcAll ? r.lcAll : "-") << " "
+        << (r.lcMessages ? r.lcMessages : "-") << " " << (r.lang ? r.lang : "-");
   }
-  EXPECT_EQ(parseLanguage("zh"), Language::Chinese);
-  EXPECT_EQ(parseLanguage("en"), Language::English);
-  EXPECT_EQ(parseLanguage("fr"), std::nullopt);
-  EXPECT_EQ(parseLanguage("ZH"), std::nullopt);
+  const std::pair<const char*, std::optional<Language>> names[] = {
+      {"zh", zh},           {"en", en},
+      {"ZH", zh},           {"zh-Hant", hant},
+      {"zh_Hant", hant},    {"zh-TW", hant},
+      {"zh-Hans", zh},      {"zh-Hant-HK", hant},
+      {"fr", std::nullopt}, {"zhx", std::nullopt},
+      {"", std::nullopt},   {"zh_TWX", zh},
+  };
+  for (const auto& [name, expected] : names)
+    EXPECT_EQ(parseLanguage(name), expected) << name;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace zelvo {
 
-enum class Language { English, Chinese };
+// Chinese is the Simplified table, the window's; Traditional Chinese is Taiwan's and Hong Kong's.
+enum class Language { English, Chinese, TraditionalChinese };
 
 // Every message the console can show. Each table of words has one case per value (the compiler
 // holds it to that), with {0}, {1}... where the arguments go. Grouped by the part that says it, so
@@ -194,8 +195,11 @@ enum class MessageId : std::uint16_t {
   ReasonNatLayers,         // {0}: why
   ReasonRouterNotProbed,
   ReasonRouterOff,
-  ReasonLocalAddress,  // {0}: the system's error text
-  ReasonSocketFailed,  // {0}: the system's error text
+  ReasonMappingTestNotAsked,
+  ReasonMappingTestNoIgd,
+  ReasonMappingTestStopped,  // {0}: what stopped it
+  ReasonLocalAddress,        // {0}: the system's error text
+  ReasonSocketFailed,        // {0}: the system's error text
   AdviceOpenNothingToDo,
   AdviceOpenFirewallUntold,
   AdviceOpenFirewall,
@@ -207,6 +211,7 @@ enum class MessageId : std::uint16_t {
   AdviceUpnpMappingFails,
   AdviceUpnpOn,
   AdviceDoubleNat,
+  AdviceNoGateway,
   AdviceUdpBlocked,
   AdviceNoServer,
   AdviceSocketFailed,
@@ -325,15 +330,26 @@ enum class MessageId : std::uint16_t {
   VerdictAtLeastPortRestricted,
   VerdictAtLeastUnlessSymmetric,
   TextGrade,                 // {0}: the grade
-  GradeAtLeast,              // {0}: the grade token
-  GradeAtLeastUnlessStrict,  // {0}: the grade token
-  TextAdvice,                // {0}: the advice
-  TextReason,                // {0}: the reason
-  TextDuration,              // {0}: milliseconds
-  CheckProblem,              // {0}: what went wrong
-  ModeFailureText,           // {0}: a failure in the system's own words, alike in every language
-  CheckUnreachable,          // {0}: the server's name
-  CheckReachable,            // {0}: name, {1}: round trip ms, {2}: other address
+  GradeAtLeast,              // {0}: the grade
+  GradeAtLeastUnlessStrict,  // {0}: the grade
+  GradeOpen,
+  GradeModerate,
+  GradeStrict,
+  TextMeaning,  // {0}: what the verdict means
+  MeaningOpen,
+  MeaningFullCone,
+  MeaningCone,
+  MeaningSymmetric,
+  MeaningUdpBlocked,
+  MeaningNoTest,
+  MeaningNone,
+  TextAdvice,        // {0}: the advice
+  TextReason,        // {0}: the reason
+  TextDuration,      // {0}: milliseconds
+  CheckProblem,      // {0}: what went wrong
+  ModeFailureText,   // {0}: a failure in the system's own words, alike in every language
+  CheckUnreachable,  // {0}: the server's name
+  CheckReachable,    // {0}: name, {1}: round trip ms, {2}: other address
   CheckNoOther,
   CheckChangeIp,    // {0}: the outcome
   CheckChangePort,  // {0}: the outcome
@@ -474,6 +490,7 @@ enum class MessageId : std::uint16_t {
   Ipv6ReasonAddressesUnreadable,  // {0}: the system's error
   Ipv6ReasonNoServer,
   Ipv6ReasonNoAnswer,
+  Ipv6ReasonOnlyNat64,
   Ipv6ReasonFilteringServers,
   Ipv6AdviceOpen,
   Ipv6AdviceFirewall,

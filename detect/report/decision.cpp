@@ -374,6 +374,18 @@ const char* consoleGradeName(RunOutcome outcome, Behaviour filtering) {
   }
 }
 
+std::optional<Message> mappingTestUntold(bool upnpFound, const std::optional<bool>& mappingWorks,
+                                         bool tried, const std::optional<Message>& detail) {
+  if (mappingWorks)
+    return std::nullopt;
+  if (!tried)
+    return Message(MessageId::ReasonMappingTestNotAsked);
+  if (!upnpFound)
+    return Message(MessageId::ReasonMappingTestNoIgd);
+  return Message(MessageId::ReasonMappingTestStopped,
+                 {detail ? MessageArg(*detail) : MessageArg(Message(MessageId::TextUnknown))});
+}
+
 namespace {
 
 // For a NAT the user could open further: what the router part found decides what helps.
@@ -382,6 +394,8 @@ Message openingAdvice(const RouterFacts& router, MessageId without) {
     return Message(MessageId::AdviceCgnat);
   if (router.doubleNat)
     return Message(MessageId::AdviceDoubleNat);
+  if (router.noGateway)
+    return Message(MessageId::AdviceNoGateway);
   if (router.upnpFound && router.upnpMappingWorks == false)
     return Message(MessageId::AdviceUpnpMappingFails);
   if (router.upnpFound)

@@ -84,7 +84,13 @@ struct RouterFacts {
   std::optional<bool> upnpMappingWorks;  // the mapping test, if it ran
   bool cgnat = false;                    // the provider's NAT: forwarding at home cannot help
   bool doubleNat = false;  // a NAT beyond the router: what it opens reaches only the inner one
+  bool noGateway = false;  // probed, and no gateway found: there is no router here to set up
 };
+
+// Why the UPnP port mapping test has no answer (mapping_works null), or none when it has one:
+// not asked for, no UPnP IGD to ask, or what stopped it.
+std::optional<Message> mappingTestUntold(bool upnpFound, const std::optional<bool>& mappingWorks,
+                                         bool tried, const std::optional<Message>& detail);
 
 // One line on what the user can do.
 Message adviceFor(RunOutcome outcome, const std::optional<bool>& hairpinning, Behaviour filtering,

@@ -53,10 +53,15 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
   list.localAddress = kAnyIpv6;
   list.enoughAnswers = 2;
   const std::optional<Nat64Prefix> nat64 = options.nat64;
-  list.lookup = [lookup = options.lookupV6, nat64](const std::string& name) -> Result<Endpoint> {
+  // Discovery runs within this call, so the flag outlives every lookup that sets it.
+  bool dns64Only = false;
+  list.lookup = [lookup = options.lookupV6, nat64,
+                 &dns64Only](const std::string& name) -> Result<Endpoint> {
     auto endpoint = lookup(name);
-    if (endpoint && nat64 && nat64->contains(endpoint->address))
+    if (endpoint && nat64 && nat64->contains(endpoint->address)) {
+      dns64Only = true;
       return Error("lookup " + hostOf(name) + ": only DNS64's address for an IPv4 server");
+    }
     return endpoint;
   };
   // An address literal never reaches the lookup: IPv4 ones are the IPv4 diagnosis's.
@@ -78,8 +83,9 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
     bool anyAddress = false;
     for (const NameResolution& n : names)
       anyAddress = anyAddress || (n.endpoint && list.accept(*n.endpoint));
-    part.reasons.push_back(
-        Message(anyAddress ? MessageId::Ipv6ReasonNoAnswer : MessageId::Ipv6ReasonNoServer));
+    part.reasons.push_back(Message(anyAddress  ? MessageId::Ipv6ReasonNoAnswer
+                                   : dns64Only ? MessageId::Ipv6ReasonOnlyNat64
+                                               : MessageId::Ipv6ReasonNoServer));
     return part;
   }
   GroupsRun run = runGroups(part.servers, local, kAnyIpv6, windowFrom(Clock::now(), list.window),

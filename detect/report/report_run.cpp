@@ -95,8 +95,12 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   line(Message(MessageId::TraceRouterHopName), text(f.hopError));
 }
 
-void addRouterPart(Report& report, RouterFindings findings, const TraceSink& trace) {
+void addRouterPart(Report& report, RouterFindings findings, const RouterProbeOptions& options,
+                   const TraceSink& trace) {
   traceRouter(trace, findings);
+  const UpnpFinding& upnp = findings.upnp;
+  addReason(report, mappingTestUntold(upnp.found, upnp.mappingWorks, options.upnpOptions.tryMapping,
+                                      upnp.mappingDetail));
   StunSideSeen stun;
   if (report.mapped)
     stun.mapped = report.mapped->address;
@@ -262,7 +266,7 @@ class ReportRun {
       return;
     RouterProbeOptions router = *options_.router;
     router.hopProbeTarget.reset();
-    addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
+    addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)), router,
                   options_.trace);
   }
 
@@ -292,7 +296,7 @@ class ReportRun {
     report_.portSequence = std::move(run.portSequence);
     const Verdict verdict = judge();
     if (routerTask)
-      addRouterPart(report_, routerTask->result(), options_.trace);
+      addRouterPart(report_, routerTask->result(), *options_.router, options_.trace);
     return finish(verdict.outcome, verdict.reason);
   }
 

@@ -2,12 +2,28 @@
 
 namespace zelvo {
 
+namespace {
+
+WordingTable tableOf(Language language) {
+  switch (language) {
+    case Language::Chinese:
+      return wording::chinese;
+    case Language::TraditionalChinese:
+      return wording::traditionalChinese;
+    case Language::English:
+      break;
+  }
+  return wording::english;
+}
+
+}  // namespace
+
 const char* wordingOf(MessageId id, Language language) {
-  return language == Language::Chinese ? wording::chinese(id) : wording::english(id);
+  return tableOf(language)(id);
 }
 
 std::string say(const Message& message, Language language) {
-  return say(message, language == Language::Chinese ? wording::chinese : wording::english);
+  return say(message, tableOf(language));
 }
 
 }  // namespace zelvo

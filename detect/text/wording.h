@@ -1,4 +1,5 @@
-// The words for every message, one table per language (wording_en.cpp, wording_zh.cpp). Chinese
+// The words for every message, one table per language (wording_en.cpp, wording_zh.cpp,
+// wording_zh_hant.cpp). Chinese
 // keeps the English technical names (STUN, NAT, UPnP...) as people who use them read them.
 #pragma once
 
@@ -12,7 +13,7 @@ namespace zelvo {
 // is a message is worded in the same language.
 std::string say(const Message& message, Language language);
 
-// One language's table (wording::english or wording::chinese).
+// One language's table (wording::english, wording::chinese...).
 using WordingTable = const char* (*)(MessageId);
 
 // The same from one table, for a program that speaks only its language: the window links this
@@ -25,6 +26,7 @@ const char* wordingOf(MessageId id, Language language);
 namespace wording {
 const char* english(MessageId id);
 const char* chinese(MessageId id);
+const char* traditionalChinese(MessageId id);
 }  // namespace wording
 
 }  // namespace zelvo

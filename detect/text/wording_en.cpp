@@ -381,6 +381,13 @@ const char* english(MessageId id) {
       return "router: not probed, the report ended before its tests";
     case MessageId::ReasonRouterOff:
       return "router: the router part was turned off";
+    case MessageId::ReasonMappingTestNotAsked:
+      return "UPnP port mapping: not tested (it adds a mapping to the router, so it runs only "
+             "with --try-mapping)";
+    case MessageId::ReasonMappingTestNoIgd:
+      return "UPnP port mapping: not tested, no UPnP IGD was found to ask";
+    case MessageId::ReasonMappingTestStopped:
+      return "UPnP port mapping: no answer ({0})";
     case MessageId::ReasonLocalAddress:
       return "local address: {0}";
     case MessageId::ReasonSocketFailed:
@@ -418,6 +425,10 @@ const char* english(MessageId id) {
       return "Another NAT stands beyond your router, so UPnP and port forwarding on the router "
              "open only the inner one: put the first router (such as the provider's modem) in "
              "bridge mode, or set up port forwarding on both.";
+    case MessageId::AdviceNoGateway:
+      return "No router (gateway) was found on this network, so there is nothing to set up on "
+             "this side: ask whoever runs the network (or your provider) to forward ports, or use "
+             "IPv6 or a relay.";
     case MessageId::AdviceUdpBlocked:
       return "Check whether a firewall or the router blocks UDP.";
     case MessageId::AdviceNoServer:
@@ -658,25 +669,47 @@ const char* english(MessageId id) {
     case MessageId::VerdictSocketFailed:
       return "Result: cannot open a local UDP port (socket failed)";
     case MessageId::VerdictNone:
-      return "Result: no verdict (the primary server answered, but not the mapping test; the "
-             "reasons are below)";
+      return "Result: no verdict (the primary server answered, but not the mapping test)";
     case MessageId::VerdictOpenUntold:
       return "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so "
-             "a stateful firewall may stand in the way; the reasons are below)";
+             "a stateful firewall may stand in the way)";
     case MessageId::VerdictAtLeastPortRestricted:
       return "Result: at least Port-Restricted Cone NAT (NAT 3 or better; filtering could not be "
-             "told; the reasons are below)";
+             "told)";
     case MessageId::VerdictAtLeastUnlessSymmetric:
       return "Result: Port-Restricted Cone NAT (NAT 3) assumed: neither filtering nor mapping "
-             "could "
-             "be determined, so it may be more open, or Symmetric NAT (NAT 4); the reasons are "
-             "below";
+             "could be determined, so it may be more open, or Symmetric NAT (NAT 4)";
     case MessageId::TextGrade:
       return "Game console NAT grade (approximate): {0}";
     case MessageId::GradeAtLeast:
       return "at least {0}";
     case MessageId::GradeAtLeastUnlessStrict:
       return "{0} assumed, perhaps better, perhaps strict";
+    case MessageId::GradeOpen:
+      return "open";
+    case MessageId::GradeModerate:
+      return "moderate";
+    case MessageId::GradeStrict:
+      return "strict";
+    case MessageId::TextMeaning:
+      return "What it means: {0}";
+    case MessageId::MeaningOpen:
+      return "other players and programs can reach this computer directly";
+    case MessageId::MeaningFullCone:
+      return "once a game has started, anyone can reach it; direct connections work with every "
+             "kind of NAT";
+    case MessageId::MeaningCone:
+      return "direct connections work with most players, but one behind a strict (Symmetric) NAT "
+             "may be reached only through a relay";
+    case MessageId::MeaningSymmetric:
+      return "direct connections often fail, above all to players with a moderate or strict NAT; "
+             "games fall back to a relay or cannot join";
+    case MessageId::MeaningUdpBlocked:
+      return "games and voice calls that use UDP cannot get through";
+    case MessageId::MeaningNoTest:
+      return "nothing could be tested, so nothing is known about the NAT";
+    case MessageId::MeaningNone:
+      return "this run could not tell the NAT type";
     case MessageId::TextAdvice:
       return "Advice: {0}";
     case MessageId::TextReason:
@@ -991,6 +1024,9 @@ const char* english(MessageId id) {
       return "this computer's addresses could not be read ({0})";
     case MessageId::Ipv6ReasonNoServer:
       return "no listed server has an IPv6 address";
+    case MessageId::Ipv6ReasonOnlyNat64:
+      return "the servers answer over IPv6 only through NAT64 (DNS64 gave their IPv4 addresses), "
+             "and no listed server has an IPv6 address of its own";
     case MessageId::Ipv6ReasonNoAnswer:
       return "no IPv6 server answered within the window";
     case MessageId::Ipv6ReasonFilteringServers:

@@ -357,6 +357,12 @@ const char* chinese(MessageId id) {
       return "路由器 (router): 未检测, 报告在其测试前就结束了";
     case MessageId::ReasonRouterOff:
       return "路由器 (router): 路由器检测已关闭";
+    case MessageId::ReasonMappingTestNotAsked:
+      return "UPnP 端口映射: 未测试 (测试会在路由器中添加映射, 只在使用 --try-mapping 时进行)";
+    case MessageId::ReasonMappingTestNoIgd:
+      return "UPnP 端口映射: 未测试, 没有找到可询问的 UPnP IGD";
+    case MessageId::ReasonMappingTestStopped:
+      return "UPnP 端口映射: 没有结果 ({0})";
     case MessageId::ReasonLocalAddress:
       return "本地地址 (local address): {0}";
     case MessageId::ReasonSocketFailed:
@@ -390,6 +396,10 @@ const char* chinese(MessageId id) {
       return "路由器之外还有一层 NAT (double NAT), 路由器上的 UPnP 和端口转发只能打开内层: "
              "请把前一级路由器 (如光猫) 设为桥接模式 (bridge mode), "
              "或在两级路由器上都设置端口转发。";
+    case MessageId::AdviceNoGateway:
+      return "本网络上没有找到路由器 (网关), 本机这边没有可设置之处: 请让网络的管理者 (或运营商) "
+             "转发"
+             "端口, 或改用 IPv6 或中继。";
     case MessageId::AdviceUdpBlocked:
       return "请检查防火墙或路由器是否拦截了 UDP。";
     case MessageId::AdviceNoServer:
@@ -619,22 +629,43 @@ const char* chinese(MessageId id) {
     case MessageId::VerdictSocketFailed:
       return "检测结果: 无法打开本地 UDP 端口 (socket failed)";
     case MessageId::VerdictNone:
-      return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)";
+      return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试) (no verdict)";
     case MessageId::VerdictOpenUntold:
-      return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
-             "原因见下)";
+      return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙)";
     case MessageId::VerdictAtLeastPortRestricted:
       return "检测结果: 至少 Port-Restricted Cone NAT (端口受限锥型或更开放 / NAT 3 或更好; "
-             "过滤行为未能测定, 原因见下)";
+             "过滤行为未能测定)";
     case MessageId::VerdictAtLeastUnlessSymmetric:
       return "检测结果: 暂定 Port-Restricted Cone NAT (端口受限锥型 / NAT 3): 过滤行为和映射行为都"
-             "未能测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4), 原因见下";
+             "未能测定, 实际可能更开放, 也可能是 Symmetric NAT (对称型 NAT / NAT 4)";
     case MessageId::TextGrade:
       return "游戏主机 NAT 等级 (console grade, approximate / 近似): {0}";
     case MessageId::GradeAtLeast:
-      return "至少 {0} (at least)";
+      return "至少{0}";
     case MessageId::GradeAtLeastUnlessStrict:
-      return "{0} (暂定; 可能更好, 也可能是 strict)";
+      return "{0} (暂定; 可能更好, 也可能是严格 / strict)";
+    case MessageId::GradeOpen:
+      return "开放 (open)";
+    case MessageId::GradeModerate:
+      return "中等 (moderate)";
+    case MessageId::GradeStrict:
+      return "严格 (strict)";
+    case MessageId::TextMeaning:
+      return "含义: {0}";
+    case MessageId::MeaningOpen:
+      return "其他玩家和软件可以直接连接本机";
+    case MessageId::MeaningFullCone:
+      return "游戏开始后任何人都能连接进来; 与各种 NAT 都能直连";
+    case MessageId::MeaningCone:
+      return "与大多数玩家都能直连, 但对方若是严格 (Symmetric) NAT, 可能只能经中继连接";
+    case MessageId::MeaningSymmetric:
+      return "直连经常失败, 尤其是对方为中等或严格 NAT 时; 游戏会改用中继, 或无法加入";
+    case MessageId::MeaningUdpBlocked:
+      return "使用 UDP 的游戏和语音通话无法通过";
+    case MessageId::MeaningNoTest:
+      return "未能进行任何测试, 无法了解 NAT 的情况";
+    case MessageId::MeaningNone:
+      return "本次检测无法判断 NAT 类型";
     case MessageId::TextAdvice:
       return "建议: {0}";
     case MessageId::TextReason:
@@ -931,6 +962,10 @@ const char* chinese(MessageId id) {
       return "无法读取本机地址 ({0})";
     case MessageId::Ipv6ReasonNoServer:
       return "列表中没有任何服务器有 IPv6 地址";
+    case MessageId::Ipv6ReasonOnlyNat64:
+      return "服务器只经 NAT64 以 IPv6 回应 (DNS64 给出的是它们的 IPv4 地址), "
+             "列表中没有服务器有自己"
+             "的 IPv6 地址";
     case MessageId::Ipv6ReasonNoAnswer:
       return "等待时间内没有 IPv6 服务器回答";
     case MessageId::Ipv6ReasonFilteringServers:

@@ -20,6 +20,11 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Runs speak UTF-8 and take their language from --lang or the variables a case sets: a C locale
+# would make the program write ASCII, and LANGUAGE would choose the words.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 # stund reports a busy port only in its output (its exit status is 0 either way): try ports until
 # all four of its sockets are up.
 start_stund() {
@@ -220,7 +225,15 @@ if [ "$name" = zelvo-nat ]; then
   [ "$(sed -n 2p "$work/err")" = "${try_help[zh]}" ] || fail "LANG=zh_CN: $(cat "$work/err")"
   LC_ALL=C LANG=zh_CN.UTF-8 run --bogus
   [ "$(sed -n 2p "$work/err")" = "${try_help[en]}" ] || fail "LC_ALL=C: $(cat "$work/err")"
+  LC_ALL="" LANGUAGE=zh_TW:en LANG=en_US.UTF-8 run --bogus
+  grep -q '請執行' "$work/err" || fail "LANGUAGE=zh_TW: not Traditional Chinese: $(cat "$work/err")"
   echo "ok: the locale chooses the language"
+  # A terminal in the C locale shows no UTF-8: the report comes in ASCII, in English.
+  LC_ALL="" LANG=zh_CN run --no-router --timeout 1 --server "$server"
+  LC_ALL=C grep -n '[^[:print:][:space:]]' "$work/out" "$work/err" >"$work/non-ascii" &&
+    fail "LANG=zh_CN (no UTF-8) printed more than ASCII: $(cat "$work/non-ascii")"
+  grep -q "Open Internet" <<<"$(verdict_line)" || fail "LANG=zh_CN: no verdict: $(cat "$work/out")"
+  echo "ok: plain ASCII where the locale is not UTF-8"
 fi
 
 # --pair against stund on loopback: a bad --peer is refused before the NAT test, with JSON; a
