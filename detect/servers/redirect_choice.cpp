@@ -17,8 +17,9 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
     if (!n.endpoint)
       chosen.refusals.push_back({n.name, Message(MessageId::NoteUnresolved)});
   }
-  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
-                           pacer, &options.trace);
+  // The redirected requests follow the binding answers within the same window, so a silent
+  // server costs no more than the window.
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   std::deque<RedirectProbe> probes;
   for (const Resolved& r : resolved) {
     RedirectProbe& p = probes.emplace_back();

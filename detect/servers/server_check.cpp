@@ -139,7 +139,7 @@ Result<std::size_t> addSocket(TransactionEngine& engine, const Endpoint& bindTo,
 }
 
 // The binding request to server i; its two change requests only once it names the other
-// address, so the whole check takes two windows at most.
+// address, within the same window.
 void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved,
                 std::vector<Pending>& pending, std::size_t i) {
   const Resolved& r = resolved[i];
@@ -226,8 +226,9 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
   };
 
   Pacer pacer;
-  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
-                           pacer, &options.trace);
+  // One window for all of it: the change requests that follow an answer get what is left, so a
+  // silent server costs the check no more than the window the user gave.
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   std::vector<Pending> pending(resolved.size());
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     auto socket = addSocket(engine, bindFor(i), options.localAddress);
