@@ -263,8 +263,8 @@ class ReportRun {
       addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)),
                     options_.trace);
     }
-    return fail(RunOutcome::NoServerReachable,
-                explainNoServer(names, routesOut(names), options_.window).message);
+    report_.noServer = explainNoServer(names, routesOut(names), options_.window);
+    return fail(RunOutcome::NoServerReachable, report_.noServer->message);
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part

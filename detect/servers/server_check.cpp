@@ -6,6 +6,7 @@
 
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
+#include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/servers/redirect_check.h"
 
@@ -260,6 +261,11 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
     }
     return check;
   });
+  const bool anyReachable = std::any_of(checks.servers.begin(), checks.servers.end(),
+                                        [](const ServerCheck& c) { return c.reachable; });
+  if (!anyReachable)
+    checks.noServer =
+        explainNoServer(addresses.listed, routesOut(addresses.listed), options.window);
   return checks;
 }
 
