@@ -143,6 +143,9 @@ class Ipv6Task {
     v6_.list.servers.insert(v6_.list.servers.end(), options.ipv6Servers.begin(),
                             options.ipv6Servers.end());
     v6_.lookupV6 = options.lookupV6;
+    // The IPv6 names are looked up while the IPv4 side tests, within the report's first window
+    // as the NAT64 lookup is: silent names must not add a window of their own.
+    v6_.list.lookupsEnd = windowFrom(began, options.window);
     if (options.trace) {
       v6_.list.trace = [held = held_](const Message& line) { held->push_back(line); };
     }

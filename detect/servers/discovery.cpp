@@ -11,7 +11,8 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   std::vector<Resolved> resolved;
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
-  looked = resolveNames(options.servers, windowFrom(Clock::now(), options.window), options.lookup);
+  const Deadline end = options.lookupsEnd.value_or(windowFrom(Clock::now(), options.window));
+  looked = resolveNames(options.servers, end, options.lookup);
   for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)

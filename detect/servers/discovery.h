@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ServerListOptions {
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
   NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  // When the lookups give up; none: one window after they start. A part that runs after another
+  // lookup of its own (the IPv6 part, after the NAT64 one) shares that one's window instead.
+  std::optional<Deadline> lookupsEnd;
   // Only addresses this takes are asked (none: every one); one diagnosis per family.
   std::function<bool(const Endpoint&)> accept;
   // Discovery also ends once this many servers have answered, whatever they name (0: only once
