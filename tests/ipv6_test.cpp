@@ -547,6 +547,28 @@ TEST(ReportIpv6, ASilentResolverCostsTheIpv6PartOneWindowForAllItsLookups) {
   EXPECT_TRUE(v6.waitUntilUnused(20s));
 }
 
+// --verbose on a host whose IPv4 lookups pass and whose IPv6 ones fail names the lookup that
+// failed, not the name as a whole.
+TEST(ReportIpv6, ANameWithoutIpv6AddressIsTracedAsSuch) {
+  test::FakeStunServer a;
+  ReportOptions options = optionsFor({"a.test:3478"}, {"10.0.0.2", "2001:db8::2"});
+  options.window = 500ms;
+  test::FakeResolver v4, v6;
+  v4.set("a.test:3478", a.address(test::Source::Primary));
+  v6.set("a.test:3478", Error("lookup a.test: name resolution timed out", ErrorKind::TimedOut));
+  options.lookup = v4.lookup();
+  options.lookupV6 = v6.lookup();
+  std::vector<std::string> trace;
+  options.trace = [&trace](const Message& m) { trace.push_back(test::english(m)); };
+  runReport(options);
+  const auto says = [&trace](const std::string& start) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(says("a.test:3478: no IPv6 address (lookup a.test: name resolution timed out)"));
+  EXPECT_FALSE(says("a.test:3478: cannot resolve"));
+}
+
 TEST(ReportIpv6, AHostWithoutIpv6SaysSoAndAsksNoServerOverIt) {
   EchoServerV6 server;
   const Report report = runReport(optionsFor({server.name()}, {"127.0.0.1", "::1", "fe80::1"}));

@@ -52,6 +52,7 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
   ServerListOptions list = options.list;
   list.localAddress = kAnyIpv6;
   list.enoughAnswers = 2;
+  list.ipv6Lookups = true;
   const std::optional<Nat64Prefix> nat64 = options.nat64;
   list.lookup = [lookup = options.lookupV6, nat64](const std::string& name) -> Result<Endpoint> {
     auto endpoint = lookup(name);

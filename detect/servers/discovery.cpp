@@ -16,7 +16,9 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)
-        options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
+        options.trace(Message(
+            options.ipv6Lookups ? MessageId::TraceNoIpv6Address : MessageId::TraceCannotResolve,
+            {name, endpoint.error().message()}));
       continue;
     }
     if (options.accept && !options.accept(*endpoint)) {

@@ -119,6 +119,7 @@ AddressesToCheck addressesToCheck(const ServerCheckOptions& options) {
   ServerListOptions v6 = options;
   v6.servers.insert(v6.servers.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
   v6.lookup = options.lookupV6;
+  v6.ipv6Lookups = true;
   v6.accept = [&out](const Endpoint& e) {
     if (e.address.isV4() || e.address.isV4Mapped())
       return false;
