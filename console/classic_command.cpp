@@ -42,10 +42,8 @@ int runClassicCommand(const Arguments& args) {
     writeErrorText(name + ": " + say(*warning, language) + "\n");
   // The log line blames a firewall; when the resolver never answered or there is no network at
   // all, one line says which. --verbose has traced it already.
-  if (record.noServer && record.noServer->cause != NoServerCause::Silent &&
-      record.noServer->cause != NoServerCause::Unresolved && !args.verbose) {
-    writeErrorText(name + ": " + say(record.noServer->message, language) + "\n");
-  }
+  if (const auto why = noServerWarning(record.noServer); why && !args.verbose)
+    writeErrorText(name + ": " + say(*why, language) + "\n");
   return exitCodeFor(outcome);
 }
 

@@ -4,6 +4,7 @@
 #include "console/console_output.h"
 #include "console/printed_lines.h"
 #include "console/report_output.h"
+#include "console/usage_text.h"
 #include "detect/report/report_run.h"
 #include "detect/servers/server_check.h"
 #include "detect/servers/server_lists.h"
@@ -27,6 +28,13 @@ ReportOptions reportOptions(const Arguments& args) {
   return options;
 }
 
+// The resolver's silence or no network at all, which the output's own lines would put down to
+// the servers: one line on stderr, as the classic run writes it. --verbose has traced it.
+void warnOfNoServer(const std::optional<NoServerReason>& reason, const Arguments& args) {
+  if (const auto why = noServerWarning(reason); why && !args.verbose)
+    writeErrorText(std::string(kProgramName) + ": " + say(*why, outputLanguage(args)) + "\n");
+}
+
 // A line that starts with CR LF leaves an empty line above it, as in the classic log.
 void printLines(const std::vector<std::string>& lines, bool quiet) {
   LinePrinter printer(quiet);
@@ -45,6 +53,7 @@ int runReportCommand(const Arguments& args) {
     writeOutputLine(reportJson(report, outputLanguage(args)));
   else
     printLines(reportText(report, outputLanguage(args), args.verbose), args.quiet);
+  warnOfNoServer(report.noServer, args);
   return exitCodeFor(report.outcome);
 }
 
@@ -56,6 +65,7 @@ int runCheckServers(const Arguments& args) {
     writeOutputLine(checkServersJson(checks, outputLanguage(args)));
   else
     printLines(checkServersText(checks, outputLanguage(args)), false);  // --quiet is refused here
+  warnOfNoServer(checks.noServer, args);
   if (checks.failure)
     return exitCodeFor(checks.failure->outcome);
   for (const ServerCheck& c : checks.servers) {

@@ -536,6 +536,58 @@ TEST(CheckServersIpv6, EachNamesIpv6AddressIsCheckedBesideItInListedOrder) {
   EXPECT_EQ(checks.servers[2].notes[0].id(), MessageId::NoteCannotResolve);
 }
 
+// On an IPv6-only host the NAT64 lookup comes first; a resolver silent for it and for the IPv6
+// names costs the report one window, not one for each lookup in turn. The bound is a guard.
+TEST(ReportIpv6, ASilentResolverCostsTheIpv6PartOneWindowForAllItsLookups) {
+  ReportOptions options = optionsFor({"v4.test:3478"}, {"2001:db8:1::2", "::1"});
+  options.window = 400ms;
+  options.ipv6Servers = {"v6.test:3478"};
+  test::FakeResolver v4, v6;
+  v4.set("v4.test:3478", Error("lookup v4.test: never answered"), /*released=*/false);
+  v6.set("v6.test:3478", Error("lookup v6.test: never answered"), /*released=*/false);
+  options.lookup = v4.lookup();
+  options.lookupV6 = v6.lookup();
+  // The NAT64 lookup waits for the same release as the names do.
+  const auto released = std::make_shared<std::atomic<bool>>(false);
+  options.nat64Lookup = [released](const std::string& host) -> Result<std::vector<IpAddress>> {
+    while (!*released)
+      std::this_thread::sleep_for(5ms);
+    return Error("lookup " + host + ": never answered");
+  };
+  const auto began = Clock::now();
+  const Report report = runReport(options);
+  EXPECT_LT(Clock::now() - began, options.window * 3 / 2);
+  EXPECT_EQ(report.outcome, RunOutcome::NoServerReachable);
+  *released = true;
+  v4.release("v4.test:3478");
+  v6.release("v6.test:3478");
+  options = ReportOptions();  // the test's own hold on the resolvers
+  EXPECT_TRUE(v4.waitUntilUnused(20s));
+  EXPECT_TRUE(v6.waitUntilUnused(20s));
+}
+
+// --verbose on a host whose IPv4 lookups pass and whose IPv6 ones fail names the lookup that
+// failed, not the name as a whole.
+TEST(ReportIpv6, ANameWithoutIpv6AddressIsTracedAsSuch) {
+  test::FakeStunServer a;
+  ReportOptions options = optionsFor({"a.test:3478"}, {"10.0.0.2", "2001:db8::2"});
+  options.window = 500ms;
+  test::FakeResolver v4, v6;
+  v4.set("a.test:3478", a.address(test::Source::Primary));
+  v6.set("a.test:3478", Error("lookup a.test: name resolution timed out", ErrorKind::TimedOut));
+  options.lookup = v4.lookup();
+  options.lookupV6 = v6.lookup();
+  std::vector<std::string> trace;
+  options.trace = [&trace](const Message& m) { trace.push_back(test::english(m)); };
+  runReport(options);
+  const auto says = [&trace](const std::string& start) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(says("a.test:3478: no IPv6 address (lookup a.test: name resolution timed out)"));
+  EXPECT_FALSE(says("a.test:3478: cannot resolve"));
+}
+
 TEST(ReportIpv6, AHostWithoutIpv6SaysSoAndAsksNoServerOverIt) {
   EchoServerV6 server;
   const Report report = runReport(optionsFor({server.name()}, {"127.0.0.1", "::1", "fe80::1"}));

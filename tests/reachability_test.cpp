@@ -32,6 +32,7 @@ TEST(ExplainNoServer, EachWayDiscoveryCanEndEmpty) {
     NoServerCause cause;
     std::string english;
     std::string chinese;
+    bool onStderr;  // the mode's own lines would blame the servers or the names
   };
   const std::vector<Row> rows = {
       {"names resolved, a route out, silence: the firewall case",
@@ -39,50 +40,63 @@ TEST(ExplainNoServer, EachWayDiscoveryCanEndEmpty) {
        {kRouted},
        NoServerCause::Silent,
        "no STUN server answered",
-       "没有 STUN 服务器回应"},
+       "没有 STUN 服务器回应",
+       false},
       {"a silent resolver",
        {timedOut("a"), timedOut("b")},
        {kRouted, kRouted},
        NoServerCause::ResolutionTimedOut,
        "name resolution timed out: the resolver gave no answer within 2.5 s for 2 of 2 names",
-       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 2 个"},
+       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 2 个",
+       true},
       {"one name failed, the rest timed out: still the resolver's silence",
        {failed("a"), timedOut("b")},
        {kRouted, kRouted},
        NoServerCause::ResolutionTimedOut,
        "name resolution timed out: the resolver gave no answer within 2.5 s for 1 of 2 names",
-       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 1 个"},
+       "域名解析超时: 解析器在 2.5 s 内没有回答 2 个名字中的 1 个",
+       true},
       {"offline: the resolver failed at once and there is no route anywhere",
        {failed("a")},
        {kUnreachable, kUnreachable},
        NoServerCause::NoNetwork,
        "no network: this host has no route to the internet (" + kUnreachable.message() + ")",
-       "无网络: 本机没有通往互联网的路由 (" + kUnreachable.message() + ")"},
+       "无网络: 本机没有通往互联网的路由 (" + kUnreachable.message() + ")",
+       true},
       {"offline with literal addresses or a hosts file",
        {resolved("a", kA)},
        {kUnreachable},
        NoServerCause::NoNetwork,
        "no network: this host has no route to the servers (" + kUnreachable.message() + ")",
-       "无网络: 本机没有通往服务器的路由 (" + kUnreachable.message() + ")"},
+       "无网络: 本机没有通往服务器的路由 (" + kUnreachable.message() + ")",
+       true},
       {"a route for one family is a way out",
        {failed("a")},
        {kUnreachable, kRouted},
        NoServerCause::Unresolved,
        "no server name resolved (lookup a: Name or service not known)",
-       "没有一个服务器名字能解析 (lookup a: Name or service not known)"},
+       "没有一个服务器名字能解析 (lookup a: Name or service not known)",
+       false},
       {"some names answered, one timed out, the servers were silent",
        {resolved("a", kA), timedOut("b")},
        {kRouted},
        NoServerCause::Silent,
        "no STUN server answered; name resolution timed out for 1 of 2 names",
-       "没有 STUN 服务器回应; 2 个名字中有 1 个解析超时"},
+       "没有 STUN 服务器回应; 2 个名字中有 1 个解析超时",
+       false},
   };
   for (const Row& row : rows) {
     const NoServerReason reason = explainNoServer(row.names, row.routes, 2500ms);
     EXPECT_EQ(reason.cause, row.cause) << row.what;
     EXPECT_EQ(say(reason.message, Language::English), row.english) << row.what;
     EXPECT_EQ(say(reason.message, Language::Chinese), row.chinese) << row.what;
+    const std::optional<Message> warning = noServerWarning(reason);
+    EXPECT_EQ(warning.has_value(), row.onStderr) << row.what;
+    if (warning) {
+      EXPECT_EQ(say(*warning, Language::English), row.english) << row.what;
+    }
   }
+  EXPECT_FALSE(noServerWarning(std::nullopt)) << "a server was reached";
 }
 
 TEST(ExplainNoServer, TheWindowIsSaidAsWritten) {

@@ -320,6 +320,29 @@ TEST(ReportRun, ASilentResolverEndsTheReportWithinOneWindowAndIsItsReason) {
               "name resolution timed out: the resolver gave no answer within 0.3 s for 1 of 1 "
               "names");
   }
+  // The console writes it to stderr as well, as the classic run does.
+  ASSERT_TRUE(report.noServer);
+  EXPECT_TRUE(noServerWarning(report.noServer));
+  resolver.release("stun.example:3478");
+  options.lookup = nullptr;  // the test's own hold on the resolver
+  EXPECT_TRUE(resolver.waitUntilUnused(std::chrono::seconds(20)));
+}
+
+TEST(CheckServers, ASilentResolverIsSaidOnceAsTheReport) {
+  test::FakeResolver resolver;
+  resolver.set("stun.example:3478", kPublic, /*released=*/false);
+  ServerCheckOptions options;
+  options.servers = {"stun.example:3478"};
+  options.window = std::chrono::milliseconds(300);
+  options.lookup = resolver.lookup();
+  options.localAddresses = [] { return Result<std::vector<IpAddress>>(std::vector<IpAddress>{}); };
+  const ServerChecks checks = checkServers(options);
+  ASSERT_EQ(checks.servers.size(), 1u);
+  EXPECT_FALSE(checks.servers[0].reachable);
+  ASSERT_TRUE(checks.noServer);
+  EXPECT_EQ(checks.noServer->cause,
+            test::hostIsOffline() ? NoServerCause::NoNetwork : NoServerCause::ResolutionTimedOut);
+  EXPECT_TRUE(noServerWarning(checks.noServer));
   resolver.release("stun.example:3478");
   options.lookup = nullptr;  // the test's own hold on the resolver
   EXPECT_TRUE(resolver.waitUntilUnused(std::chrono::seconds(20)));

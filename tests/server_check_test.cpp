@@ -2,6 +2,7 @@
 // asked to: only an answer that shows the change counts as `true`.
 #include <gtest/gtest.h>
 
+#include "detect/servers/redirect_choice.h"
 #include "detect/servers/server_check.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
@@ -157,6 +158,41 @@ TEST(CheckServers, EachListedNameIsAccountedFor) {
   EXPECT_EQ(alias.changeIp, first.changeIp);
   EXPECT_TRUE(notesSay(alias, "the same server as a.test:3478"));
   EXPECT_FALSE(notesSay(alias, "cannot resolve"));
+}
+
+// A server that never answers costs the check one window, not one for the binding request and
+// another for the requests that would follow its answer: --check-servers and --lifetime's choice
+// of a server alike. The bound is a guard well past one window, short of two.
+TEST(CheckServers, ASilentServerCostsOneWindow) {
+  FakeStunServer silent([](const ReceivedRequest&) { return std::vector<ScriptedReply>{}; });
+  const auto window = std::chrono::milliseconds(600);
+  const std::function<void(ServerListOptions&)> runs[] = {
+      [](ServerListOptions& o) {
+        ServerCheckOptions options;
+        static_cast<ServerListOptions&>(options) = o;
+        options.localAddresses = [] {
+          return Result<std::vector<IpAddress>>(std::vector<IpAddress>{});
+        };
+        const ServerChecks checks = checkServers(options);
+        ASSERT_EQ(checks.servers.size(), 1u);
+        EXPECT_FALSE(checks.servers[0].reachable);
+      },
+      [](ServerListOptions& o) {
+        Pacer pacer;
+        auto chosen = chooseRedirectingServer(o, Endpoint{IpAddress::v4({127, 0, 0, 1}), 0}, pacer,
+                                              {}, std::chrono::milliseconds(50));
+        ASSERT_TRUE(chosen) << chosen.error().message();
+        EXPECT_FALSE(chosen->method);
+      },
+  };
+  for (const auto& run : runs) {
+    ServerListOptions options;
+    options.servers = {silent.name()};
+    options.window = window;
+    const auto began = Clock::now();
+    run(options);
+    EXPECT_LT(Clock::now() - began, window * 3 / 2);
+  }
 }
 
 }  // namespace

@@ -233,6 +233,7 @@ enum class MessageId : std::uint16_t {
   NoteChangePort,     // the name of the change-port request
 
   TraceCannotResolve,  // {0}: the name, {1}: the resolver's error text
+  TraceNoIpv6Address,  // the same for a name's IPv6 lookup, which its IPv4 one may have passed
   TraceTriedAlready,   // {0}: the name, {1}: its address
   TraceNotOfFamily,    // {0}: the name, {1}: the address it resolved to, of the other family
   TraceHeldBack,       // {0}: the server's name

@@ -9,6 +9,10 @@
 // privileges: hop_probe_windows.cpp.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <vector>
+
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
 #include "detect/net/udp_socket.h"
@@ -24,8 +28,21 @@ struct HopReport {
   IpAddress from;
 };
 
-// Sends up to three probes (250 ms apart, doubling) toward `destination` with time-to-live `ttl`
-// and returns the first ICMP report. Silence until `deadline` is an error ("no icmp report").
-Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline);
+// A router rate-limits the ICMP errors it sends one host, Linux by default to one a second
+// (net.ipv4.icmp_ratelimit) after a small burst, and the run's own probes to closed ports and to
+// the public address draw such errors from the provider's NAT too. Each copy of the probe leaves
+// past that second, so one of them finds the allowance refilled.
+inline constexpr std::chrono::milliseconds kHopProbeSpacing{1100};
+
+// When the copies of the probe leave: the first at `first`, then one each kHopProbeSpacing, the
+// last before `deadline`.
+std::vector<Deadline> hopProbeSendTimes(Deadline first, Deadline deadline);
+
+// Sends the probe toward `destination` with time-to-live `ttl` at hopProbeSendTimes and returns
+// the first ICMP report. Silence until `deadline` is an error ("no icmp report"). `onFirstSent`,
+// if given, is called once the first copy has left (or the probe could not be sent at all), so a
+// caller can hold back what would spend the router's ICMP allowance until then.
+Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
+                           const std::function<void()>& onFirstSent = {});
 
 }  // namespace zelvo

@@ -61,7 +61,19 @@ std::optional<HopReport> readReport(int fd) {
 
 }  // namespace
 
-Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline) {
+Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
+                           const std::function<void()>& onFirstSent) {
+  // However it ends, what waited for the first copy may go on.
+  struct FirstSent {
+    const std::function<void()>& call;
+    bool said = false;
+    void operator()() {
+      if (call && !said)
+        call();
+      said = true;
+    }
+    ~FirstSent() { (*this)(); }
+  } firstSent{onFirstSent};
   const Endpoint plain{destination.address.unmapped(), destination.port};
   if (!plain.address.isV4())
     return Error("the hop probe is IPv4 only");
@@ -76,21 +88,19 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
   const SocketAddress to = toSocketAddress(plain, false);
   // Eight zero bytes: nothing a server could take for a request of its protocol.
   const std::array<std::uint8_t, 8> probe{};
-  auto nextSend = Clock::now();
-  auto interval = std::chrono::milliseconds(250);
-  int sent = 0;
+  const std::vector<Deadline> sendTimes = hopProbeSendTimes(Clock::now(), deadline);
+  std::size_t sent = 0;
   for (;;) {
     const auto now = Clock::now();
     if (now >= deadline)
       return Error("no icmp report", ErrorKind::TimedOut);
-    if (sent < 3 && now >= nextSend) {
+    if (sent < sendTimes.size() && now >= sendTimes[sent]) {
       // A failed send carries its ICMP report in the error queue as well; it is read below.
       (void)::sendto(fd.get(), probe.data(), probe.size(), 0, to.get(), to.length);
-      ++sent;
-      nextSend = now + interval;
-      interval *= 2;
+      if (++sent == 1)
+        firstSent();
     }
-    const auto until = sent < 3 ? std::min(deadline, nextSend) : deadline;
+    const auto until = sent < sendTimes.size() ? std::min(deadline, sendTimes[sent]) : deadline;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     pollfd p{fd.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, wait.count())));
@@ -107,5 +117,4 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
     }
   }
 }
-
 }  // namespace zelvo

@@ -14,7 +14,20 @@
 
 namespace zelvo {
 
-Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline) {
+Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
+                           const std::function<void()>& onFirstSent) {
+  // However it ends, what waited for the first copy may go on; the copy leaves inside the call
+  // that waits for its answer, so this is said just before it.
+  struct FirstSent {
+    const std::function<void()>& call;
+    bool said = false;
+    void operator()() {
+      if (call && !said)
+        call();
+      said = true;
+    }
+    ~FirstSent() { (*this)(); }
+  } firstSent{onFirstSent};
   const IpAddress address = destination.address.unmapped();
   if (!address.isV4())
     return Error("the hop probe is IPv4 only");
@@ -32,19 +45,18 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
   options.Ttl = static_cast<UCHAR>(std::clamp(ttl, 1, 255));
   std::array<char, 8> payload{};
   std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + payload.size() + 8 + 64);
-  auto interval = std::chrono::milliseconds(250);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const auto remaining =
-        std::chrono::floor<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (remaining <= 0)
-      break;
-    // The call waits itself, so each try gets its share of the schedule and never the deadline's.
-    const DWORD wait = static_cast<DWORD>(
-        attempt < 2 ? std::min<long long>(remaining, interval.count()) : remaining);
-    interval *= 2;
+  const std::vector<Deadline> sendTimes = hopProbeSendTimes(Clock::now(), deadline);
+  for (std::size_t i = 0; i < sendTimes.size(); ++i) {
+    const Deadline until = i + 1 < sendTimes.size() ? sendTimes[i + 1] : deadline;
+    const auto wait = std::chrono::floor<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (wait <= 0)
+      continue;
+    if (i == 0)
+      firstSent();
+    // The call waits itself, so each copy waits only until the next one is due.
     const DWORD count = IcmpSendEcho2(icmp, nullptr, nullptr, nullptr, to, payload.data(),
                                       static_cast<WORD>(payload.size()), &options, reply.data(),
-                                      static_cast<DWORD>(reply.size()), wait);
+                                      static_cast<DWORD>(reply.size()), static_cast<DWORD>(wait));
     // Some Windows versions return 0 for an expired datagram yet fill in the reply.
     if (count == 0 && GetLastError() != IP_TTL_EXPIRED_TRANSIT)
       continue;

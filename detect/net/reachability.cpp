@@ -78,4 +78,11 @@ NoServerReason explainNoServer(const std::vector<NameResolution>& names,
   return {NoServerCause::Silent, Message(MessageId::NoServerSilent)};
 }
 
+std::optional<Message> noServerWarning(const std::optional<NoServerReason>& reason) {
+  if (!reason || reason->cause == NoServerCause::Silent ||
+      reason->cause == NoServerCause::Unresolved)
+    return std::nullopt;
+  return reason->message;
+}
+
 }  // namespace zelvo

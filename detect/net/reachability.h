@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,10 @@ Result<IpAddress> sourceTowardIpv4Internet();
 // `window` is the deadline the names were resolved under.
 NoServerReason explainNoServer(const std::vector<NameResolution>& names,
                                const std::vector<Error>& routes, std::chrono::nanoseconds window);
+
+// The one line a mode writes to stderr beside its output when it reached no server: only when
+// the resolver never answered or there is no network, which its own lines would put down to a
+// firewall or a missing name. None when it reached one, or the cause is what its lines say.
+std::optional<Message> noServerWarning(const std::optional<NoServerReason>& reason);
 
 }  // namespace zelvo

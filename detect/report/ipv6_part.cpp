@@ -52,6 +52,7 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
   ServerListOptions list = options.list;
   list.localAddress = kAnyIpv6;
   list.enoughAnswers = 2;
+  list.ipv6Lookups = true;
   const std::optional<Nat64Prefix> nat64 = options.nat64;
   // Discovery runs within this call, so the flag outlives every lookup that sets it.
   bool dns64Only = false;

@@ -32,15 +32,33 @@ std::optional<Message> headed(MessageId heading, const std::optional<Message>& r
 }
 
 // The router part on a thread of its own, beside the STUN groups and stopping at their deadline,
-// so it adds no wait of its own. Joined on every way out of the report.
+// so it adds no wait of its own. Joined on every way out of the report. The groups' probes to
+// closed ports and to the public address draw ICMP errors from the provider's NAT, which
+// rate-limits them: the constructor returns once the hop probe's first copy has left, so its
+// Time Exceeded comes before they spend the allowance.
 class RouterTask {
  public:
   RouterTask(RouterProbeOptions options, std::chrono::nanoseconds window, Deadline deadline)
       : options_(std::move(options)), window_(window) {
+    const bool hop = options_.hopProbeTarget.has_value();
+    if (hop) {
+      options_.onHopProbeSent = [this] {
+        {
+          const std::lock_guard lock(mutex_);
+          hopSent_ = true;
+        }
+        hopSentChanged_.notify_all();
+      };
+    }
     try {
       thread_ = std::thread([this, deadline] { findings_ = probeRouter(options_, deadline); });
     } catch (const std::system_error&) {
       // No thread to be had: result() runs the part itself, after the groups.
+      return;
+    }
+    if (hop) {
+      std::unique_lock lock(mutex_);
+      hopSentChanged_.wait_until(lock, deadline, [this] { return hopSent_; });
     }
   }
   RouterTask(const RouterTask&) = delete;
@@ -62,6 +80,9 @@ class RouterTask {
   RouterProbeOptions options_;
   std::chrono::nanoseconds window_;
   RouterFindings findings_;
+  std::mutex mutex_;
+  std::condition_variable hopSentChanged_;
+  bool hopSent_ = false;
   std::thread thread_;
 };
 
@@ -128,6 +149,9 @@ class Ipv6Task {
     v6_.list.servers.insert(v6_.list.servers.end(), options.ipv6Servers.begin(),
                             options.ipv6Servers.end());
     v6_.lookupV6 = options.lookupV6;
+    // The IPv6 names are looked up while the IPv4 side tests, within the report's first window
+    // as the NAT64 lookup is: silent names must not add a window of their own.
+    v6_.list.lookupsEnd = windowFrom(began, options.window);
     if (options.trace) {
       v6_.list.trace = [held = held_](const Message& line) { held->push_back(line); };
     }
@@ -272,8 +296,8 @@ class ReportRun {
 
   Report withNoServerAtAll(const std::vector<NameResolution>& names) {
     probeRouterWithoutHop();
-    return fail(RunOutcome::NoServerReachable,
-                explainNoServer(names, routesOut(names), options_.window).message);
+    report_.noServer = explainNoServer(names, routesOut(names), options_.window);
+    return fail(RunOutcome::NoServerReachable, report_.noServer->message);
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part

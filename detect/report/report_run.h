@@ -46,8 +46,9 @@ struct Report {
   // The report ended before its tests (no local address, no socket, no server): the outcome
   // again and why, which is among the reasons as well.
   std::optional<ModeFailure> failure;
-  std::optional<Endpoint> local;   // of the mapping group's socket
-  std::optional<Endpoint> mapped;  // what the primary saw of it
+  std::optional<NoServerReason> noServer;  // why discovery found none, when it found none
+  std::optional<Endpoint> local;           // of the mapping group's socket
+  std::optional<Endpoint> mapped;          // what the primary saw of it
   std::vector<ServerInUse> servers;
   std::optional<bool> nat;
   Judged mapping;

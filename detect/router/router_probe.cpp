@@ -48,7 +48,8 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
   }
   if (options.hopProbeTarget) {
     start([&] {
-      auto report = probeHop(*options.hopProbeTarget, options.hopProbeTtl, deadline);
+      auto report =
+          probeHop(*options.hopProbeTarget, options.hopProbeTtl, deadline, options.onHopProbeSent);
       if (report)
         findings.hop = *report;
       else

@@ -3,6 +3,7 @@
 // and all of them stop at the one deadline the caller passes in.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,8 @@ struct RouterProbeOptions {
   // The TTL-limited probe toward a STUN server, which finds the hop behind the router. None: off.
   std::optional<Endpoint> hopProbeTarget;
   int hopProbeTtl = 2;
+  // Called once the hop probe's first copy has left, or it will not leave at all.
+  std::function<void()> onHopProbeSent;
 };
 
 struct RouterFindings {

@@ -11,13 +11,15 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   std::vector<Resolved> resolved;
   std::vector<NameResolution> scratch;
   std::vector<NameResolution>& looked = names != nullptr ? *names : scratch;
-  const Deadline deadline = windowFrom(Clock::now(), options.window);
-  looked = resolveNames(options.servers, deadline, options.lookup);
-  routeLiteralsThroughNat64(looked, deadline, options.nat64, options.trace);
+  const Deadline end = options.lookupsEnd.value_or(windowFrom(Clock::now(), options.window));
+  looked = resolveNames(options.servers, end, options.lookup);
+  routeLiteralsThroughNat64(looked, end, options.nat64, options.trace);
   for (const auto& [name, endpoint] : looked) {
     if (!endpoint) {
       if (options.trace)
-        options.trace(Message(MessageId::TraceCannotResolve, {name, endpoint.error().message()}));
+        options.trace(Message(
+            options.ipv6Lookups ? MessageId::TraceNoIpv6Address : MessageId::TraceCannotResolve,
+            {name, endpoint.error().message()}));
       continue;
     }
     if (options.accept && !options.accept(*endpoint)) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct ServerListOptions {
   TraceSink trace;
   NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
   Nat64Route nat64;  // where an IPv4 literal goes that this host has no route toward
+  // When the lookups give up; none: one window after they start. A part that runs after another
+  // lookup of its own (the IPv6 part, after the NAT64 one) shares that one's window instead.
+  std::optional<Deadline> lookupsEnd;
+  // The lookups ask for IPv6 addresses only: a name that fails here may have resolved for IPv4,
+  // so its trace line says which lookup failed.
+  bool ipv6Lookups = false;
   // Only addresses this takes are asked (none: every one); one diagnosis per family.
   std::function<bool(const Endpoint&)> accept;
   // Discovery also ends once this many servers have answered, whatever they name (0: only once

@@ -36,7 +36,7 @@ struct RedirectProbe {
 };
 
 // Starts the probe on two sockets already added to `engine`; its second step runs from the
-// binding's callback, so the engine must run for two windows.
+// binding's callback, within the engine's one window.
 void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe);
 
 // Adds the probe's two sockets to `engine`, bound at `bindTo`, and starts it; an error names the

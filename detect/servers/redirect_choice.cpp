@@ -18,8 +18,9 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
       chosen.refusals.push_back(
           {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});
   }
-  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
-                           pacer, &options.trace);
+  // The redirected requests follow the binding answers within the same window, so a silent
+  // server costs no more than the window.
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   std::deque<RedirectProbe> probes;
   for (const Resolved& r : resolved) {
     RedirectProbe& p = probes.emplace_back();

@@ -29,7 +29,7 @@ struct RedirectChoice {
   std::vector<RedirectRefusal> refusals;  // in list order, unresolved names first
 };
 
-// Two windows at most, both probes' sockets bound at `local`; `stopRequested`, if given, is looked
+// One window at most, both probes' sockets bound at `local`; `stopRequested`, if given, is looked
 // at every `lookEvery` and ends the wait early.
 Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
                                                const Endpoint& local, Pacer& pacer,

@@ -6,6 +6,7 @@
 
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
+#include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
 #include "detect/servers/redirect_check.h"
 
@@ -119,6 +120,7 @@ AddressesToCheck addressesToCheck(const ServerCheckOptions& options) {
   v6.servers.insert(v6.servers.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
   v6.lookup = options.lookupV6;
   v6.nat64.hasRoute = [](const IpAddress&) { return true; };  // the first lookup's, through NAT64
+  v6.ipv6Lookups = true;
   v6.accept = [&out](const Endpoint& e) {
     if (e.address.isV4() || e.address.isV4Mapped())
       return false;
@@ -140,7 +142,7 @@ Result<std::size_t> addSocket(TransactionEngine& engine, const Endpoint& bindTo,
 }
 
 // The binding request to server i; its two change requests only once it names the other
-// address, so the whole check takes two windows at most.
+// address, within the same window.
 void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved,
                 std::vector<Pending>& pending, std::size_t i) {
   const Resolved& r = resolved[i];
@@ -227,8 +229,9 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
   };
 
   Pacer pacer;
-  TransactionEngine engine(windowFrom(windowFrom(Clock::now(), options.window), options.window),
-                           pacer, &options.trace);
+  // One window for all of it: the change requests that follow an answer get what is left, so a
+  // silent server costs the check no more than the window the user gave.
+  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   std::vector<Pending> pending(resolved.size());
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     auto socket = addSocket(engine, bindFor(i), options.localAddress);
@@ -260,6 +263,11 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
     }
     return check;
   });
+  const bool anyReachable = std::any_of(checks.servers.begin(), checks.servers.end(),
+                                        [](const ServerCheck& c) { return c.reachable; });
+  if (!anyReachable)
+    checks.noServer =
+        explainNoServer(addresses.listed, routesOut(addresses.listed), options.window);
   return checks;
 }
 

@@ -14,6 +14,7 @@
 #include "detect/base/run_outcome.h"
 #include "detect/net/local_addresses.h"
 #include "detect/net/name_resolution.h"
+#include "detect/net/reachability.h"
 #include "detect/servers/discovery.h"
 
 namespace zelvo {
@@ -49,6 +50,7 @@ struct ServerCheck {
 struct ServerChecks {
   std::optional<ModeFailure> failure;  // the local address or a socket could not be had
   std::vector<ServerCheck> servers;
+  std::optional<NoServerReason> noServer;  // why none was reachable, when none was
 };
 
 ServerChecks checkServers(const ServerCheckOptions& options);

@@ -476,6 +476,8 @@ const char* english(MessageId id) {
       return "change port";
     case MessageId::TraceCannotResolve:
       return "{0}: cannot resolve ({1})";
+    case MessageId::TraceNoIpv6Address:
+      return "{0}: no IPv6 address ({1})";
     case MessageId::TraceTriedAlready:
       return "{0}: {1} was tried already; one server counts once";
     case MessageId::TraceNotOfFamily:

@@ -440,6 +440,8 @@ const char* chinese(MessageId id) {
       return "change port";
     case MessageId::TraceCannotResolve:
       return "{0}: 无法解析 ({1})";
+    case MessageId::TraceNoIpv6Address:
+      return "{0}: 没有 IPv6 地址 ({1})";
     case MessageId::TraceTriedAlready:
       return "{0}: {1} 已经试过; 同一服务器只算一次";
     case MessageId::TraceNotOfFamily:

@@ -441,6 +441,8 @@ const char* traditionalChinese(MessageId id) {
       return "change port";
     case MessageId::TraceCannotResolve:
       return "{0}: 無法解析 ({1})";
+    case MessageId::TraceNoIpv6Address:
+      return "{0}: 沒有 IPv6 位址 ({1})";
     case MessageId::TraceTriedAlready:
       return "{0}: {1} 已經試過; 同一伺服器只算一次";
     case MessageId::TraceNotOfFamily:

@@ -696,8 +696,16 @@ check_silent_resolver() {
   local verbose_err=$workdir/resolver-verbose.err report=$workdir/resolver-report.json
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
     --classic --lang en --verbose >/dev/null 2>"$verbose_err" || true
+  local report_err=$workdir/resolver-report.err check_err=$workdir/resolver-check.err
+  local report_took check_took
+  started=$(now_ms)
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
-    --report --no-router --json --lang en >"$report" 2>/dev/null || true
+    --report --no-router --json --lang en >"$report" 2>"$report_err" || true
+  report_took=$(($(now_ms) - started))
+  started=$(now_ms)
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --check-servers --lang en >/dev/null 2>"$check_err" || true
+  check_took=$(($(now_ms) - started))
   dns=$(dns_queries_sent)
   lab_down
 
@@ -725,6 +733,18 @@ check_silent_resolver() {
     cat "$report"
     ok=0
   fi
+  # The report and --check-servers say it on standard error too, in one line, within one window.
+  local mode mode_err mode_took
+  for mode in report check-servers; do
+    mode_err=$report_err mode_took=$report_took
+    [[ $mode == report ]] || mode_err=$check_err mode_took=$check_took
+    if [[ $(grep -c "name resolution timed out" "$mode_err") != 1 ]]; then
+      fail "$label: --$mode's standard error does not say once that name resolution timed out:"
+      cat "$mode_err"
+      ok=0
+    fi
+    ((mode_took < 4500)) || { fail "$label: --$mode took $mode_took ms, more than one window"; ok=0; }
+  done
   if ((ok)); then
     printf 'ok   %-44s %-22s status %s, %d.%01d s, %s DNS queries dropped\n' "$label" \
       "no server" "$status" $((took / 1000)) $((took % 1000 / 100)) "$dns"

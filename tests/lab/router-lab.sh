@@ -210,6 +210,8 @@ lab_up() {
     ip -n "$provider_ns" addr add "$provider_wan/24" dev wan
     ip -n "$provider_ns" route add default via "$internet_wan"
     in_ns "$provider_ns" sysctl -qw net.ipv4.ip_forward=1
+    # Linux's own ICMP rate limit, said here so the class does not rest on the kernel's default.
+    in_ns "$provider_ns" sysctl -qw net.ipv4.icmp_ratelimit=1000
     in_ns "$provider_ns" iptables -w -t nat -A POSTROUTING -o wan -j MASQUERADE
   else
     link "$home_ns" wan "$internet_ns" wan
@@ -407,13 +409,22 @@ check_report() {
   fi
 }
 
-# Every run gets a fresh lab, as a user's one run meets a network that has not just been probed:
-# a router limits the ICMP errors it sends to one host (Linux: about one a second after a burst of
-# six), and a report's hairpin probes toward the provider's own address draw on that allowance,
-# which could leave the next run's hop probe without its time-exceeded report.
+# A router limits the ICMP errors it sends to one host (Linux: about one a second after a burst of
+# six), and a report's hairpin probes toward the provider's own address draw on that allowance.
+# The JSON run meets a provider whose allowance something just spent (a run before it, a game's
+# probes), so its hop probe must find the refilled allowance within the window; the other runs
+# get a fresh lab.
+spend_icmp_allowance() {
+  [[ $1 == cgnat ]] || return 0
+  # Datagrams to a closed port of the provider's NAT, each drawing a port-unreachable.
+  in_ns "$home_ns" bash -c "for i in {1..12}; do echo x >/dev/udp/$provider_lan/9; done" 2>/dev/null ||
+    true
+}
+
 check_topology() {
   local topology=$1
   lab_up "$topology"
+  spend_icmp_allowance "$topology"
   local out=$workdir/$topology-linux.json status=0
   run_linux "$client_ns" --json --try-mapping >"$out" 2>"$workdir/$topology-linux.err" || status=$?
   if ((status != 0)) || [[ -s $workdir/$topology-linux.err ]]; then

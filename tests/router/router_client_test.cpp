@@ -610,14 +610,47 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
   }
 }
 
+// The provider's NAT answers the run's own probes to closed ports with ICMP errors too, and Linux
+// lets it send one host one a second after a small burst: a copy at least that far from the last
+// finds the allowance refilled, and every copy leaves inside the window.
+TEST(HopProbe, CopiesLeaveSpacedPastTheIcmpRateLimitWithinTheWindow) {
+  const struct {
+    std::chrono::milliseconds window;
+    std::size_t copies;
+  } cases[] = {{0ms, 0}, {1ms, 1}, {1100ms, 1}, {1101ms, 2}, {2500ms, 3}, {5000ms, 5}};
+  const Deadline first = Clock::now();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.count());
+    const std::vector<Deadline> times = hopProbeSendTimes(first, first + c.window);
+    ASSERT_EQ(times.size(), c.copies);
+    if (times.empty())
+      continue;
+    EXPECT_EQ(times.front(), first);
+    EXPECT_LT(times.back(), first + c.window);
+    for (std::size_t i = 1; i < times.size(); ++i)
+      EXPECT_GT(times[i] - times[i - 1], 1000ms);
+  }
+}
+
 #ifndef _WIN32
 // Windows' hop probe is an ICMP echo, which Wine sends only with privileges the suite lacks.
 TEST(HopProbe, APortNobodyListensOnIsReachedNotExpired) {
   // The destination is one hop away: the kernel's port-unreachable comes through the error queue.
-  auto report = probeHop(test::closedPort(), 2, Clock::now() + 1s);
+  int firstSent = 0;
+  auto report = probeHop(test::closedPort(), 2, Clock::now() + 1s, [&] { ++firstSent; });
   ASSERT_TRUE(report) << report.error().message();
   EXPECT_EQ(report->kind, HopReport::Kind::Reached);
   EXPECT_EQ(report->from, kLoopback);
+  EXPECT_EQ(firstSent, 1);
+}
+
+// The report's groups wait for the first copy: a probe that cannot leave must release them too.
+TEST(HopProbe, AProbeThatCannotLeaveStillSaysSo) {
+  int firstSent = 0;
+  auto report =
+      probeHop(Endpoint{IpAddress::v6({}), 9}, 2, Clock::now() + 1s, [&] { ++firstSent; });
+  EXPECT_FALSE(report);
+  EXPECT_EQ(firstSent, 1);
 }
 #endif
 
