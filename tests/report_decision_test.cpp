@@ -197,6 +197,16 @@ FilteringObservations refused(std::optional<Refusal> both, std::optional<Refusal
   return f;
 }
 
+// What the same change requests from the mapping socket, where the NAT lets their answers in,
+// came to; no value: not asked there, or not let in.
+FilteringObservations controlled(Seen changeBoth, Seen changePort, std::optional<bool> bothControl,
+                                 std::optional<bool> portControl) {
+  FilteringObservations f = filtering(changeBoth, changePort);
+  f.changeBothAnsweredWhereOpen = bothControl;
+  f.changePortAnsweredWhereOpen = portControl;
+  return f;
+}
+
 FilteringObservations otherAddress(std::optional<Endpoint> alternate) {
   FilteringObservations f = filtering(std::nullopt, std::nullopt);
   f.alternate = alternate;
@@ -237,6 +247,24 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
        "never answered"},
       {"the other port alone is dead", filtering(std::nullopt, std::nullopt, true, false),
        Behaviour::Unknown, "other port 198.51.100.10:3479 never answered"},
+      // The other address answers plain requests but the server drops every change request: the
+      // mapping socket, which the NAT lets those answers in on, heard nothing either.
+      {"change requests ignored everywhere", controlled(std::nullopt, std::nullopt, false, false),
+       Behaviour::Unknown, "ignores change requests: change-IP-and-port went unanswered"},
+      {"change-port ignored, change-IP-and-port answered on the mapping socket",
+       controlled(std::nullopt, std::nullopt, true, false), Behaviour::Unknown,
+       "ignores change requests: change-port went unanswered"},
+      {"both controls answered: the silence is the NAT's",
+       controlled(std::nullopt, std::nullopt, true, true), Behaviour::AddressAndPortDependent, ""},
+      {"controls answered, the port change too",
+       controlled(std::nullopt, answer(kAlternatePort, 1), true, true), Behaviour::AddressDependent,
+       ""},
+      {"an answered change outweighs a silent control",
+       controlled(answer(kAlternate, 1), std::nullopt, false, false),
+       Behaviour::EndpointIndependent, ""},
+      {"controls not let in count for nothing",
+       controlled(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+       Behaviour::AddressAndPortDependent, ""},
       // A refusal came back through the NAT: the server said no, the NAT let it in (item 6).
       {"change-IP-and-port refused", refused(Refusal{kPrimary, 420}, std::nullopt),
        Behaviour::Unknown, "refused the change-IP-and-port request (error response 420 from "},

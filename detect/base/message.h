@@ -174,6 +174,7 @@ enum class MessageId : std::uint16_t {
   FilteringRefusedWithCode,     // {0}: the request's name, {1}: the error code, {2}: from where
   FilteringOtherAddressSilent,  // {0}: the other address
   FilteringOtherPortSilent,     // {0}: the other port's endpoint
+  FilteringChangeIgnored,       // {0}: the request's name, {1}: the endpoint it should come from
   NatNoMappedAddress,
   NatLocalUnknown,
   HairpinNoFirstMapping,

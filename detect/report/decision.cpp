@@ -137,6 +137,10 @@ Judged decideFiltering(const FilteringObservations& seen) {
     return unknown(refused(*seen.changeBothRefused, MessageId::ReportTestChangeBoth));
   if (!seen.alternateAddressAnswers)
     return unknown(Message(MessageId::FilteringOtherAddressSilent, {both.text()}));
+  if (seen.changeBothAnsweredWhereOpen == false) {
+    return unknown(Message(MessageId::FilteringChangeIgnored,
+                           {Message(MessageId::ReportTestChangeBoth), both.text()}));
+  }
   if (seen.changePort) {
     if (auto wrong = wrongSource(*seen.changePort, portOnly, MessageId::ReportTestChangePort))
       return unknown(*wrong);
@@ -146,6 +150,10 @@ Judged decideFiltering(const FilteringObservations& seen) {
     return unknown(refused(*seen.changePortRefused, MessageId::ReportTestChangePort));
   if (!seen.alternatePortAnswers)
     return unknown(Message(MessageId::FilteringOtherPortSilent, {portOnly.text()}));
+  if (seen.changePortAnsweredWhereOpen == false) {
+    return unknown(Message(MessageId::FilteringChangeIgnored,
+                           {Message(MessageId::ReportTestChangePort), portOnly.text()}));
+  }
   return Judged{Behaviour::AddressAndPortDependent, {}};  // both silent, though both answer others
 }
 

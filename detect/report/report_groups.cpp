@@ -23,8 +23,10 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     error = hairpin.start(engine, host, primary, mapping.socket());
   if (!error.failed())
     error = filtering.start(engine, host, primary);
-  if (!error.failed())
+  if (!error.failed()) {
+    mapping.startChangeControls(engine, primary);  // after the filtering group's, not before
     error = engine.run();
+  }
 
   GroupsRun run;
   if (error.failed()) {
@@ -34,6 +36,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   run.seen.mapping = mapping.observations(engine);
   run.seen.hairpin = hairpin.observations(engine);
   run.seen.filtering = filtering.observations(engine, run.seen.mapping);
+  mapping.addChangeControls(engine, run.seen.mapping, run.seen.filtering);
   run.portSequence = portSequenceOf(run.seen.mapping);
   return run;
 }

@@ -333,6 +333,10 @@ const char* english(MessageId id) {
     case MessageId::FilteringOtherPortSilent:
       return "the server's other port {0} never answered at all, so its silence to the change-port "
              "request proves nothing about filtering";
+    case MessageId::FilteringChangeIgnored:
+      return "the server ignores change requests: {0} went unanswered even on the mapping socket, "
+             "which had sent to {1} itself and so lets its answers in, so the silence proves "
+             "nothing about filtering";
     case MessageId::NatNoMappedAddress:
       return "no mapped address: the primary server did not answer";
     case MessageId::NatLocalUnknown:

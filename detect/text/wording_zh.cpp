@@ -314,6 +314,9 @@ const char* chinese(MessageId id) {
     case MessageId::FilteringOtherPortSilent:
       return "服务器的另一端口 {0} 从未回应过任何请求, 所以它对 change-port "
              "请求的沉默说明不了过滤行为";
+    case MessageId::FilteringChangeIgnored:
+      return "服务器不理会 change 请求: 映射测试的端口已向 {1} 发送过, NAT 会放行它的回包, "
+             "可 {0} 在那里同样没有回应, 所以这份沉默说明不了过滤行为";
     case MessageId::NatNoMappedAddress:
       return "没有映射地址: 主服务器没有回应";
     case MessageId::NatLocalUnknown:
