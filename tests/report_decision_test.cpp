@@ -471,18 +471,36 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
       verdictFor(nat, B::AddressAndPortDependent, B::AddressAndPortDependent, answered).outcome,
       RunOutcome::Symmetric);
 
-  // Blocked only when no group got any answer at all.
+  // The primary answered discovery; what the tests then heard. As the classic run, which calls
+  // UDP blocked once Test 1 goes unanswered: silence to every request to the primary's own
+  // address and port is blocked UDP, whatever else answered once, and the reason names both.
   const ReportObservations silent = observed(mapping(std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(verdictFor({}, B::Unknown, B::Unknown, silent).outcome, RunOutcome::UdpBlocked);
-  ReportObservations answeredElsewhere[3] = {silent, silent, silent};
-  answeredElsewhere[0].filtering.binding = answer(kPrimary, 1);
-  answeredElsewhere[1].hairpin.secondMapped = kAlternate;
-  answeredElsewhere[2].mapping.toAlternatePort = answer(kAlternatePort, 1);
-  for (const ReportObservations& seen : answeredElsewhere) {
-    const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, seen);
-    EXPECT_EQ(verdict.outcome, RunOutcome::NoServerReachable);
-    EXPECT_NE(english(verdict.reason).find("UDP is not blocked"), std::string::npos)
+  struct AfterDiscovery {
+    const char* what;
+    ReportObservations seen;
+    RunOutcome want;
+    const char* reasonHas;
+  };
+  std::vector<AfterDiscovery> afterDiscovery = {
+      {"nothing answered", silent, RunOutcome::UdpBlocked, "no server answered any test"},
+      {"the other port and the second server answered once", silent, RunOutcome::UdpBlocked,
+       "only 198.51.100.10:3479, 192.0.2.20:3478 answered, once"},
+      {"the filtering socket's binding answered", silent, RunOutcome::NoServerReachable,
+       "UDP is not blocked"},
+      {"the hairpin socket's mapping answered", silent, RunOutcome::NoServerReachable,
+       "UDP is not blocked"},
+  };
+  afterDiscovery[1].seen.mapping.toAlternatePort = answer(kAlternatePort, 1);
+  afterDiscovery[1].seen.mapping.toSecondServer = answer(kSecond, 1);
+  afterDiscovery[2].seen.filtering.binding = answer(kPrimary, 1);
+  afterDiscovery[3].seen.hairpin.secondMapped = kAlternate;
+  for (const AfterDiscovery& c : afterDiscovery) {
+    SCOPED_TRACE(c.what);
+    const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, c.seen);
+    EXPECT_EQ(verdict.outcome, c.want);
+    EXPECT_NE(english(verdict.reason).find(c.reasonHas), std::string::npos)
         << english(verdict.reason);
+    EXPECT_NE(english(verdict.reason).find(kPrimary.text()), std::string::npos);
   }
 }
 

@@ -186,6 +186,8 @@ enum class MessageId : std::uint16_t {
   PortPredictionTooFew,    // {0}: the new mappings seen
   PortPredictionGaps,      // {0}: the new mappings seen
   VerdictNoMappingAnswer,  // {0}: the primary server
+  VerdictUdpStopped,       // {0}: the primary server, {1}: the endpoints that answered a test
+  VerdictUdpStoppedAll,    // {0}: the primary server
   ReasonNat,               // {0}: why
   ReasonMapping,           // {0}: why
   ReasonFiltering,         // {0}: why

@@ -248,12 +248,31 @@ PortPrediction decidePortPredictable(Behaviour mapping,
 
 namespace {
 
-bool anyAnswer(const ReportObservations& seen) {
+// Any group's plain request to the primary's own address and port answered.
+bool primaryAnsweredATest(const ReportObservations& seen) {
+  return seen.mapping.toPrimary || seen.filtering.binding || seen.hairpin.firstMapped ||
+         seen.hairpin.secondMapped;
+}
+
+// The primary answered discovery, then none of the tests' requests to it, as the classic run
+// sees UDP blocked when Test 1 goes unanswered: whatever else answered once does not change that.
+Verdict udpStopped(const ReportObservations& seen) {
   const MappingObservations& m = seen.mapping;
   const FilteringObservations& f = seen.filtering;
-  return m.toPrimary || m.toAlternateAddress || m.toAlternateBoth || m.toAlternatePort ||
-         m.toSecondServer || f.binding || f.changeBoth || f.changePort ||
-         seen.hairpin.firstMapped || seen.hairpin.secondMapped;
+  std::string answered;
+  for (const Seen* view : {&m.toAlternateAddress, &m.toAlternateBoth, &m.toAlternatePort,
+                           &m.toSecondServer, &f.changeBoth, &f.changePort}) {
+    if (!*view)
+      continue;
+    const std::string from = (*view)->from.text();
+    if (answered.find(from) != std::string::npos)
+      continue;
+    answered += (answered.empty() ? "" : ", ") + from;
+  }
+  if (answered.empty())
+    return {RunOutcome::UdpBlocked, Message(MessageId::VerdictUdpStoppedAll, {m.primary.text()})};
+  return {RunOutcome::UdpBlocked,
+          Message(MessageId::VerdictUdpStopped, {m.primary.text(), answered})};
 }
 
 // Another mapping toward any destination of the mapping socket.
@@ -272,8 +291,8 @@ Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering
                    const ReportObservations& seen) {
   const MappingObservations& m = seen.mapping;
   if (!m.toPrimary) {
-    if (!anyAnswer(seen))
-      return {RunOutcome::UdpBlocked, {}};  // no group got any answer at all
+    if (!primaryAnsweredATest(seen))
+      return udpStopped(seen);
     return {RunOutcome::NoServerReachable,
             Message(MessageId::VerdictNoMappingAnswer, {m.primary.text()})};
   }

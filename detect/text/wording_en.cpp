@@ -365,6 +365,12 @@ const char* english(MessageId id) {
     case MessageId::VerdictNoMappingAnswer:
       return "verdict: the primary server {0} answered other requests of the report but not the "
              "mapping socket's, so UDP is not blocked but no verdict can be drawn";
+    case MessageId::VerdictUdpStopped:
+      return "verdict: UDP blocked after the first answers: the primary server {0} answered "
+             "discovery and then fell silent to every test; only {1} answered, once";
+    case MessageId::VerdictUdpStoppedAll:
+      return "verdict: UDP blocked after the first answers: the primary server {0} answered "
+             "discovery, then no server answered any test";
     case MessageId::ReasonNat:
       return "nat: {0}";
     case MessageId::ReasonMapping:

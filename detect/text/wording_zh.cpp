@@ -341,6 +341,12 @@ const char* chinese(MessageId id) {
     case MessageId::VerdictNoMappingAnswer:
       return "结论 (verdict): 主服务器 {0} 回应了其他请求, 却没有回应映射测试的端口, 所以 UDP "
              "未被封锁, 但无法得出结论";
+    case MessageId::VerdictUdpStopped:
+      return "结论 (verdict): UDP 在最初的回应之后被封锁: 主服务器 {0} 回应了发现请求, "
+             "之后对所有测试都没有回应; 只有 {1} 回应过一次";
+    case MessageId::VerdictUdpStoppedAll:
+      return "结论 (verdict): UDP 在最初的回应之后被封锁: 主服务器 {0} 回应了发现请求, "
+             "之后没有任何服务器回应测试";
     case MessageId::ReasonNat:
       return "NAT: {0}";
     case MessageId::ReasonMapping:
