@@ -504,6 +504,29 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
   }
 }
 
+// A host with no NAT: its filtering tells an open one from one behind a stateful firewall; behind a
+// NAT the member says nothing, since the NAT's filter is the verdict's own.
+TEST(ReportDecision, FirewallInFrontOfAnOpenHost) {
+  using B = Behaviour;
+  const struct {
+    RunOutcome outcome;
+    B filtering;
+    const char* want;
+  } cases[] = {
+      {RunOutcome::OpenInternet, B::EndpointIndependent, "none"},
+      {RunOutcome::OpenInternet, B::AddressDependent, "stateful"},
+      {RunOutcome::OpenInternet, B::AddressAndPortDependent, "stateful"},
+      {RunOutcome::OpenInternet, B::Unknown, nullptr},
+      {RunOutcome::PortRestrictedCone, B::AddressAndPortDependent, nullptr},
+      {RunOutcome::FullCone, B::EndpointIndependent, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(behaviourName(c.filtering));
+    const char* got = firewallName(c.outcome, c.filtering);
+    EXPECT_EQ(got ? std::string(got) : "(null)", c.want ? std::string(c.want) : "(null)");
+  }
+}
+
 // A cone verdict whose filtering was not measured is a lower bound, and says so.
 TEST(ReportDecision, UntoldBehaviourBoundsTheVerdict) {
   using B = Behaviour;

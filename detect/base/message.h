@@ -43,7 +43,9 @@ enum class MessageId : std::uint16_t {
   ClassicNoServer,
   ClassicPrimaryServer,  // {0}: the server's name
   ClassicUdpBlocked,
-  ClassicTest1Done,  // {0}: the mapped address, "ip:port"
+  ClassicTest1Done,  // {0}: the mapped address, a ClassicMappedV4 or V6
+  ClassicMappedV4,   // {0}: the address, {1}: the port
+  ClassicMappedV6,   // {0}: the address, {1}: the port
   ClassicTest2Start,
   ClassicTest3Start,
   ClassicVerdictOpen,   // the rule above the verdict, an empty line before it
@@ -314,6 +316,7 @@ enum class MessageId : std::uint16_t {
   VerdictNoServer,
   VerdictSocketFailed,
   VerdictNone,
+  VerdictOpenFirewall,
   VerdictOpenUntold,
   VerdictAtLeastPortRestricted,
   VerdictAtLeastUnlessSymmetric,

@@ -383,6 +383,21 @@ const char* natNumberName(RunOutcome outcome) {
   }
 }
 
+const char* firewallName(RunOutcome outcome, Behaviour filtering) {
+  if (outcome != RunOutcome::OpenInternet)
+    return nullptr;
+  switch (filtering) {
+    case Behaviour::EndpointIndependent:
+      return "none";
+    case Behaviour::AddressDependent:
+    case Behaviour::AddressAndPortDependent:
+      return "stateful";
+    case Behaviour::Unknown:
+      break;
+  }
+  return nullptr;
+}
+
 const char* consoleGradeName(RunOutcome outcome, Behaviour filtering) {
   switch (outcome) {
     case RunOutcome::OpenInternet:

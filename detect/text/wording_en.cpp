@@ -57,6 +57,10 @@ const char* english(MessageId id) {
       return "❌ UDP is blocked completely (UDP Blocked)";
     case MessageId::ClassicTest1Done:
       return "[Test 1] Done -> public address: {0}";
+    case MessageId::ClassicMappedV4:
+      return "{0}:{1}";
+    case MessageId::ClassicMappedV6:
+      return "[{0}]:{1}";
     case MessageId::ClassicTest2Start:
       return "[Test 2] Checking for Full Cone NAT (asking for a reply from another IP and port)...";
     case MessageId::ClassicTest3Start:
@@ -650,6 +654,9 @@ const char* english(MessageId id) {
     case MessageId::VerdictNone:
       return "Result: no verdict (the primary server answered, but not the mapping test; the "
              "reasons are below)";
+    case MessageId::VerdictOpenFirewall:
+      return "Result: Open Internet behind a stateful firewall (no NAT, a public IP address; only "
+             "replies to what this computer sent come in)";
     case MessageId::VerdictOpenUntold:
       return "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so "
              "a stateful firewall may stand in the way; the reasons are below)";

@@ -56,6 +56,9 @@ const char* chinese(MessageId id) {
       return "❌ UDP 端口被完全封锁 (UDP Blocked)";
     case MessageId::ClassicTest1Done:
       return "[Test 1] 完成 -> 映射公网地址: {0}";
+    case MessageId::ClassicMappedV4:
+    case MessageId::ClassicMappedV6:
+      return "{0}:{1}";  // the window's form, brackets or none
     case MessageId::ClassicTest2Start:
       return "[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)...";
     case MessageId::ClassicTest3Start:
@@ -610,6 +613,10 @@ const char* chinese(MessageId id) {
       return "检测结果: 无法打开本地 UDP 端口 (socket failed)";
     case MessageId::VerdictNone:
       return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试, 原因见下) (no verdict)";
+    case MessageId::VerdictOpenFirewall:
+      return "检测结果: Open Internet behind a stateful firewall (无 NAT / 纯公网 IP; "
+             "有状态防火墙只放行"
+             "本机所发请求的回包)";
     case MessageId::VerdictOpenUntold:
       return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙, "
              "原因见下)";
