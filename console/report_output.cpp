@@ -59,6 +59,10 @@ Message adviceOf(const Report& report) {
 MessageId verdictText(const Report& report) {
   if (report.outcome == RunOutcome::NoServerReachable && !report.servers.empty())
     return MessageId::VerdictNone;
+  if (const char* firewall = firewallName(report.outcome, report.filtering.behaviour);
+      firewall != nullptr && std::string(firewall) == "stateful") {
+    return MessageId::VerdictOpenFirewall;
+  }
   switch (verdictBound(report.outcome, report.mapping.behaviour, report.filtering.behaviour)) {
     case VerdictBound::Measured:
       break;
@@ -122,6 +126,7 @@ std::string reportJson(const Report& report, Language language) {
       .add("mapped", endpointJson(report.mapped))
       .add("servers", serversJson(report.servers))
       .add("nat", jsonBool(report.nat))
+      .add("firewall", nullableName(firewallName(report.outcome, report.filtering.behaviour)))
       .add("mapping", jsonString(behaviourName(report.mapping.behaviour)))
       .add("filtering", jsonString(behaviourName(report.filtering.behaviour)))
       .add("hairpinning", jsonBool(report.hairpinning))

@@ -70,7 +70,8 @@ Message routerAdvice(const Report& report) {
   if (f.upnp.found)
     return Message(MessageId::RouterAdviceUpnpFails,
                    {f.upnp.mappingDetail.value_or(Message(MessageId::TextUnknown))});
-  if (report.nat == false)
+  // No NAT toward a server of the other family says nothing of this router.
+  if (report.nat == false && layers.doubleNat == false)
     return Message(MessageId::RouterAdviceNoNat);
   return Message(MessageId::RouterAdviceNothing);
 }

@@ -54,6 +54,7 @@ const std::set<Source> kFromAnywhereElse = {Source::OtherAddress, Source::OtherB
 struct Recorded {
   Lines lines;
   RunOutcome outcome;
+  Lines english;  // the same lines as the English console words them
 };
 
 Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0.0:0",
@@ -66,6 +67,7 @@ Recorded run(std::vector<std::string> servers, std::string localAddress = "0.0.0
       [&](const Message& message) {
         const std::string line = say(message, Language::Chinese);
         r.lines.push_back(line);
+        r.english.push_back(say(message, Language::English));
       },
       options, record);
   return r;
@@ -591,11 +593,20 @@ TEST(ClassificationRun, LossAndJunkDoNotChangeTheVerdict) {
   }
 }
 
-TEST(ClassificationRun, AnIpv6MappingPrintsWithoutBrackets) {
+// The window's log, which the Chinese console prints too, writes an IPv6 mapping as it always has;
+// the English console writes it in brackets, and an IPv4 one alike in both.
+TEST(ClassificationRun, AnIpv6MappingIsBracketedInEnglishOnly) {
   std::array<std::uint8_t, 16> v6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
   FakeStunServer a(rfc3489(Behaviour().mapsTo(Endpoint{IpAddress::v6(v6), 1234})));
   const Recorded r = run({a.name()});
   EXPECT_EQ(r.lines, concat({upToTest1(a.name(), "2001:db8::5:1234"), {kTest2}, kFullCone}));
+  ASSERT_GE(r.english.size(), 4u);
+  EXPECT_EQ(r.english[2], "[Test 1] Done -> public address: [2001:db8::5]:1234");
+
+  FakeStunServer b(rfc3489(Behaviour().mapsTo(test::endpointOf({203, 0, 113, 9}, 40001))));
+  const Recorded v4 = run({b.name()});
+  ASSERT_GE(v4.english.size(), 4u);
+  EXPECT_EQ(v4.english[2], "[Test 1] Done -> public address: 203.0.113.9:40001");
 }
 
 TEST(ClassificationRun, SetUpFailuresSayWhatFailed) {

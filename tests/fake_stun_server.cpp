@@ -1,5 +1,9 @@
 #include "tests/fake_stun_server.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "detect/stun/mapped_address.h"
@@ -34,14 +38,35 @@ Bytes successFor(const ReceivedRequest& request, const Endpoint& mapped,
                   attribute(alternateType, mappedValue(*alternate))});
 }
 
+namespace {
+
+// The sockets each client endpoint has sent to: a filtering NAT lets in from those. Shared by
+// the server's threads, one a socket.
+struct Contacts {
+  std::mutex mutex;
+  std::map<std::string, std::set<Source>> sentTo;
+
+  bool letsIn(const ReceivedRequest& request, Source from) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::set<Source>& sent = sentTo[request.client.text()];
+    sent.insert(request.at);
+    return sent.count(from) != 0;
+  }
+};
+
+}  // namespace
+
 Responder rfc3489(Behaviour behaviour) {
-  return [behaviour](const ReceivedRequest& request) -> std::vector<ScriptedReply> {
+  auto contacts = std::make_shared<Contacts>();
+  return [behaviour, contacts](const ReceivedRequest& request) -> std::vector<ScriptedReply> {
     if (behaviour.answerLimit >= 0 && request.index >= behaviour.answerLimit)
+      return {};
+    if (!behaviour.answerChange && (request.changeIP || request.changePort))
       return {};
     const Source from = behaviour.honourChange
                             ? sourceFor(request.at, request.changeIP, request.changePort)
                             : request.at;
-    if (from != request.at && behaviour.filtered.count(from) != 0)
+    if (!contacts->letsIn(request, from) && behaviour.filtered.count(from) != 0)
       return {};
     Endpoint mapped = behaviour.mappedAs.value_or(request.client);
     if (auto it = behaviour.mappedAt.find(request.at); it != behaviour.mappedAt.end())

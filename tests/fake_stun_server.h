@@ -49,8 +49,9 @@ struct Behaviour {
   std::optional<Endpoint> mappedAs;  // what the server reports; the client's real source if unset
   std::map<Source, Endpoint> mappedAt;  // what it reports for requests to one socket (symmetric)
   bool honourChange = true;  // false: ignores CHANGE-REQUEST, answers from the socket asked
-  // Replies from these sources never reach the client, unless the request went to that very
-  // socket (a filtering NAT lets in what the client asked for).
+  bool answerChange = true;  // false: drops every request with a CHANGE-REQUEST flag set
+  // Replies from these sources never reach the client, unless the client's endpoint has sent to
+  // that very socket (a filtering NAT lets in where the client's mapping has been).
   std::set<Source> filtered;
   int answerLimit = -1;  // answer only the first N requests; -1 for all
   Alternate alternate = Alternate::ChangedAddress;
@@ -58,6 +59,7 @@ struct Behaviour {
   Behaviour& mapsTo(const Endpoint& e) { return mappedAs = e, *this; }
   Behaviour& mapsTo(Source at, const Endpoint& e) { return mappedAt[at] = e, *this; }
   Behaviour& ignoresChangeRequests() { return honourChange = false, *this; }
+  Behaviour& dropsChangeRequests() { return answerChange = false, *this; }
   Behaviour& filters(std::set<Source> sources) { return filtered = std::move(sources), *this; }
   Behaviour& answersOnly(int requests) { return answerLimit = requests, *this; }
   Behaviour& namesAlternate(Alternate how) { return alternate = how, *this; }

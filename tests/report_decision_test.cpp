@@ -197,6 +197,16 @@ FilteringObservations refused(std::optional<Refusal> both, std::optional<Refusal
   return f;
 }
 
+// What the same change requests from the mapping socket, where the NAT lets their answers in,
+// came to; no value: not asked there, or not let in.
+FilteringObservations controlled(Seen changeBoth, Seen changePort, std::optional<bool> bothControl,
+                                 std::optional<bool> portControl) {
+  FilteringObservations f = filtering(changeBoth, changePort);
+  f.changeBothAnsweredWhereOpen = bothControl;
+  f.changePortAnsweredWhereOpen = portControl;
+  return f;
+}
+
 FilteringObservations otherAddress(std::optional<Endpoint> alternate) {
   FilteringObservations f = filtering(std::nullopt, std::nullopt);
   f.alternate = alternate;
@@ -237,6 +247,24 @@ TEST(ReportDecision, FilteringCountsOnlyAnswersFromExactlyWhereAsked) {
        "never answered"},
       {"the other port alone is dead", filtering(std::nullopt, std::nullopt, true, false),
        Behaviour::Unknown, "other port 198.51.100.10:3479 never answered"},
+      // The other address answers plain requests but the server drops every change request: the
+      // mapping socket, which the NAT lets those answers in on, heard nothing either.
+      {"change requests ignored everywhere", controlled(std::nullopt, std::nullopt, false, false),
+       Behaviour::Unknown, "ignores change requests: change-IP-and-port went unanswered"},
+      {"change-port ignored, change-IP-and-port answered on the mapping socket",
+       controlled(std::nullopt, std::nullopt, true, false), Behaviour::Unknown,
+       "ignores change requests: change-port went unanswered"},
+      {"both controls answered: the silence is the NAT's",
+       controlled(std::nullopt, std::nullopt, true, true), Behaviour::AddressAndPortDependent, ""},
+      {"controls answered, the port change too",
+       controlled(std::nullopt, answer(kAlternatePort, 1), true, true), Behaviour::AddressDependent,
+       ""},
+      {"an answered change outweighs a silent control",
+       controlled(answer(kAlternate, 1), std::nullopt, false, false),
+       Behaviour::EndpointIndependent, ""},
+      {"controls not let in count for nothing",
+       controlled(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+       Behaviour::AddressAndPortDependent, ""},
       // A refusal came back through the NAT: the server said no, the NAT let it in (item 6).
       {"change-IP-and-port refused", refused(Refusal{kPrimary, 420}, std::nullopt),
        Behaviour::Unknown, "refused the change-IP-and-port request (error response 420 from "},
@@ -443,18 +471,59 @@ TEST(ReportDecision, VerdictIsWhatTheBehavioursAmountTo) {
       verdictFor(nat, B::AddressAndPortDependent, B::AddressAndPortDependent, answered).outcome,
       RunOutcome::Symmetric);
 
-  // Blocked only when no group got any answer at all.
+  // The primary answered discovery; what the tests then heard. As the classic run, which calls
+  // UDP blocked once Test 1 goes unanswered: silence to every request to the primary's own
+  // address and port is blocked UDP, whatever else answered once, and the reason names both.
   const ReportObservations silent = observed(mapping(std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(verdictFor({}, B::Unknown, B::Unknown, silent).outcome, RunOutcome::UdpBlocked);
-  ReportObservations answeredElsewhere[3] = {silent, silent, silent};
-  answeredElsewhere[0].filtering.binding = answer(kPrimary, 1);
-  answeredElsewhere[1].hairpin.secondMapped = kAlternate;
-  answeredElsewhere[2].mapping.toAlternatePort = answer(kAlternatePort, 1);
-  for (const ReportObservations& seen : answeredElsewhere) {
-    const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, seen);
-    EXPECT_EQ(verdict.outcome, RunOutcome::NoServerReachable);
-    EXPECT_NE(english(verdict.reason).find("UDP is not blocked"), std::string::npos)
+  struct AfterDiscovery {
+    const char* what;
+    ReportObservations seen;
+    RunOutcome want;
+    const char* reasonHas;
+  };
+  std::vector<AfterDiscovery> afterDiscovery = {
+      {"nothing answered", silent, RunOutcome::UdpBlocked, "no server answered any test"},
+      {"the other port and the second server answered once", silent, RunOutcome::UdpBlocked,
+       "only 198.51.100.10:3479, 192.0.2.20:3478 answered, once"},
+      {"the filtering socket's binding answered", silent, RunOutcome::NoServerReachable,
+       "UDP is not blocked"},
+      {"the hairpin socket's mapping answered", silent, RunOutcome::NoServerReachable,
+       "UDP is not blocked"},
+  };
+  afterDiscovery[1].seen.mapping.toAlternatePort = answer(kAlternatePort, 1);
+  afterDiscovery[1].seen.mapping.toSecondServer = answer(kSecond, 1);
+  afterDiscovery[2].seen.filtering.binding = answer(kPrimary, 1);
+  afterDiscovery[3].seen.hairpin.secondMapped = kAlternate;
+  for (const AfterDiscovery& c : afterDiscovery) {
+    SCOPED_TRACE(c.what);
+    const Verdict verdict = verdictFor({}, B::Unknown, B::Unknown, c.seen);
+    EXPECT_EQ(verdict.outcome, c.want);
+    EXPECT_NE(english(verdict.reason).find(c.reasonHas), std::string::npos)
         << english(verdict.reason);
+    EXPECT_NE(english(verdict.reason).find(kPrimary.text()), std::string::npos);
+  }
+}
+
+// A host with no NAT: its filtering tells an open one from one behind a stateful firewall; behind a
+// NAT the member says nothing, since the NAT's filter is the verdict's own.
+TEST(ReportDecision, FirewallInFrontOfAnOpenHost) {
+  using B = Behaviour;
+  const struct {
+    RunOutcome outcome;
+    B filtering;
+    const char* want;
+  } cases[] = {
+      {RunOutcome::OpenInternet, B::EndpointIndependent, "none"},
+      {RunOutcome::OpenInternet, B::AddressDependent, "stateful"},
+      {RunOutcome::OpenInternet, B::AddressAndPortDependent, "stateful"},
+      {RunOutcome::OpenInternet, B::Unknown, nullptr},
+      {RunOutcome::PortRestrictedCone, B::AddressAndPortDependent, nullptr},
+      {RunOutcome::FullCone, B::EndpointIndependent, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(behaviourName(c.filtering));
+    const char* got = firewallName(c.outcome, c.filtering);
+    EXPECT_EQ(got ? std::string(got) : "(null)", c.want ? std::string(c.want) : "(null)");
   }
 }
 

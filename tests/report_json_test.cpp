@@ -112,7 +112,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("verdict_family":"ipv4","local":"10.0.0.2:40000","mapped":"203.0.113.2:40000","servers":[)"
         R"({"name":"stun.\"odd\"\\name\t1:3478","endpoint":"198.51.100.10:3478",)"
         R"("alternate":"198.51.100.11:3479"},{"name":"[::1]:3478",)"
-        R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,)"
+        R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,"firewall":null,)"
         R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
         R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
         R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
@@ -134,18 +134,19 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
   Report report;
   report.outcome = RunOutcome::NoServerReachable;
   report.reasons = {Message(MessageId::ReasonRouterOff)};
-  EXPECT_EQ(reportJson(report, Language::Chinese),
-            R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server",)"
-            R"("verdict_family":null,"local":null,)"
-            R"("mapped":null,"servers":[],"nat":null,"mapping":"unknown","filtering":"unknown",)"
-            R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-            R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
-            R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
-            R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
-            R"("nat64":{"prefix":null,"source":null},"clat":null,)"
-            R"("nat_type":null,"console_grade_approx":null,)"
-            R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
-            R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0,"window_ms":null})");
+  EXPECT_EQ(
+      reportJson(report, Language::Chinese),
+      R"({"schema":"zelvo-nat/1","mode":"report","verdict":"no-server",)"
+      R"("verdict_family":null,"local":null,)"
+      R"("mapped":null,"servers":[],"nat":null,"firewall":null,"mapping":"unknown","filtering":"unknown",)"
+      R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
+      R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
+      R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
+      R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
+      R"("nat64":{"prefix":null,"source":null},"clat":null,)"
+      R"("nat_type":null,"console_grade_approx":null,)"
+      R"("advice":"请检查网络连接，或用 --server 指定可用的 STUN 服务器。",)"
+      R"("reasons":["路由器 (router): 路由器检测已关闭"],"duration_ms":0,"window_ms":null})");
 
   RunRecord classic;
   classic.outcome = RunOutcome::FullCone;
@@ -348,9 +349,17 @@ TEST(ReportText, RouterSectionAdvice) {
        false,
        false,
        false,
-       std::nullopt,
-       std::nullopt,
+       false,
+       false,
        {"无需端口转发", "no port forwarding is needed"}},
+      // No NAT toward an IPv6 server, the IPv4 router unmeasured: nothing said of its NAT.
+      {"nothing, no NAT on another path",
+       false,
+       false,
+       false,
+       std::nullopt,
+       std::nullopt,
+       {"手动设置端口转发", "set up port forwarding in the router by hand"}},
       {"nothing, behind a NAT",
        false,
        false,
@@ -429,6 +438,15 @@ TEST(ReportText, VerdictLinesSayWhatWasNotMeasured) {
     const char* grade[2];    // after the grade line's start; null: no grade line
   };
   const Case cases[] = {
+      {"open host behind a stateful firewall",
+       RunOutcome::OpenInternet,
+       B::EndpointIndependent,
+       B::AddressAndPortDependent,
+       {"检测结果: Open Internet behind a stateful firewall (无 NAT / 纯公网 IP; "
+        "有状态防火墙只放行本机所发请求的回包)",
+        "Result: Open Internet behind a stateful firewall (no NAT, a public IP address; only "
+        "replies to what this computer sent come in)"},
+       {"中等 (moderate)", "moderate"}},
       {"measured",
        RunOutcome::PortRestrictedCone,
        B::EndpointIndependent,

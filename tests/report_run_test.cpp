@@ -71,6 +71,12 @@ TEST(ReportRun, EachNatBehaviourOfTheFakeServer) {
       // Ignores CHANGE-REQUEST: answers come from the primary, which proves nothing.
       {"wrong source", Behaviour().mapsTo(kPublic).ignoresChangeRequests(), true,
        B::EndpointIndependent, B::Unknown, RunOutcome::PortRestrictedCone},
+      // Drops every change request, though its other address answers plain ones: the mapping
+      // socket's own change requests, let in by the NAT, fall silent too.
+      {"drops change requests, full cone", Behaviour().mapsTo(kPublic).dropsChangeRequests(), true,
+       B::EndpointIndependent, B::Unknown, RunOutcome::PortRestrictedCone},
+      {"drops change requests, no NAT", Behaviour().dropsChangeRequests(), false,
+       B::EndpointIndependent, B::Unknown, RunOutcome::OpenInternet},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,8 +89,10 @@ TEST(ReportRun, EachNatBehaviourOfTheFakeServer) {
     ASSERT_EQ(report.servers.size(), 1u);
     EXPECT_EQ(report.servers[0].alternate, server.address(Source::OtherBoth));
     if (c.filtering == B::Unknown) {
-      EXPECT_NE(test::english(report.filtering.reason).find("ignores CHANGE-REQUEST"),
-                std::string::npos);
+      const std::string reason = test::english(report.filtering.reason);
+      EXPECT_TRUE(reason.find("ignores CHANGE-REQUEST") != std::string::npos ||
+                  reason.find("ignores change requests") != std::string::npos)
+          << reason;
       ASSERT_FALSE(stunReasons(report).empty());
     }
   }
@@ -115,7 +123,9 @@ TEST(ReportRun, DependentMappingGivesThePortSequence) {
 }
 
 // Every group has a socket of its own, and the filtering one has sent to the primary only: a
-// change request that left any other socket would have opened the NAT for its own answer.
+// change request that left any other socket would have opened the NAT for its own answer. The
+// mapping socket asks the same change requests as a control on the server, where it has opened
+// the NAT toward every endpoint the answers come from.
 TEST(ReportRun, GroupsRunOnFreshSocketsAndFilteringContactsOnlyThePrimary) {
   FakeStunServer server(rfc3489(Behaviour()));
   const Report report = reportFrom(server);
@@ -130,7 +140,9 @@ TEST(ReportRun, GroupsRunOnFreshSocketsAndFilteringContactsOnlyThePrimary) {
       changing.insert(r.client.text());
   }
   EXPECT_EQ(destinations.size(), 4u);  // discovery, mapping, hairpin partner, filtering
-  ASSERT_EQ(changing.size(), 1u);
+  ASSERT_EQ(changing.size(), 2u);
+  ASSERT_EQ(changing.count(report.local->text()), 1u);
+  changing.erase(report.local->text());
   EXPECT_EQ(destinations[*changing.begin()], std::set<Source>{Source::Primary});
   EXPECT_EQ(destinations[report.local->text()],
             (std::set<Source>{Source::Primary, Source::OtherAddress, Source::OtherBoth,

@@ -47,7 +47,9 @@ enum class MessageId : std::uint16_t {
   ClassicNoServer,
   ClassicPrimaryServer,  // {0}: the server's name
   ClassicUdpBlocked,
-  ClassicTest1Done,  // {0}: the mapped address, "ip:port"
+  ClassicTest1Done,  // {0}: the mapped address, a ClassicMappedV4 or V6
+  ClassicMappedV4,   // {0}: the address, {1}: the port
+  ClassicMappedV6,   // {0}: the address, {1}: the port
   ClassicTest2Start,
   ClassicTest3Start,
   ClassicVerdictOpen,   // the rule above the verdict, an empty line before it
@@ -178,6 +180,7 @@ enum class MessageId : std::uint16_t {
   FilteringRefusedWithCode,     // {0}: the request's name, {1}: the error code, {2}: from where
   FilteringOtherAddressSilent,  // {0}: the other address
   FilteringOtherPortSilent,     // {0}: the other port's endpoint
+  FilteringChangeIgnored,       // {0}: the request's name, {1}: the endpoint it should come from
   NatNoMappedAddress,
   NatLocalUnknown,
   HairpinNoFirstMapping,
@@ -189,6 +192,8 @@ enum class MessageId : std::uint16_t {
   PortPredictionTooFew,    // {0}: the new mappings seen
   PortPredictionGaps,      // {0}: the new mappings seen
   VerdictNoMappingAnswer,  // {0}: the primary server
+  VerdictUdpStopped,       // {0}: the primary server, {1}: the endpoints that answered a test
+  VerdictUdpStoppedAll,    // {0}: the primary server
   ReasonNat,               // {0}: why
   ReasonMapping,           // {0}: why
   ReasonFiltering,         // {0}: why
@@ -327,6 +332,7 @@ enum class MessageId : std::uint16_t {
   VerdictNoServer,
   VerdictSocketFailed,
   VerdictNone,
+  VerdictOpenFirewall,
   VerdictOpenUntold,
   VerdictAtLeastPortRestricted,
   VerdictAtLeastUnlessSymmetric,

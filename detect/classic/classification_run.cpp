@@ -87,8 +87,12 @@ class Run {
     }
     const MappedEndpoint& mapped = test1->mapped;
     seen_.mapped = mapped;
+    // The window's log (Chinese) writes an IPv6 address and its port as it always has, without
+    // brackets; the English console writes them in brackets, as an address with a port is written.
+    const MessageId mappedForm =
+        mapped.address.unmapped().isV4() ? MessageId::ClassicMappedV4 : MessageId::ClassicMappedV6;
     log_(Message(MessageId::ClassicTest1Done,
-                 {mapped.address.text() + ":" + std::to_string(mapped.port)}));
+                 {Message(mappedForm, {mapped.address.text(), std::to_string(mapped.port)})}));
 
     // The request leaves from this address; if the server saw the same one, nothing translated it.
     auto own = localAddressToward(primary.endpoint);

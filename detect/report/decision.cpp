@@ -137,6 +137,10 @@ Judged decideFiltering(const FilteringObservations& seen) {
     return unknown(refused(*seen.changeBothRefused, MessageId::ReportTestChangeBoth));
   if (!seen.alternateAddressAnswers)
     return unknown(Message(MessageId::FilteringOtherAddressSilent, {both.text()}));
+  if (seen.changeBothAnsweredWhereOpen == false) {
+    return unknown(Message(MessageId::FilteringChangeIgnored,
+                           {Message(MessageId::ReportTestChangeBoth), both.text()}));
+  }
   if (seen.changePort) {
     if (auto wrong = wrongSource(*seen.changePort, portOnly, MessageId::ReportTestChangePort))
       return unknown(*wrong);
@@ -146,6 +150,10 @@ Judged decideFiltering(const FilteringObservations& seen) {
     return unknown(refused(*seen.changePortRefused, MessageId::ReportTestChangePort));
   if (!seen.alternatePortAnswers)
     return unknown(Message(MessageId::FilteringOtherPortSilent, {portOnly.text()}));
+  if (seen.changePortAnsweredWhereOpen == false) {
+    return unknown(Message(MessageId::FilteringChangeIgnored,
+                           {Message(MessageId::ReportTestChangePort), portOnly.text()}));
+  }
   return Judged{Behaviour::AddressAndPortDependent, {}};  // both silent, though both answer others
 }
 
@@ -240,12 +248,31 @@ PortPrediction decidePortPredictable(Behaviour mapping,
 
 namespace {
 
-bool anyAnswer(const ReportObservations& seen) {
+// Any group's plain request to the primary's own address and port answered.
+bool primaryAnsweredATest(const ReportObservations& seen) {
+  return seen.mapping.toPrimary || seen.filtering.binding || seen.hairpin.firstMapped ||
+         seen.hairpin.secondMapped;
+}
+
+// The primary answered discovery, then none of the tests' requests to it, as the classic run
+// sees UDP blocked when Test 1 goes unanswered: whatever else answered once does not change that.
+Verdict udpStopped(const ReportObservations& seen) {
   const MappingObservations& m = seen.mapping;
   const FilteringObservations& f = seen.filtering;
-  return m.toPrimary || m.toAlternateAddress || m.toAlternateBoth || m.toAlternatePort ||
-         m.toSecondServer || f.binding || f.changeBoth || f.changePort ||
-         seen.hairpin.firstMapped || seen.hairpin.secondMapped;
+  std::string answered;
+  for (const Seen* view : {&m.toAlternateAddress, &m.toAlternateBoth, &m.toAlternatePort,
+                           &m.toSecondServer, &f.changeBoth, &f.changePort}) {
+    if (!*view)
+      continue;
+    const std::string from = (*view)->from.text();
+    if (answered.find(from) != std::string::npos)
+      continue;
+    answered += (answered.empty() ? "" : ", ") + from;
+  }
+  if (answered.empty())
+    return {RunOutcome::UdpBlocked, Message(MessageId::VerdictUdpStoppedAll, {m.primary.text()})};
+  return {RunOutcome::UdpBlocked,
+          Message(MessageId::VerdictUdpStopped, {m.primary.text(), answered})};
 }
 
 // Another mapping toward any destination of the mapping socket.
@@ -264,8 +291,8 @@ Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering
                    const ReportObservations& seen) {
   const MappingObservations& m = seen.mapping;
   if (!m.toPrimary) {
-    if (!anyAnswer(seen))
-      return {RunOutcome::UdpBlocked, {}};  // no group got any answer at all
+    if (!primaryAnsweredATest(seen))
+      return udpStopped(seen);
     return {RunOutcome::NoServerReachable,
             Message(MessageId::VerdictNoMappingAnswer, {m.primary.text()})};
   }
@@ -354,6 +381,21 @@ const char* natNumberName(RunOutcome outcome) {
     default:
       return nullptr;
   }
+}
+
+const char* firewallName(RunOutcome outcome, Behaviour filtering) {
+  if (outcome != RunOutcome::OpenInternet)
+    return nullptr;
+  switch (filtering) {
+    case Behaviour::EndpointIndependent:
+      return "none";
+    case Behaviour::AddressDependent:
+    case Behaviour::AddressAndPortDependent:
+      return "stateful";
+    case Behaviour::Unknown:
+      break;
+  }
+  return nullptr;
 }
 
 const char* consoleGradeName(RunOutcome outcome, Behaviour filtering) {

@@ -74,6 +74,9 @@ VerdictBound verdictBound(RunOutcome outcome, Behaviour mapping, Behaviour filte
 const char* behaviourName(Behaviour behaviour);  // "endpoint-independent", ...
 const char* verdictName(RunOutcome outcome);     // "full-cone", ...
 const char* natNumberName(RunOutcome outcome);   // "NAT 1" .. "NAT 4", or null
+// What stands in front of a host with no NAT: "stateful" where filtering let only replies in,
+// "none" where anyone may send; null where there is a NAT or the filtering could not be told.
+const char* firewallName(RunOutcome outcome, Behaviour filtering);
 // The game consoles' grade, approximately: they test with their own servers and rules. Filtering
 // that could not be told counts as the cautious grade, as it does for the verdict.
 const char* consoleGradeName(RunOutcome outcome, Behaviour filtering);  // "open", ... or null

@@ -44,6 +44,37 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
   return Error();
 }
 
+void MappingGroup::startChangeControls(TransactionEngine& engine, const ServerInUse& primary) {
+  if (!canTestFiltering(primary.endpoint, primary.alternate))
+    return;
+  changeBoth_ = engine.request(socket_, primary.endpoint, true, true, primary.name);
+  changePort_ = engine.request(socket_, primary.endpoint, false, true, primary.name);
+}
+
+void MappingGroup::addChangeControls(const TransactionEngine& engine,
+                                     const MappingObservations& seen,
+                                     FilteringObservations& filtering) const {
+  // Answered at all, a refusal included: the server heard the request and said something.
+  // Silence counts once a retransmission has left too: a control the pacer held back until the
+  // end of the window had no time to be answered.
+  const auto answered = [&](Id id) -> std::optional<bool> {
+    const auto& state = engine.state(id);
+    if (seenOf(state, nat64_) || state.refusedWith)
+      return true;
+    if (engine.copiesSent(id) < 2)
+      return std::nullopt;
+    return false;
+  };
+  // The NAT lets an answer from there in when this socket's request there kept its mapping.
+  const auto open = [&](const Seen& there) {
+    return there && seen.toPrimary && there->mapped == seen.toPrimary->mapped;
+  };
+  if (changeBoth_ && open(seen.toAlternateBoth))
+    filtering.changeBothAnsweredWhereOpen = answered(*changeBoth_);
+  if (changePort_ && open(seen.toAlternatePort))
+    filtering.changePortAnsweredWhereOpen = answered(*changePort_);
+}
+
 MappingObservations MappingGroup::observations(const TransactionEngine& engine) const {
   const auto seen = [&](const std::optional<Id>& id) -> Seen {
     return id ? seenOf(engine.state(*id), nat64_) : std::nullopt;

@@ -31,10 +31,18 @@ class MappingGroup {
   // The socket the group asks from; valid once start() succeeded.
   std::size_t socket() const { return socket_; }
 
+  // The filtering group's change requests, from this socket too, once its own requests have
+  // opened the NAT toward the endpoints the answers come from: a control on the server.
+  void startChangeControls(TransactionEngine& engine, const ServerInUse& primary);
+
   // What the group saw, once `engine` has run.
   MappingObservations observations(const TransactionEngine& engine) const;
   // Every request answered or given up: nothing further can change what it saw.
   bool settled(const TransactionEngine& engine) const;
+
+  // Whether the controls were answered, into `filtering`, where the NAT lets their answers in.
+  void addChangeControls(const TransactionEngine& engine, const MappingObservations& seen,
+                         FilteringObservations& filtering) const;
 
  private:
   using Id = TransactionEngine::Id;
@@ -44,7 +52,8 @@ class MappingGroup {
   std::size_t socket_ = 0;
   Id toPrimary_ = 0;
   std::optional<Id> toAlternateAddress_, toAlternateBoth_, toAlternatePort_, toSecond_;
-  std::vector<Id> inSendOrder_;  // the order the port sequence is read in
+  std::optional<Id> changeBoth_, changePort_;  // the controls; not in the port sequence
+  std::vector<Id> inSendOrder_;                // the order the port sequence is read in
 };
 
 // The mapped ports of the requests that were answered, in the order they left.

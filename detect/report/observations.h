@@ -59,6 +59,11 @@ struct FilteringObservations {
   // silence here is the NAT's doing and not the server's.
   bool alternateAddressAnswers = false;
   bool alternatePortAnswers = false;
+  // The same change requests from the mapping socket, which has itself sent to A2:P2 and A1:P2
+  // with one mapping for both: the NAT lets their answers in whatever it filters, so silence there
+  // is the server ignoring the request. No value where it was not asked, or where the mapping
+  // toward that endpoint differed (then the NAT may drop the answer after all).
+  std::optional<bool> changeBothAnsweredWhereOpen, changePortAnsweredWhereOpen;
 };
 
 // RFC 5780 section 3.4, with two sockets that each learnt their mapping from the primary and then

@@ -27,8 +27,10 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   engine.stopWhen([&] {
     return mapping.settled(engine) && hairpin.settled(engine) && filtering.settled(engine);
   });
-  if (!error.failed())
+  if (!error.failed()) {
+    mapping.startChangeControls(engine, primary);  // after the filtering group's, not before
     error = engine.run();
+  }
 
   GroupsRun run;
   if (error.failed()) {
@@ -38,6 +40,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   run.seen.mapping = mapping.observations(engine);
   run.seen.hairpin = hairpin.observations(engine);
   run.seen.filtering = filtering.observations(engine, run.seen.mapping);
+  mapping.addChangeControls(engine, run.seen.mapping, run.seen.filtering);
   run.portSequence = portSequenceOf(run.seen.mapping);
   return run;
 }

@@ -384,7 +384,11 @@ class ReportRun {
     report_.portPredictable = predictable.value;
     report_.portSamples = predictable.samples;
     addReason(report_, predictable.reason);
-    return verdictFor(nat, report_.mapping.behaviour, report_.filtering.behaviour, seen);
+    Verdict verdict = verdictFor(nat, report_.mapping.behaviour, report_.filtering.behaviour, seen);
+    // UDP stopped: the verdict's one reason explains every unknown above.
+    if (verdict.outcome == RunOutcome::UdpBlocked)
+      report_.reasons.clear();
+    return verdict;
   }
 
   // A report that ends before its tests: the failure every mode reports alike.

@@ -133,6 +133,14 @@ NatLayerVerdict fromHop(const NatLayerObservations& seen) {
 }  // namespace
 
 NatLayerVerdict assessNatLayers(const NatLayerObservations& seen) {
+  // A path that leaves elsewhere (another family, a VPN) says nothing of this router, not even
+  // where it shows no NAT.
+  const Path path = pathToServer(seen);
+  if (path == Path::Elsewhere) {
+    return verdict(std::nullopt, std::nullopt,
+                   Message(MessageId::RouterReasonOtherPath,
+                           {seen.localTowardServer->text(), seen.localTowardGateway->text()}));
+  }
   // No NAT at all on the way to the server outranks whatever the router says of itself.
   if (seen.nat == false) {
     const std::optional<IpAddress>& own =
@@ -140,12 +148,6 @@ NatLayerVerdict assessNatLayers(const NatLayerObservations& seen) {
     return verdict(
         false, false,
         Message(MessageId::RouterReasonNoNat, {own ? " " + own->text() : std::string()}));
-  }
-  const Path path = pathToServer(seen);
-  if (path == Path::Elsewhere) {
-    return verdict(std::nullopt, std::nullopt,
-                   Message(MessageId::RouterReasonOtherPath,
-                           {seen.localTowardServer->text(), seen.localTowardGateway->text()}));
   }
   const std::optional<IpAddress>& external = seen.routerExternal;
   if (!external || isClass(external, AddressClass::Unspecified)) {

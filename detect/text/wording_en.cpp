@@ -65,6 +65,10 @@ const char* english(MessageId id) {
       return "❌ UDP is blocked completely (UDP Blocked)";
     case MessageId::ClassicTest1Done:
       return "[Test 1] Done -> public address: {0}";
+    case MessageId::ClassicMappedV4:
+      return "{0}:{1}";
+    case MessageId::ClassicMappedV6:
+      return "[{0}]:{1}";
     case MessageId::ClassicTest2Start:
       return "[Test 2] Checking for Full Cone NAT (asking for a reply from another IP and port)...";
     case MessageId::ClassicTest3Start:
@@ -341,6 +345,10 @@ const char* english(MessageId id) {
     case MessageId::FilteringOtherPortSilent:
       return "the server's other port {0} never answered at all, so its silence to the change-port "
              "request proves nothing about filtering";
+    case MessageId::FilteringChangeIgnored:
+      return "the server ignores change requests: {0} went unanswered even on the mapping socket, "
+             "which had sent to {1} itself and so lets its answers in, so the silence proves "
+             "nothing about filtering";
     case MessageId::NatNoMappedAddress:
       return "no mapped address: the primary server did not answer";
     case MessageId::NatLocalUnknown:
@@ -369,6 +377,12 @@ const char* english(MessageId id) {
     case MessageId::VerdictNoMappingAnswer:
       return "verdict: the primary server {0} answered other requests of the report but not the "
              "mapping socket's, so UDP is not blocked but no verdict can be drawn";
+    case MessageId::VerdictUdpStopped:
+      return "verdict: UDP blocked after the first answers: the primary server {0} answered "
+             "discovery and then fell silent to every test; only {1} answered, once";
+    case MessageId::VerdictUdpStoppedAll:
+      return "verdict: UDP blocked after the first answers: the primary server {0} answered "
+             "discovery, then no server answered any test";
     case MessageId::ReasonNat:
       return "nat: {0}";
     case MessageId::ReasonMapping:
@@ -672,6 +686,9 @@ const char* english(MessageId id) {
       return "Result: cannot open a local UDP port (socket failed)";
     case MessageId::VerdictNone:
       return "Result: no verdict (the primary server answered, but not the mapping test)";
+    case MessageId::VerdictOpenFirewall:
+      return "Result: Open Internet behind a stateful firewall (no NAT, a public IP address; only "
+             "replies to what this computer sent come in)";
     case MessageId::VerdictOpenUntold:
       return "Result: Open Internet (no NAT, a public IP address; filtering could not be told, so "
              "a stateful firewall may stand in the way)";

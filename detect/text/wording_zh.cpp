@@ -63,6 +63,9 @@ const char* chinese(MessageId id) {
       return "❌ UDP 端口被完全封锁 (UDP Blocked)";
     case MessageId::ClassicTest1Done:
       return "[Test 1] 完成 -> 映射公网地址: {0}";
+    case MessageId::ClassicMappedV4:
+    case MessageId::ClassicMappedV6:
+      return "{0}:{1}";  // the window's form, brackets or none
     case MessageId::ClassicTest2Start:
       return "[Test 2] 检测是否为 Full Cone NAT (请求改变 IP+Port 回包)...";
     case MessageId::ClassicTest3Start:
@@ -321,6 +324,9 @@ const char* chinese(MessageId id) {
     case MessageId::FilteringOtherPortSilent:
       return "服务器的另一端口 {0} 从未回应过任何请求, 所以它对 change-port "
              "请求的沉默说明不了过滤行为";
+    case MessageId::FilteringChangeIgnored:
+      return "服务器不理会 change 请求: 映射测试的端口已向 {1} 发送过, NAT 会放行它的回包, "
+             "可 {0} 在那里同样没有回应, 所以这份沉默说明不了过滤行为";
     case MessageId::NatNoMappedAddress:
       return "没有映射地址: 主服务器没有回应";
     case MessageId::NatLocalUnknown:
@@ -345,6 +351,12 @@ const char* chinese(MessageId id) {
     case MessageId::VerdictNoMappingAnswer:
       return "结论 (verdict): 主服务器 {0} 回应了其他请求, 却没有回应映射测试的端口, 所以 UDP "
              "未被封锁, 但无法得出结论";
+    case MessageId::VerdictUdpStopped:
+      return "结论 (verdict): UDP 在最初的回应之后被封锁: 主服务器 {0} 回应了发现请求, "
+             "之后对所有测试都没有回应; 只有 {1} 回应过一次";
+    case MessageId::VerdictUdpStoppedAll:
+      return "结论 (verdict): UDP 在最初的回应之后被封锁: 主服务器 {0} 回应了发现请求, "
+             "之后没有任何服务器回应测试";
     case MessageId::ReasonNat:
       return "NAT: {0}";
     case MessageId::ReasonMapping:
@@ -632,6 +644,10 @@ const char* chinese(MessageId id) {
       return "检测结果: 无法打开本地 UDP 端口 (socket failed)";
     case MessageId::VerdictNone:
       return "检测结果: 无法得出结论 (主服务器有回应, 但未回应映射测试) (no verdict)";
+    case MessageId::VerdictOpenFirewall:
+      return "检测结果: Open Internet behind a stateful firewall (无 NAT / 纯公网 IP; "
+             "有状态防火墙只放行"
+             "本机所发请求的回包)";
     case MessageId::VerdictOpenUntold:
       return "检测结果: Open Internet (无 NAT / 纯公网 IP; 过滤行为未能测定, 可能有状态防火墙)";
     case MessageId::VerdictAtLeastPortRestricted:

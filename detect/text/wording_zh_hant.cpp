@@ -64,6 +64,9 @@ const char* traditionalChinese(MessageId id) {
       return "❌ UDP 埠被完全封鎖 (UDP Blocked)";
     case MessageId::ClassicTest1Done:
       return "[Test 1] 完成 -> 對映公網位址: {0}";
+    case MessageId::ClassicMappedV4:
+    case MessageId::ClassicMappedV6:
+      return "{0}:{1}";  // the window's form, brackets or none
     case MessageId::ClassicTest2Start:
       return "[Test 2] 檢測是否為 Full Cone NAT (請求改變 IP+Port 回包)...";
     case MessageId::ClassicTest3Start:
@@ -322,6 +325,9 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::FilteringOtherPortSilent:
       return "伺服器的另一埠 {0} 從未回應過任何請求, 所以它對 change-port "
              "請求的沉默說明不了過濾行為";
+    case MessageId::FilteringChangeIgnored:
+      return "伺服器不理會 change 請求: 對映測試的埠已向 {1} 傳送過, NAT 會放行它的回包, "
+             "可 {0} 在那裡同樣沒有回應, 所以這份沉默說明不了過濾行為";
     case MessageId::NatNoMappedAddress:
       return "沒有對映位址: 主伺服器沒有回應";
     case MessageId::NatLocalUnknown:
@@ -346,6 +352,12 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::VerdictNoMappingAnswer:
       return "結論 (verdict): 主伺服器 {0} 回應了其他請求, 卻沒有回應對映測試的埠, 所以 UDP "
              "未被封鎖, 但無法得出結論";
+    case MessageId::VerdictUdpStopped:
+      return "結論 (verdict): UDP 在最初的回應之後被封鎖: 主伺服器 {0} 回應了發現請求, "
+             "之後對所有測試都沒有回應; 只有 {1} 回應過一次";
+    case MessageId::VerdictUdpStoppedAll:
+      return "結論 (verdict): UDP 在最初的回應之後被封鎖: 主伺服器 {0} 回應了發現請求, "
+             "之後沒有任何伺服器回應測試";
     case MessageId::ReasonNat:
       return "NAT: {0}";
     case MessageId::ReasonMapping:
@@ -633,6 +645,10 @@ const char* traditionalChinese(MessageId id) {
       return "檢測結果: 無法開啟本地 UDP 埠 (socket failed)";
     case MessageId::VerdictNone:
       return "檢測結果: 無法得出結論 (主伺服器有回應, 但未回應對映測試) (no verdict)";
+    case MessageId::VerdictOpenFirewall:
+      return "檢測結果: Open Internet behind a stateful firewall (無 NAT / 純公網 IP; "
+             "有狀態防火牆只放行"
+             "本機所發請求的回包)";
     case MessageId::VerdictOpenUntold:
       return "檢測結果: Open Internet (無 NAT / 純公網 IP; 過濾行為未能測定, 可能有狀態防火牆)";
     case MessageId::VerdictAtLeastPortRestricted:

@@ -430,6 +430,12 @@ check_class() {
     jq -e '.ipv6.available == true and (.ipv6.servers | length) >= 1' "$out" >/dev/null ||
     { fail "$label: the IPv6 diagnosis did not run"; ok=0; }
   case $class in
+    v6-firewall)
+      # The report's own verdict, from the IPv6 server alone: no NAT, a stateful firewall.
+      jq -e '.verdict == "open-internet" and .firewall == "stateful" and .nat == false' "$out" \
+        >/dev/null ||
+        { fail "$label: verdict $(jq -c '[.verdict, .firewall, .nat]' "$out")"; ok=0; }
+      ;;
     nptv6)
       jq -e --arg m "$npt_mapped" '(.ipv6.mapped | startswith("[" + $m + "]:")) and
         (.ipv6.mapped | split(":") | last) == (.ipv6.local | split(":") | last)' "$out" \

@@ -5,8 +5,9 @@
 #
 # It uses the NAT lab's namespaces, addressing and teardown (tests/lab/nat-lab.sh, sourced), and
 # adds classes of its own on top of the lab's: an open host behind a stateful firewall, a full
-# cone NAT that hairpins, a server caught answering change requests from the wrong source, and one
-# whose other address is silent.
+# cone NAT that hairpins, a server caught answering change requests from the wrong source, one
+# whose other address is silent, one that drops every change request, and a path on which each
+# server address gets one answer through, then nothing more (UDP blocked after the first answer).
 #
 # Usage: tests/lab/report-lab.sh [CLASS...]     (as root; default: every class)
 # Sourced, it only defines the classes (bench/run does that): report_lab_up CLASS, then lab_down.
@@ -16,7 +17,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 
 report_classes=(open open-firewall full-cone hairpin restricted-cone port-restricted symmetric
-  wrong-source silent-alternate)
+  wrong-source silent-alternate drops-change udp-once)
 declare -A report_title=(
   [open]="Open Internet"
   [open-firewall]="Open, stateful firewall"
@@ -27,12 +28,15 @@ declare -A report_title=(
   [symmetric]="Symmetric (random)"
   [wrong-source]="server: wrong source"
   [silent-alternate]="server: silent other"
+  [drops-change]="server: drops change requests"
+  [udp-once]="UDP blocked after one answer"
 )
 # The lab class each is built on; the extra rules come after.
 declare -A base_class=(
   [open]=open [open-firewall]=open [full-cone]=full-cone [hairpin]=full-cone
   [restricted-cone]=restricted-cone [port-restricted]=port-restricted [symmetric]=symmetric
-  [wrong-source]=full-cone [silent-alternate]=full-cone
+  [wrong-source]=full-cone [silent-alternate]=full-cone [drops-change]=full-cone
+  [udp-once]=full-cone
 )
 EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
 # What the report must say: verdict, nat, mapping, filtering, hairpinning, port_predictable (a
@@ -50,7 +54,11 @@ declare -A expected=(
   [symmetric]="symmetric true $APD $APD null false"
   [wrong-source]="port-restricted-cone true $EI unknown false true"
   [silent-alternate]="port-restricted-cone true $EI unknown false true"
+  [drops-change]="port-restricted-cone true $EI unknown false true"
+  [udp-once]="udp-blocked null unknown unknown null null"
 )
+# The exit status where it is not 0, and the classic run's beside it where the report must agree.
+declare -A expected_status=([udp-once]=2)
 
 server_kinds=(stund coturn)
 server_kind=stund
@@ -117,6 +125,17 @@ apply_report_rules() {
       "${internet[@]}" -A INPUT -d "$a_alternate" -j DROP
       "${internet[@]}" -A OUTPUT -s "$a_alternate" -j DROP
       ;;
+    drops-change)
+      # Every request to server A that carries CHANGE-REQUEST (type 3, length 4, after the IP,
+      # UDP and STUN headers) is dropped; plain ones are answered on all four endpoints.
+      "${internet[@]}" -A INPUT -p udp -d "$a_primary" -m string --algo bm --from 48 \
+        --hex-string '|00030004|' -j DROP
+      ;;
+    udp-once)
+      # Each server address gets one datagram through to the client, then nothing more.
+      "${router[@]}" -A FORWARD -i wan -o lan -p udp -m recent --name once --rcheck -j DROP
+      "${router[@]}" -A FORWARD -i wan -o lan -p udp -m recent --name once --set
+      ;;
   esac
 }
 
@@ -137,6 +156,14 @@ check_report() {
   timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
     --report --json >"$out" 2>"$err" || status=$?
   dns=$(dns_queries_sent)
+  local classic_status=0
+  if [[ $class == udp-once ]]; then
+    # The classic run from the same evidence, in a lab of its own: the same verdict.
+    lab_down
+    report_lab_up "$class"
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --classic >/dev/null 2>&1 || classic_status=$?
+  fi
   lab_down
 
   local got want
@@ -153,8 +180,12 @@ check_report() {
     fail "$label: got '$got', expected '$want'"
     ok=0
   fi
-  if [[ $status != 0 ]]; then
+  if [[ $status != "${expected_status[$class]:-0}" ]]; then
     fail "$label: exit status $status"
+    ok=0
+  fi
+  if [[ $classic_status != "${expected_status[$class]:-0}" ]]; then
+    fail "$label: the classic run's exit status $classic_status"
     ok=0
   fi
   if [[ -s $err ]]; then
@@ -167,10 +198,11 @@ check_report() {
   # inside the lab's namespaces: the lab's router offers neither UPnP, NAT-PMP nor PCP.
   if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and (.duration_ms | type) ==
       "number" and (.port_sequence | type) == "array" and
+      (if .verdict == "udp-blocked" then (.reasons | length) >= 1 else
       (([.mapping, .filtering] | map(select(. == "unknown")) | length) +
        ([.nat, .hairpinning, .port_preservation, .port_predictable] | map(select(. == null)) |
         length) + (if .double_nat == null or .cgnat == null then 1 else 0 end)) <=
-       (.reasons | length) and
+       (.reasons | length) end) and
       (.router | type) == "object" and .router.upnp.found == false and
       .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"

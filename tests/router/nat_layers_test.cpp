@@ -90,9 +90,10 @@ TEST(NatLayers, DecisionTable) {
       {"IPv6 server behind a NAT66, the router's address IPv4",
        Seen().router(kPublic).mapped(kLanV6).nat(true).towardServer(kLanV6).towardGateway(kLan),
        unknown, unknown, "2001:470::2"},
-      {"IPv6 server, no NAT on the way: no double NAT",
+      // No NAT toward an IPv6 server says nothing of the IPv4 gateway, which nothing measured.
+      {"IPv6 server, no NAT on the way: the IPv4 router untold",
        Seen().router(kPublic).mapped(kLanV6).nat(false).towardServer(kLanV6).towardGateway(kLan),
-       no, no, "2001:470::2"},
+       unknown, unknown, "2001:470::2"},
       {"no NAT at all, even with a private router address",
        Seen().router(kPrivate).mapped(kPublic).nat(false).towardServer(kPublic).towardGateway(
            kPublic),
