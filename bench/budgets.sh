@@ -5,11 +5,12 @@
 
 # The window: the target it had when it was 165 KB.
 window_size_budget=$((200 * 1024))
-# The console programs have no target of their own: each budget sits just above what its release
-# build came to when it was set (zelvo-nat-cli.exe 646.5 KB, the Linux zelvo-nat 471 KB, both on
-# 2026-12-31), so that growth is a decision and not an accident.
-cli_size_budget=$((660 * 1024))
-linux_size_budget=$((490 * 1024))
+# The console programs have no target of their own: each budget sits a little above what its
+# release build came to when it was last set (zelvo-nat-cli.exe 774.5 KB, the Linux zelvo-nat
+# 583 KB, on 2026-12-31, after the Traditional Chinese table and that day's features), so that
+# growth is a decision and not an accident.
+cli_size_budget=$((840 * 1024))
+linux_size_budget=$((630 * 1024))
 # The Linux console's peak resident memory in any run that does not sign (--help, a --classic
 # run): under 4 MB (3.2 MB and 3.6 MB when set; libcrypto had taken it to 4.5-5.5 MB).
 rss_budget_kb=4096
