@@ -301,16 +301,20 @@ class ReportRun {
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
-  // beside them, until the same deadline.
+  // beside them. The router keeps the whole --timeout even when the groups' window is shorter: a
+  // UPnP device may answer SSDP a second late (MX 1), and the hop probe's copies must stand more
+  // than a second apart to get past the provider's ICMP rate limit.
   Report withGroups(const Endpoint& local, Pacer& pacer) {
     const std::optional<Nat64Prefix> nat64 = nat64ForGroups();
     const SilenceWindow window = windowForGroups();
-    const Deadline groupsEnd = windowFrom(Clock::now(), window.length);
+    const Deadline now = Clock::now();
+    const Deadline groupsEnd = windowFrom(now, window.length);
     std::optional<RouterTask> routerTask;
     if (options_.router) {
       RouterProbeOptions router = *options_.router;
       router.hopProbeTarget = report_.servers.front().endpoint;
-      routerTask.emplace(std::move(router), window.length, groupsEnd);
+      routerTask.emplace(std::move(router), options_.window,
+                         std::max(groupsEnd, windowFrom(now, options_.window)));
     }
     GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
                               &options_.trace, nat64);
