@@ -475,13 +475,15 @@ check_topology() {
   lab_down
 }
 
-# The router is off the path to the server: its IPv4 address must not make a double NAT. The
-# NAT-PMP answer shows the router did report 11.1.1.2; the decision must say why it was not used.
+# The router is off the path to the server: its IPv4 address must not make a double NAT, nor its
+# absence a single one. The NAT-PMP answer shows the router did report 11.1.1.2; the decision must
+# say why it was not used.
 check_path_case() {
   local topology=$1 out=$workdir/$1-linux.json status=0 server want_mapped want_layers got
   lab_up "$topology"
   if [[ $topology == ipv6-server ]]; then
-    server="[$stun_v6]:$stun_port" want_mapped="[$client_v6]:" want_layers="false false"
+    # No NAT on the IPv6 path says nothing of the IPv4 router, which the run did not measure.
+    server="[$stun_v6]:$stun_port" want_mapped="[$client_v6]:" want_layers="null null"
   else
     server="$stun_primary:$stun_port" want_mapped="$vpn_wan:" want_layers="null null"
   fi
