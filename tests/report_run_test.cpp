@@ -140,9 +140,10 @@ TEST(ReportRun, GroupsRunOnFreshSocketsAndFilteringContactsOnlyThePrimary) {
       changing.insert(r.client.text());
   }
   EXPECT_EQ(destinations.size(), 4u);  // discovery, mapping, hairpin partner, filtering
-  ASSERT_EQ(changing.size(), 2u);
-  ASSERT_EQ(changing.count(report.local->text()), 1u);
+  // An open host has every answer before the pacer lets the mapping socket's controls leave, and
+  // the run ends there, so they may not have left at all: only the filtering socket must have.
   changing.erase(report.local->text());
+  ASSERT_EQ(changing.size(), 1u);
   EXPECT_EQ(destinations[*changing.begin()], std::set<Source>{Source::Primary});
   EXPECT_EQ(destinations[report.local->text()],
             (std::set<Source>{Source::Primary, Source::OtherAddress, Source::OtherBoth,
