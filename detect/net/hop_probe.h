@@ -45,4 +45,23 @@ std::vector<Deadline> hopProbeSendTimes(Deadline first, Deadline deadline);
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
                            const std::function<void()>& onFirstSent = {});
 
+// Calls `onFirstSent` once: when the first copy leaves, or else when the probe ends however it
+// ends, so that what waits for the first copy always goes on. Both platforms' probes use it.
+class FirstSentNotice {
+ public:
+  explicit FirstSentNotice(const std::function<void()>& call) : call_(call) {}
+  FirstSentNotice(const FirstSentNotice&) = delete;
+  FirstSentNotice& operator=(const FirstSentNotice&) = delete;
+  ~FirstSentNotice() { (*this)(); }
+  void operator()() {
+    if (call_ && !said_)
+      call_();
+    said_ = true;
+  }
+
+ private:
+  const std::function<void()>& call_;
+  bool said_ = false;
+};
+
 }  // namespace zelvo

@@ -63,17 +63,7 @@ std::optional<HopReport> readReport(int fd) {
 
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
                            const std::function<void()>& onFirstSent) {
-  // However it ends, what waited for the first copy may go on.
-  struct FirstSent {
-    const std::function<void()>& call;
-    bool said = false;
-    void operator()() {
-      if (call && !said)
-        call();
-      said = true;
-    }
-    ~FirstSent() { (*this)(); }
-  } firstSent{onFirstSent};
+  FirstSentNotice firstSent(onFirstSent);
   const Endpoint plain{destination.address.unmapped(), destination.port};
   if (!plain.address.isV4())
     return Error("the hop probe is IPv4 only");

@@ -16,18 +16,8 @@ namespace zelvo {
 
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
                            const std::function<void()>& onFirstSent) {
-  // However it ends, what waited for the first copy may go on; the copy leaves inside the call
-  // that waits for its answer, so this is said just before it.
-  struct FirstSent {
-    const std::function<void()>& call;
-    bool said = false;
-    void operator()() {
-      if (call && !said)
-        call();
-      said = true;
-    }
-    ~FirstSent() { (*this)(); }
-  } firstSent{onFirstSent};
+  // The copy leaves inside the call that waits for its answer, so this is said just before it.
+  FirstSentNotice firstSent(onFirstSent);
   const IpAddress address = destination.address.unmapped();
   if (!address.isV4())
     return Error("the hop probe is IPv4 only");
