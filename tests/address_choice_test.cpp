@@ -8,14 +8,12 @@
 #include "detect/net/address_choice.h"
 #include "detect/net/name_resolution.h"
 #include "detect/net/udp_socket.h"
+#include "tests/address_text.h"
 
 namespace zelvo {
 namespace {
 
-IpAddress ip(const std::string& text) {
-  return numericUdpEndpoint((text.find(':') != std::string::npos ? "[" + text + "]" : text) + ":1")
-      ->address;
-}
+using test::ip;
 
 struct ChoiceCase {
   const char* what;

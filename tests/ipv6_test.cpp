@@ -16,6 +16,7 @@
 #include "detect/report/report_run.h"
 #include "detect/servers/server_check.h"
 #include "detect/stun/stun_message.h"
+#include "tests/address_text.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
@@ -26,12 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-IpAddress ip(const std::string& text) {
-  auto e =
-      numericUdpEndpoint((text.find(':') != std::string::npos ? "[" + text + "]" : text) + ":1");
-  EXPECT_TRUE(e.has_value()) << text;
-  return e ? e->address : IpAddress();
-}
+using test::ip;
 
 Endpoint at(const std::string& address, std::uint16_t port) {
   return Endpoint{ip(address), port};

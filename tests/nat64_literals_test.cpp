@@ -9,6 +9,7 @@
 
 #include "detect/ipv6/nat64_literals.h"
 #include "detect/servers/discovery.h"
+#include "tests/address_text.h"
 #include "tests/fake_resolver.h"
 #include "tests/wording_helpers.h"
 
@@ -17,12 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-IpAddress ip(const std::string& text) {
-  auto e =
-      numericUdpEndpoint((text.find(':') != std::string::npos ? "[" + text + "]" : text) + ":1");
-  EXPECT_TRUE(e.has_value()) << text;
-  return e ? e->address : IpAddress();
-}
+using test::ip;
 
 // A host whose only IPv4 route is loopback's, behind a DNS64 that synthesizes into `prefix`
 // (none: a resolver that synthesizes nothing). `asked` counts the lookups of ipv4only.arpa.
