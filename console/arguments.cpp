@@ -58,6 +58,8 @@ std::optional<Message> checkCombination(const OptionReading& reading) {
   }
   if (reading.parsed.tryMapping && !reading.parsed.router)
     return Message(MessageId::ConsoleTryMappingNeedsRouter);
+  if (reading.parsed.proxy && reading.parsed.mode == Arguments::Mode::Pair)
+    return Message(MessageId::ProxyPairRefused);
   return std::nullopt;
 }
 
