@@ -38,6 +38,24 @@ std::optional<std::string> decoded(std::string_view text) {
   return out;
 }
 
+// A login part as a URL must carry it: what is not a letter, a digit or one of "-._~" escaped, so
+// that a name holding ':' or '@' reads back as the same name.
+std::string encoded(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(hex[u >> 4]);
+      out.push_back(hex[u & 0xf]);
+    }
+  }
+  return out;
+}
+
 ProxyUrlReading problem(ProxyUrlProblem what) {
   ProxyUrlReading r;
   r.problem = what;
@@ -65,8 +83,8 @@ std::string ProxyUrl::hostPort() const {
 }
 
 std::string ProxyUrl::shown() const {
-  return std::string(proxyResolves ? "socks5h://" : "socks5://") + (user ? *user + "@" : "") +
-         hostPort();
+  return std::string(proxyResolves ? "socks5h://" : "socks5://") +
+         (user ? encoded(*user) + "@" : "") + hostPort();
 }
 
 ProxyUrlReading parseProxyUrl(std::string_view text) {
