@@ -914,6 +914,13 @@ check_proxies() {
     grep -q "$internet_wan:" "$workdir/dante-classic.out" && [[ $proxy_status == 0 ]] && ok=1
   proxy_check "ALL_PROXY dante, --classic: full cone" "$ok" dante-classic
 
+  proxy_run dante-check -- --check-servers --json --proxy "$dante"
+  got=$(jq -r '[.servers[0].reachable, .servers[0].change_ip, .proxy.url] | map(tostring) |
+    join(" ")' "$workdir/dante-check.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "true true $dante" ]] && ok=1
+  proxy_check "--check-servers through dante" "$ok" dante-check
+
   proxy_run microsocks -- --proxy "socks5://$internet_wan:$microsocks_port" --lang en
   ok=0
   [[ $proxy_status == 7 && ! -s $workdir/microsocks.out && $(wc -l <"$workdir/microsocks.err") == 1 ]] &&
