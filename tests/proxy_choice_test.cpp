@@ -59,6 +59,9 @@ TEST(ProxyOption, PairIsRefusedThroughAProxy) {
   ASSERT_EQ(parsed.action, Arguments::Action::Invalid);
   EXPECT_EQ(parsed.problem->id(), MessageId::ProxyPairRefused);
   EXPECT_EQ(parseArguments({"--pair", "--proxy", "none"}).action, Arguments::Action::Detect);
+  // The router's mapping test is the local network's, which a proxied run leaves alone.
+  EXPECT_EQ(parseArguments({"--try-mapping", "--proxy", "socks5://127.0.0.1:1080"}).action,
+            Arguments::Action::Invalid);
 }
 
 struct ChoiceCase {
