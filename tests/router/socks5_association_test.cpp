@@ -33,7 +33,8 @@ ProxyUrl urlOf(std::optional<std::string> user = std::nullopt, std::string passw
 
 Payload relayReply(std::uint8_t reply, const Endpoint& relay) {
   Payload p{5, reply, 0, 1};
-  const auto b = relay.address.unmapped().bytes();
+  const IpAddress address = relay.address.unmapped();
+  const auto b = address.bytes();
   p.insert(p.end(), b.begin(), b.end());
   p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
   p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
