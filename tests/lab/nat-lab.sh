@@ -824,13 +824,15 @@ check_restricted_second_on_other_address() {
 dante_port=1080
 microsocks_port=1081
 microsocks_login_port=1082
+local_proxy_port=7890
 proxy_password=lab-secret-7f3a  # must never show in any output
 
-start_proxies() {
-  cat >"$workdir/danted.conf" <<CONF
-logoutput: $workdir/danted.log
-internal: $internet_wan port = $dante_port
-external: $internet_wan
+# write_dante_config NAME NAMESPACE'S-ADDRESS LISTEN-ADDRESS PORT
+write_dante_config() {
+  cat >"$workdir/$1.conf" <<CONF
+logoutput: $workdir/$1.log
+internal: $3 port = $4
+external: $2
 socksmethod: none
 clientmethod: none
 user.privileged: root
@@ -842,8 +844,16 @@ client pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }
 socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: udpassociate }
 socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: udpreply }
 CONF
+}
+
+start_proxies() {
+  write_dante_config danted "$internet_wan" "$internet_wan" "$dante_port"
   in_ns "$internet_ns" danted -f "$workdir/danted.conf" -p "$workdir/danted.pid" \
     >"$workdir/danted.out" 2>&1 &
+  # A proxy client on this computer, as Clash or V2Ray run, whose exit is the local network.
+  write_dante_config danted-local "$client_private" 127.0.0.1 "$local_proxy_port"
+  in_ns "$client_ns" danted -f "$workdir/danted-local.conf" -p "$workdir/danted-local.pid" \
+    >"$workdir/danted-local.out" 2>&1 &
   in_ns "$internet_ns" microsocks -i "$internet_wan" -p "$microsocks_port" \
     >"$workdir/microsocks.log" 2>&1 &
   in_ns "$internet_ns" microsocks -i "$internet_wan" -p "$microsocks_login_port" \
@@ -855,7 +865,9 @@ CONF
       in_ns "$internet_ns" ss -Hltn | awk '{print $4}' | grep -qx "$internet_wan:$port" &&
         bound=$((bound + 1))
     done
-    ((bound == 3)) && return 0
+    in_ns "$client_ns" ss -Hltn | awk '{print $4}' | grep -qx "127.0.0.1:$local_proxy_port" &&
+      bound=$((bound + 1))
+    ((bound == 4)) && return 0
     sleep 0.05
   done
   die "the proxies did not listen in time: $(cat "$workdir"/danted.* "$workdir"/microsocks*.log)"
@@ -906,6 +918,14 @@ check_proxies() {
   [[ $proxy_status == 0 && $got == "full-cone $internet_wan:"* &&
     $got == *" socks5://zelvo@$internet_wan:$dante_port true null" ]] && ok=1
   proxy_check "through dante: full cone at $internet_wan" "$ok" dante
+
+  proxy_run local -- --json --proxy "socks5://127.0.0.1:$local_proxy_port"
+  got=$(jq -r '[.verdict, .mapped, .proxy.url] | map(tostring) | join(" ")' \
+    "$workdir/local.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "port-restricted-cone $router_wan:"* &&
+    $got == *" socks5://127.0.0.1:$local_proxy_port" ]] && ok=1
+  proxy_check "through a proxy on 127.0.0.1: the NAT behind it" "$ok" local
 
   proxy_run dante-classic "ALL_PROXY=$dante" -- --classic --lang en
   ok=0
