@@ -1,8 +1,8 @@
 // The interface the route toward a server leaves by, and whether it is a VPN's tunnel: then the
 // NAT a run measures is the one at the tunnel's far end, not the local router's. Each platform
-// finds the interface in its own file (route_interface_posix.cpp matches the route's source
-// address against getifaddrs, route_interface_windows.cpp asks GetBestInterfaceEx and
-// GetAdaptersAddresses); the judgement below is portable, so its rules are tested everywhere.
+// finds the interface in its own file (both match the route's source address against the
+// interface list, getifaddrs or GetAdaptersAddresses; Windows falls back on GetBestInterfaceEx);
+// the judgement below is portable, so its rules are tested everywhere.
 #pragma once
 
 #include <cstdint>

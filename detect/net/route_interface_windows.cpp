@@ -59,7 +59,7 @@ NetworkInterface describe(const IP_ADAPTER_ADDRESSES& adapter) {
   return link;
 }
 
-// The routing table's own answer; none where it gives none (Wine answers only for IPv4).
+// The routing table's own answer, or none.
 std::optional<DWORD> bestInterface(const Endpoint& plain) {
   SocketAddress address = toSocketAddress(plain, !plain.address.isV4());
   DWORD index = 0;
@@ -68,33 +68,43 @@ std::optional<DWORD> bestInterface(const Endpoint& plain) {
   return index;
 }
 
+const IP_ADAPTER_ADDRESSES* adapterWithIndex(const std::vector<unsigned char>& buffer, DWORD index,
+                                             bool ipv4) {
+  for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+       a = a->Next) {
+    if ((ipv4 ? a->IfIndex : a->Ipv6IfIndex) == index)
+      return a;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-// By the route's interface index; where the system gives none, by the adapter holding the
-// source address the route would send from.
+// By the adapter holding the source address a connected socket gets, which is what the datagrams
+// really leave from: Wine's GetBestInterfaceEx names the default route's interface even where a
+// VPN's 0/1 and 128/1 routes send elsewhere. The routing table's index only where no adapter
+// lists that address.
 Result<NetworkInterface> interfaceToward(const Endpoint& destination) {
   platform::startSockets();
   const Endpoint plain{destination.address.unmapped(), destination.port};
-  const std::optional<DWORD> index = bestInterface(plain);
-  std::optional<IpAddress> source;
-  if (!index) {
-    auto local = localAddressToward(plain);
-    if (!local)
-      return local.error();
-    source = local->unmapped();
-  }
   auto buffer = adapterList();
   if (!buffer)
     return buffer.error();
-  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer->data()); a != nullptr;
-       a = a->Next) {
-    const bool match =
-        index ? (plain.address.isV4() ? a->IfIndex : a->Ipv6IfIndex) == *index : holds(*a, *source);
-    if (match)
+  auto source = localAddressToward(plain);
+  if (source) {
+    for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer->data()); a != nullptr;
+         a = a->Next) {
+      if (holds(*a, source->unmapped()))
+        return describe(*a);
+    }
+  }
+  if (const std::optional<DWORD> index = bestInterface(plain)) {
+    if (const IP_ADAPTER_ADDRESSES* a = adapterWithIndex(*buffer, *index, plain.address.isV4()))
       return describe(*a);
   }
-  return Error(index ? "no adapter has interface index " + std::to_string(*index)
-                     : "no adapter holds " + source->text());
+  if (!source)
+    return source.error();
+  return Error("no adapter holds " + source->unmapped().text());
 }
 
 }  // namespace zelvo

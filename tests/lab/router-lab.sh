@@ -20,7 +20,8 @@
 #   vpn-split:    the single topology, plus a VPN link from the client (tun0 10.8.0.2 ---- vpn ns
 #                 10.8.0.1, NAT out as 11.3.3.2) carrying the split routes 0/1 and 128/1, while
 #                 the main table's default still names 192.168.1.1; the route to stund leaves
-#                 by tun0, so the report names that tunnel (JSON tunnel, and two lines of text)
+#                 by tun0, so the report names that tunnel (JSON tunnel, and two lines of text;
+#                 the Windows build's JSON under Wine too)
 #
 # miniupnpd refuses a WAN address in any reserved range, so the "public" side uses addresses
 # outside them (11.0.0.0/8). They exist only on the lab's own interfaces, which have no route out
@@ -523,9 +524,30 @@ check_path_case() {
     jq -r '.reasons[] | select(startswith("double NAT"))' "$out" | sed 's/^/     reason: /'
     table[$topology,linux]="$(summary "$out") | $(jq -r .duration_ms "$out") ms"
   fi
-  if [[ $topology == vpn-split ]]; then check_tunnel_text "$server"; fi
   table[$topology,windows]="not built"
+  if [[ $topology == vpn-split ]]; then
+    check_tunnel_text "$server"
+    check_tunnel_windows
+  fi
   lab_down
+}
+
+# The Windows build finds the same tunnel through its own lookup (Wine lists tun0 as an adapter of
+# that name).
+check_tunnel_windows() {
+  [[ -e $program_windows ]] || return 0
+  local out=$workdir/vpn-split-windows.json status=0 label="${topology_title[vpn-split]} / windows"
+  run_windows "$client_ns" >"$out" 2>"$workdir/vpn-split-windows.err" || status=$?
+  if ((status != 0)) || [[ $(jq -c .tunnel "$out" 2>/dev/null) != '"tun0"' ]]; then
+    fail "$label: exited with $status, tunnel $(jq -c .tunnel "$out" 2>/dev/null), expected \"tun0\""
+    cat "$out"
+    tail -5 "$workdir/vpn-split-windows.err"
+    table[vpn-split,windows]="FAIL"
+  else
+    printf 'ok   %-40s tunnel %s | mapped %s | %s ms\n' "$label" "$(jq -c .tunnel "$out")" \
+      "$(jq -r .mapped "$out")" "$(jq -r .duration_ms "$out")"
+    table[vpn-split,windows]="tunnel $(jq -c .tunnel "$out") | $(jq -r .duration_ms "$out") ms"
+  fi
 }
 
 # Through the tunnel the text says whose NAT the verdict is, and that the router part saw only
