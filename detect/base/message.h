@@ -526,6 +526,9 @@ enum class MessageId : std::uint16_t {
   TextViaNat64,
   TextVerdictFromIpv6,
   TextClat,
+  TextTunnel,           // {0}: the tunnel interface's name
+  TextRouterTunnel,     // {0}: the tunnel interface's name
+  ReasonTunnelUnknown,  // {0}: why (a system's error text)
 
   End,  // not a message: one past the last
 };

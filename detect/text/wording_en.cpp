@@ -1113,6 +1113,14 @@ const char* english(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: this computer's IPv4 is translated here (CLAT) and again by the provider's "
              "NAT64; the IPv4 results describe the provider's translator";
+    case MessageId::TextTunnel:
+      return "Through the VPN tunnel {0}: this result describes the tunnel's exit, not your local "
+             "router";
+    case MessageId::TextRouterTunnel:
+      return "  Only the local gateway was measured: the VPN tunnel {0} carries the traffic past "
+             "it";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN tunnel: could not tell which interface the route to the server leaves by: {0}";
 
     case MessageId::End:
       break;

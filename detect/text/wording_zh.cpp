@@ -1045,6 +1045,12 @@ const char* chinese(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: 本机的 IPv4 先在本机 (CLAT) 转换, 再由运营商的 NAT64 转换; IPv4 "
              "结果描述的是运营商的转换器";
+    case MessageId::TextTunnel:
+      return "经由 VPN 隧道 {0}: 此结果描述的是隧道出口的 NAT, 而非本地路由器";
+    case MessageId::TextRouterTunnel:
+      return "  只测量了本地网关: VPN 隧道 {0} 让流量绕过了它";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN 隧道 (tunnel): 无法判断通往服务器的路由经由哪个接口: {0}";
 
     case MessageId::End:
       break;

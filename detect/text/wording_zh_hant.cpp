@@ -1046,6 +1046,12 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: 本機的 IPv4 先在本機 (CLAT) 轉換, 再由運營商的 NAT64 轉換; IPv4 "
              "結果描述的是運營商的轉換器";
+    case MessageId::TextTunnel:
+      return "經由 VPN 隧道 {0}: 此結果描述的是隧道出口的 NAT, 而非本地路由器";
+    case MessageId::TextRouterTunnel:
+      return "  只測量了本地閘道器: VPN 隧道 {0} 讓流量繞過了它";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN 隧道 (tunnel): 無法判斷通往伺服器的路由經由哪個介面: {0}";
 
     case MessageId::End:
       break;
