@@ -202,8 +202,8 @@ std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutco
       .add("agrees_with_prediction", outcome.verdict.disagrees ? "false" : "true")
       .add("pair", pair)
       .add("method", jsonString(outcome.hardNat ? "birthday" : "checks"))
-      .add("probes", countOrNull(outcome, HardNatRole::Prober,
-                                 outcome.hardNat ? outcome.hardNat->probes : 0))
+      .add("probes",
+           countOrNull(outcome, HardNatRole::Prober, outcome.hardNat ? outcome.hardNat->probes : 0))
       .add("mappings", countOrNull(outcome, HardNatRole::Opener,
                                    outcome.hardNat ? outcome.hardNat->mappings : 0))
       .add("rtt_ms", direct && r.burstAnswered > 0 ? rttMs(r) : "null")

@@ -40,8 +40,8 @@ TEST(HardNatPlan, RolesAndPredictionFromTheTwoCodes) {
     EXPECT_EQ(hardNatRoleFor(c.own, c.peer, c.allowed, c.shared), c.role) << what;
     SharedNat shared;
     shared.samePublicAddress = c.shared;
-    const Prediction p = predictWithHardNat(predictPair(c.own, c.peer, shared), c.own, c.peer,
-                                            c.allowed);
+    const Prediction p =
+        predictWithHardNat(predictPair(c.own, c.peer, shared), c.own, c.peer, c.allowed);
     EXPECT_EQ(p.expected, c.expected) << what;
     EXPECT_EQ(p.reason.id() == MessageId::PairPredictHardNat, c.role != R::None) << what;
   }

@@ -39,8 +39,8 @@ std::optional<StunRequest> signedCheck(const CheckOptions& options) {
   if (request.newTransactionId().failed())
     return std::nullopt;
   const std::string user = ourUsername(options);
-  request.addAttribute(
-      kAttrUsername, std::span(reinterpret_cast<const std::uint8_t*>(user.data()), user.size()));
+  request.addAttribute(kAttrUsername,
+                       std::span(reinterpret_cast<const std::uint8_t*>(user.data()), user.size()));
   if (addMessageIntegrity(request, options.peer.secret).failed())
     return std::nullopt;
   addFingerprint(request);

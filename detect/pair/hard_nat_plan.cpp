@@ -63,7 +63,8 @@ std::vector<std::uint16_t> distinctProbePorts(std::size_t count,
                                               const std::function<std::uint32_t()>& next) {
   constexpr std::uint32_t span = 65536u - kHardNatLowestPort;
   // The largest multiple of the span below 2^32: values at or past it would favour low ports.
-  constexpr std::uint32_t limit = static_cast<std::uint32_t>((std::uint64_t{1} << 32) / span * span);
+  constexpr std::uint32_t limit =
+      static_cast<std::uint32_t>((std::uint64_t{1} << 32) / span * span);
   std::bitset<65536> taken;
   std::vector<std::uint16_t> ports;
   const std::size_t wanted = count < span ? count : span;

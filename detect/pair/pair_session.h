@@ -11,8 +11,8 @@
 
 #include "detect/base/mode_failure.h"
 #include "detect/net/udp_socket.h"
-#include "detect/pair/pair_checks.h"
 #include "detect/pair/hard_nat.h"
+#include "detect/pair/pair_checks.h"
 #include "detect/pair/pair_code.h"
 #include "detect/pair/pair_decision.h"
 #include "detect/report/report_run.h"
