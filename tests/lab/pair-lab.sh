@@ -5,7 +5,7 @@
 # a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
 # a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, codes read
 # 5 s apart between two MASQUERADE NATs, the hard-NAT method (port-restricted <-> random-port
-# symmetric, its datagrams between the NATs counted, and under 5 % loss), and cells
+# symmetric, its datagrams between the NATs counted, under 5 % loss, and turned off), and cells
 # with one side under Wine.
 #
 #   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
@@ -21,7 +21,7 @@
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
 #   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
 #   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host,
-#   bad-paste, quit, shared, apart, hard-nat; KIND-A: linux, or wine for side A under Wine)
+#   bad-paste, quit, shared, apart, hard-nat, no-hard-nat; KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
 # (cells at once, default 4), ZELVO_PAIR_HARD_NAT_RUNS (how many times each hard-nat cell runs,
 # default 1; 10 for the done-when figure and the benchmark: bench/run --hard-nat).
@@ -215,10 +215,12 @@ third_host_packets() {
 # ---------------------------------------------------------------------------------------------
 # One run of both sides.
 
-# run_side CELL N KIND WINDOW: client N's program, its stdin the code the lab hands it (file
-# peerN).
+# run_side CELL N KIND WINDOW [OPTION]: client N's program, its stdin the code the lab hands it
+# (file peerN).
 run_side() {
   local cell=$1 n=$2 kind=$3 window=$4 dir=$workdir/$1
+  local -a extra=()
+  [[ -n ${5:-} ]] && extra=("$5")
   local -a program=("$linux_binary")
   if [[ $kind == wine ]]; then
     # Winsock's sockets belong to the wineserver: one left from another cell would send from that
@@ -235,7 +237,7 @@ run_side() {
     done
     cat "$dir/peer$n" 2>/dev/null || true
   ) | timeout 300 ip netns exec "$cell-c$n" "${program[@]}" --pair --json --no-router --lang en \
-    --timeout-pair "$window" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
+    --timeout-pair "$window" "${extra[@]}" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
     echo 0 >"$dir/status$n" || echo $? >"$dir/status$n"
 }
 
@@ -296,9 +298,11 @@ cell() {
   # whole window of checks toward a third host.
   [[ $case == late || $case == third-host ]] && cell_window=30
   cell_up "$cell" "$a" "$b" "$loss" "$case" >"$dir/setup.log" 2>&1
-  run_side "$cell" 1 "$kind_a" "$cell_window" &
+  local option=""
+  [[ $case == no-hard-nat ]] && option=--no-hard-nat
+  run_side "$cell" 1 "$kind_a" "$cell_window" "$option" &
   local one=$!
-  run_side "$cell" 2 linux "$cell_window" &
+  run_side "$cell" 2 linux "$cell_window" "$option" &
   local two=$!
   local code1 code2
   if ! code1=$(code_of "$cell" 1) || ! code2=$(code_of "$cell" 2); then
@@ -336,7 +340,7 @@ cell() {
     # Codes read 5 s apart between two MASQUERADE NATs: each side's first checks meet the other's
     # NAT before its own mapping, which then moves; neither hears anything, and the words say why.
     third-host | quit | apart) want=peer-not-heard ;;
-    shared) want=no-direct-path ;;
+    shared | no-hard-nat) want=no-direct-path ;;
   esac
   want2=$want
   [[ $case == third-host || $case == quit ]] && want2=code-refused
@@ -414,9 +418,12 @@ else
   jobs_list+=("port-restricted port-restricted apart linux")
   jobs_list+=("port-restricted symmetric hard-nat linux")
   jobs_list+=("symmetric port-restricted loss linux")
+  jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
+    # The opener's 256 sockets in one Winsock wait.
+    jobs_list+=("symmetric port-restricted plain wine")
   else
     echo "pair-lab: $windows_binary not built: the Wine cells are skipped"
   fi
