@@ -364,8 +364,8 @@ cell() {
     [[ $(jq -r '.reasons | length' "$dir/out1") -lt 1 ]]; then
     ok=FAIL why="no-reason"
   fi
-  if [[ $case == hard-nat || $case == loss ]] && [[ $want == direct ]] &&
-    [[ $(jq -r .method "$dir/out1") == birthday ]]; then
+  if [[ $want == direct ]] &&
+    [[ $(jq -r .method "$dir/out1" 2>/dev/null) == birthday ]]; then
     hard_nat_check "$cell" "$dir"
   fi
   # Two random-port symmetric NATs: told from the codes, not after the window.
