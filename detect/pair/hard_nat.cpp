@@ -100,7 +100,10 @@ std::vector<UdpSocket> openMappings(const Endpoint& local, const Endpoint& targe
                                     const CheckOptions& options, HardNatRecord& record) {
   std::vector<UdpSocket> sockets;
   sockets.reserve(kHardNatMappings);
-  while (sockets.size() < kHardNatMappings) {
+  // A socket that cannot be limited or cannot send is dropped; twice the count of tries bounds a
+  // system that keeps refusing.
+  for (std::size_t tries = 0; sockets.size() < kHardNatMappings && tries < 2 * kHardNatMappings;
+       ++tries) {
     auto socket = UdpSocket::bind(Endpoint{local.address, 0});
     if (!socket)
       break;  // out of sockets: the method goes on with the mappings it has
