@@ -21,6 +21,12 @@ constexpr std::chrono::milliseconds kHardNatPacing{2};
 // How long answers to the last probes are waited for.
 constexpr std::chrono::milliseconds kHardNatLinger{1000};
 
+// What one side may send toward the other's NAT in a run, the method and the checks after it
+// together; the constants are chosen to hold it, whatever a code says.
+constexpr std::size_t kHardNatBound = 1500;
+static_assert(kHardNatProbes + kMaxPairPackets <= kHardNatBound);
+static_assert(kHardNatMappings + 1 + kMaxPairPackets <= kHardNatBound);
+
 struct HardNatRecord {
   HardNatRole role = HardNatRole::None;
   std::size_t mappings = 0;  // sockets the opener had open and sending
