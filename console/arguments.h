@@ -35,6 +35,7 @@ struct Arguments {
   // --pair: the peer's code from --peer (else standard input), and how long the checks may take.
   std::optional<std::string> peerCode;
   std::chrono::nanoseconds pairWindow = std::chrono::seconds(30);
+  bool hardNat = true;  // --pair may use the hard-NAT method (off: --no-hard-nat)
 };
 
 constexpr double kMaxTimeoutSeconds = 30;
