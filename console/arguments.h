@@ -43,6 +43,7 @@ struct Arguments {
   // --pair: the peer's code from --peer (else standard input), and how long the checks may take.
   std::optional<std::string> peerCode;
   std::chrono::nanoseconds pairWindow = std::chrono::seconds(30);
+  bool hardNat = true;  // --pair may use the hard-NAT method (off: --no-hard-nat)
   // --proxy: every datagram of the run goes through this SOCKS5 proxy's UDP relay. --proxy none
   // sets proxyOff, which keeps ALL_PROXY out as well.
   std::optional<ProxyUrl> proxy;

@@ -33,6 +33,11 @@ Problem setJson(OptionReading& reading, const std::string&) {
   return std::nullopt;
 }
 
+Problem setNoHardNat(OptionReading& reading, const std::string&) {
+  reading.parsed.hardNat = false;
+  return std::nullopt;
+}
+
 Problem setNoRouter(OptionReading& reading, const std::string&) {
   reading.parsed.router = false;
   return std::nullopt;
@@ -159,6 +164,7 @@ const std::vector<Option>& consoleOptions() {
        .valueForm = "SECONDS",
        .set = setPairWindow,
        .modes = modeBit(Mode::Pair)},
+      {.names = {"--no-hard-nat"}, .set = setNoHardNat, .modes = modeBit(Mode::Pair)},
       {.names = {"--max"}, .valueForm = "SECONDS", .set = setMax, .modes = modeBit(Mode::Lifetime)},
       {.names = {"--lang"}, .valueForm = "zh|en", .set = setLanguage},
       {.names = {"--server"}, .valueForm = "HOST[:PORT]", .set = addServer},

@@ -146,6 +146,7 @@ int runPairCommand(const Arguments& args) {
   if (!args.quiet)
     console.tell(Message(MessageId::PairPreparing));
   PairSide side = preparePair(pairReportOptions(args));
+  side.hardNat = args.hardNat;
   if (side.failure) {
     console.complain(side.failure->message);
     return exitCodeFor(side.failure->outcome);

@@ -100,6 +100,21 @@ std::string candidatesJson(const std::vector<Candidate>& candidates) {
   return jsonArray(items);
 }
 
+// How the path was found, for a direct one the hard-NAT method found.
+std::optional<Message> hardNatLine(const PairOutcome& outcome) {
+  if (!outcome.hardNat || !outcome.hardNat->met)
+    return std::nullopt;
+  const HardNatRecord& h = *outcome.hardNat;
+  const std::string ms = std::to_string(h.foundAfter.count());
+  if (h.role == HardNatRole::Prober)
+    return Message(MessageId::PairHardNatProbed, {std::to_string(h.probes), ms});
+  return Message(MessageId::PairHardNatOpened, {std::to_string(h.mappings), ms});
+}
+
+std::string countOrNull(const PairOutcome& outcome, HardNatRole role, std::size_t count) {
+  return outcome.hardNat && outcome.hardNat->role == role ? std::to_string(count) : "null";
+}
+
 }  // namespace
 
 Message natSummaryWords(NatSummary summary) {
@@ -140,6 +155,8 @@ std::vector<std::string> pairText(const PairOutcome& outcome, Language language)
     const std::string seen = r.seenAs ? r.seenAs->text() : "?";
     line(Message(MessageId::PairDirectWorks,
                  {seen, r.pair->endpoint.text(), candidateKindName(r.pair->kind)}));
+    if (auto found = hardNatLine(outcome))
+      line(*found);
     if (r.burstSent > 0)
       line(Message(MessageId::PairRttLoss, {rttMs(r), std::to_string(r.burstSent - r.burstAnswered),
                                             std::to_string(r.burstSent)}));
@@ -184,6 +201,11 @@ std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutco
       .add("result", jsonString(resultName(outcome.verdict.result)))
       .add("agrees_with_prediction", outcome.verdict.disagrees ? "false" : "true")
       .add("pair", pair)
+      .add("method", jsonString(outcome.hardNat ? "birthday" : "checks"))
+      .add("probes",
+           countOrNull(outcome, HardNatRole::Prober, outcome.hardNat ? outcome.hardNat->probes : 0))
+      .add("mappings", countOrNull(outcome, HardNatRole::Opener,
+                                   outcome.hardNat ? outcome.hardNat->mappings : 0))
       .add("rtt_ms", direct && r.burstAnswered > 0 ? rttMs(r) : "null")
       .add("loss", direct ? lossText(r) : "null")
       .add("connected_ms", direct ? std::to_string(r.connectedAfter.count()) : "null")

@@ -134,6 +134,7 @@ std::string reportJson(const Report& report, Language language) {
       .add("port_sequence", jsonArray(ports))
       .add("port_predictable", jsonBool(report.portPredictable))
       .add("port_samples", std::to_string(report.portSamples));
+  object.add("tunnel", report.tunnel ? jsonString(*report.tunnel) : "null");
   addRouterMembers(object, report.router);
   object.add("ipv6", ipv6Json(report.ipv6, language))
       .add("nat64", nat64Json(report.nat64))
@@ -189,6 +190,8 @@ void addResultBlock(std::vector<std::string>& lines, const Report& report, Langu
   line(Message(verdictText(report)));
   if (report.verdictFromIpv6)
     line(Message(MessageId::TextVerdictFromIpv6));
+  if (report.tunnel)
+    line(Message(MessageId::TextTunnel, {*report.tunnel}));
   if (const char* grade = consoleGradeName(report.outcome, report.filtering.behaviour))
     line(Message(MessageId::TextGrade, {gradeText(report, Message(gradeWord(grade)))}));
   line(Message(MessageId::TextMeaning, {Message(meaningOf(report))}));

@@ -116,6 +116,8 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
   const RouterFindings& f = report.router->findings;
   line(f.gateway ? Message(MessageId::TextRouterGateway, {f.gateway->text()})
                  : Message(MessageId::TextRouterNoGateway, {f.gatewayError.message()}));
+  if (report.tunnel)
+    line(Message(MessageId::TextRouterTunnel, {*report.tunnel}));
   line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, language)}));
   line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp)}));
   line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp)}));

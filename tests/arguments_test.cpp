@@ -156,6 +156,8 @@ TEST(ConsoleArguments, EveryModeRefusesTheOptionsItIgnores) {
       {{"--classic", "--no-router", "-q", "--lang", "en"}, nullptr},
       {{"--check-servers", "--no-router", "-v"}, nullptr},
       {{"--lifetime", "--timeout-pair", "5"}, "--timeout-pair needs --pair"},
+      {{"--report", "--no-hard-nat"}, "--no-hard-nat needs --pair"},
+      {{"--pair", "--no-hard-nat", "--no-router"}, nullptr},
       {{"--classic", "--timeout-pair=5"}, "--timeout-pair=5 needs --pair"},
       {{"--check-servers", "--max", "20"}, "--max needs --lifetime"},
       {{"--classic", "--peer", "x"}, "--peer needs --pair"},

@@ -106,6 +106,7 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
                             *numericUdpEndpoint("[2001:db8:3::11]:3479")}};
     report.nat64.prefix = Nat64Prefix{numericUdpEndpoint("[64:ff9b::]:1")->address, 96};
     report.clat = false;
+    report.tunnel = "wg0";
     EXPECT_EQ(
         reportJson(report, c.language),
         R"({"schema":"zelvo-nat/1","mode":"report","verdict":"port-restricted-cone",)"
@@ -115,7 +116,8 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,"firewall":null,)"
         R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
         R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-        R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
+        R"("port_predictable":true,"port_samples":1,"tunnel":"wg0",)"
+        R"("router":{"gateway":"192.168.1.1",)"
         R"("upnp":{"found":true,)"
         R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
         R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
@@ -140,7 +142,7 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
       R"("verdict_family":null,"local":null,)"
       R"("mapped":null,"servers":[],"nat":null,"firewall":null,"mapping":"unknown","filtering":"unknown",)"
       R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-      R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
+      R"("port_predictable":null,"port_samples":0,"tunnel":null,"router":null,"double_nat":null,)"
       R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
       R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
       R"("nat64":{"prefix":null,"source":null},"clat":null,)"
@@ -551,6 +553,51 @@ TEST(ReportText, WhatWasNotMeasuredTakesOneLine) {
 }
 
 // The verdict block opens the report, so a gamer reads the result and what to do first, and
+// Through a VPN the result block says whose NAT it is, and the router section that it saw only the
+// local gateway; without one, neither line.
+TEST(ReportText, ATunnelSaysWhoseNatTheResultIs) {
+  struct Case {
+    Language language;
+    const char* result;
+    const char* router;
+  };
+  const Case cases[] = {
+      {Language::English,
+       "Through the VPN tunnel wg0: this result describes the tunnel's exit, not your local router",
+       "  Only the local gateway was measured: the VPN tunnel wg0 carries the traffic past it"},
+      {Language::Chinese, "经由 VPN 隧道 wg0: 此结果描述的是隧道出口的 NAT, 而非本地路由器",
+       "  只测量了本地网关: VPN 隧道 wg0 让流量绕过了它"},
+      {Language::TraditionalChinese,
+       "經由 VPN 隧道 wg0: 此結果描述的是隧道出口的 NAT, 而非本地路由器",
+       "  只測量了本地閘道器: VPN 隧道 wg0 讓流量繞過了它"},
+  };
+  for (const Case& c : cases) {
+    Report report;
+    report.outcome = RunOutcome::FullCone;
+    report.servers = {{"a:1", endpointOf({198, 51, 100, 10}, 1), std::nullopt}};
+    report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+    RouterPart router;
+    router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
+    report.router = router;
+    const std::vector<std::string> plain = reportText(report, c.language);
+    report.tunnel = "wg0";
+    const std::vector<std::string> lines = reportText(report, c.language);
+    const auto at = [&](const std::vector<std::string>& text, const char* line) {
+      return std::find(text.begin(), text.end(), line) - text.begin();
+    };
+    // Inside the result block, after the verdict, so --quiet's line stays the verdict.
+    EXPECT_EQ(at(lines, c.result), 2);
+    EXPECT_EQ(verdictLineOf(lines), verdictLineOf(plain));
+    // Right under the gateway line.
+    const auto routerAt = at(lines, c.router);
+    ASSERT_LT(routerAt, static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_NE(lines[routerAt - 1].find("192.168.1.1"), std::string::npos);
+    EXPECT_EQ(lines.size(), plain.size() + 2);
+    EXPECT_EQ(at(plain, c.result), static_cast<std::ptrdiff_t>(plain.size()));
+    EXPECT_EQ(at(plain, c.router), static_cast<std::ptrdiff_t>(plain.size()));
+  }
+}
+
 // --quiet's one line (the line after the first rule) is whole: it sends nobody to reasons below
 // that --quiet does not print. The port sequence waits for --verbose.
 TEST(ReportText, ResultBlockComesFirst) {

@@ -122,6 +122,47 @@ TEST(ReportRun, DependentMappingGivesThePortSequence) {
             report.reasons.end());
 }
 
+// The route toward the primary decides whether a VPN carries the run: asked once, for the
+// primary's own endpoint; an interface that cannot be told is a reason, not a guess.
+TEST(ReportRun, TheTunnelTheRouteToThePrimaryLeavesBy) {
+  struct Case {
+    const char* what;
+    Result<NetworkInterface> link;
+    std::optional<std::string> tunnel;
+    bool reason;
+  };
+  const Case cases[] = {
+      {"a tun device", NetworkInterface{"tun0", "", 0, false}, "tun0", false},
+      {"a WireGuard adapter", NetworkInterface{"Office", "WireGuard Tunnel", 53, false}, "Office",
+       false},
+      {"the LAN", NetworkInterface{"eth0", "", 0, false}, std::nullopt, false},
+      {"not told", Error("getifaddrs: out of memory"), std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeStunServer server(rfc3489(Behaviour().mapsTo(kPublic)));
+    ReportOptions options;
+    options.servers = {server.name()};
+    options.window = std::chrono::milliseconds(600);
+    std::vector<Endpoint> asked;
+    options.routeInterface = [&](const Endpoint& to) {
+      asked.push_back(to);
+      return c.link;
+    };
+    const Report report = runReport(options);
+    EXPECT_EQ(report.outcome, RunOutcome::FullCone);
+    EXPECT_EQ(asked, std::vector<Endpoint>{server.address(Source::Primary)});
+    EXPECT_EQ(report.tunnel, c.tunnel);
+    const std::vector<std::string> reasons = stunReasons(report);
+    const bool said = std::any_of(reasons.begin(), reasons.end(), [](const std::string& r) {
+      return r ==
+             "VPN tunnel: could not tell which interface the route to the server leaves by: "
+             "getifaddrs: out of memory";
+    });
+    EXPECT_EQ(said, c.reason);
+  }
+}
+
 // Every group has a socket of its own, and the filtering one has sent to the primary only: a
 // change request that left any other socket would have opened the NAT for its own answer. The
 // mapping socket asks the same change requests as a control on the server, where it has opened

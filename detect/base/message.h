@@ -424,6 +424,12 @@ enum class MessageId : std::uint16_t {
   PairNatSymmetricPredictable,
   PairNatSymmetric,
   PairNatUnknown,
+  // The hard-NAT (birthday) method of the pair test.
+  PairPredictHardNat,       // {0}: mappings the symmetric side opens, {1}: probes of the other
+  PairReasonFromCodes,      // no check was sent: the two codes already rule a path out
+  PairReasonHardNatMissed,  // {0}: probes, {1}: mappings
+  PairHardNatProbed,        // {0}: probes sent, {1}: milliseconds
+  PairHardNatOpened,        // {0}: mappings opened, {1}: milliseconds
   // The binding lifetime (--lifetime): how long the NAT keeps a silent mapping, and the server's
   // answers sent elsewhere (RESPONSE-PORT, RESPONSE-ADDRESS) that show it.
   LifetimeAnsweredSender,  // {0}: where the answer came from
@@ -526,6 +532,9 @@ enum class MessageId : std::uint16_t {
   TextViaNat64,
   TextVerdictFromIpv6,
   TextClat,
+  TextTunnel,           // {0}: the tunnel interface's name
+  TextRouterTunnel,     // {0}: the tunnel interface's name
+  ReasonTunnelUnknown,  // {0}: why (a system's error text)
 
   // The SOCKS5 proxy (--proxy, ALL_PROXY). {0} of a proxy's failure: its HOST:PORT.
   ConsoleInvalidProxy,      // {0}: the value, any password replaced; {1}: why, a message

@@ -1,3 +1,7 @@
+// The pair test's hard-NAT method waits on 256 sockets at once, and Winsock's select holds only
+// FD_SETSIZE of them: 64 unless the file says more before its first Winsock header.
+#define FD_SETSIZE 1024
+
 #include "detect/net/socket_headers.h"
 
 #include <chrono>

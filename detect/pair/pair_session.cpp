@@ -129,9 +129,70 @@ KeepAlive::~KeepAlive() {
 }
 
 Prediction predictionFor(const PairSide& side, const PairCode& peer) {
-  return predictPair(side.code.nat, peer.nat,
-                     sharedNatOf(side.code, peer, side.report.hairpinning));
+  const Prediction plain =
+      predictPair(side.code.nat, peer.nat, sharedNatOf(side.code, peer, side.report.hairpinning));
+  return predictWithHardNat(plain, side.code.nat, peer.nat, side.hardNat);
 }
+
+namespace {
+
+bool hasIpv6(const std::vector<Candidate>& candidates) {
+  for (const Candidate& c : candidates) {
+    if (!c.endpoint.address.unmapped().isV4())
+      return true;
+  }
+  return false;
+}
+
+// The hard-NAT part before the checks: the socket the checks then use (the opener's one that was
+// met, else S) and the peer's candidates with the path it found, or none where it found nothing.
+UdpSocket* runHardNat(PairSide& side, HardNatRole role, CheckOptions& checks,
+                      std::optional<UdpSocket>& opened, PairOutcome& outcome) {
+  if (role == HardNatRole::Opener) {
+    const auto local = side.socket->localEndpoint();
+    side.socket->close();  // S's one mapping is of no use to a port-filtering peer
+    if (!local)
+      return nullptr;
+    HardNatRun run = openHardNatMappings(*local, checks);
+    outcome.hardNat = run.record;
+    opened = std::move(run.socket);
+    if (!opened)
+      return nullptr;
+    opened->setDeadline(checks.end + std::chrono::seconds(5));
+    return &*opened;
+  }
+  outcome.hardNat = probeHardNatPorts(*side.socket, checks);
+  if (!outcome.hardNat->met)
+    return nullptr;
+  // First, so the checks try it before the candidates the plain checks could not reach.
+  checks.peer.candidates.insert(checks.peer.candidates.begin(),
+                                Candidate{CandidateKind::PeerReflexive, *outcome.hardNat->met});
+  return &*side.socket;
+}
+
+void runChecks(PairSide& side, const PairCode& peer, const CheckOptions& options, Deadline began,
+               PairOutcome& outcome) {
+  const HardNatRole role =
+      hardNatRoleFor(side.code.nat, peer.nat, side.hardNat, outcome.prediction.sharedNat);
+  CheckOptions checks = options;
+  std::optional<UdpSocket> opened;
+  UdpSocket* socket = &*side.socket;
+  if (role != HardNatRole::None)
+    socket = runHardNat(side, role, checks, opened, outcome);
+  outcome.peerCandidates = checks.peer.candidates;
+  if (socket == nullptr)
+    return;
+  const Deadline checksBegan = Clock::now();
+  outcome.record = runPairChecks(*socket, checks, &outcome.peerCandidates);
+  if (outcome.hardNat) {
+    // Counted from the peer's code, the method's own time included.
+    outcome.record.connectedAfter +=
+        std::chrono::duration_cast<std::chrono::milliseconds>(checksBegan - began);
+    outcome.record.packetsSent += outcome.hardNat->packetsSent;
+  }
+}
+
+}  // namespace
 
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window) {
   const Deadline began = Clock::now();
@@ -142,21 +203,25 @@ PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanosecon
   options.peer = peer;
   options.end = windowFrom(began, window);
   options.openingHops = side.openingHops;
+  const bool bothHaveIpv6 = hasIpv6(side.code.candidates) && hasIpv6(peer.candidates);
+  if (relayFromCodes(outcome.prediction, side.code.nat, peer.nat, bothHaveIpv6)) {
+    if (side.socket)
+      side.socket->close();
+    outcome.peerCandidates = peer.candidates;
+    outcome.verdict = verdictFromCodes(outcome.prediction);
+    outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    return outcome;
+  }
   if (side.socket) {
     // The burst and the linger after it may run a little past the window.
     side.socket->setDeadline(options.end + std::chrono::seconds(5));
-    outcome.record = runPairChecks(*side.socket, options, &outcome.peerCandidates);
+    runChecks(side, peer, options, began, outcome);
     side.socket->close();
   }
-  const auto hasIpv6 = [](const std::vector<Candidate>& candidates) {
-    for (const Candidate& c : candidates) {
-      if (!c.endpoint.address.unmapped().isV4())
-        return true;
-    }
-    return false;
-  };
-  outcome.verdict = decidePair(outcome.prediction, outcome.record, side.code.nat, peer.nat,
-                               hasIpv6(side.code.candidates) && hasIpv6(peer.candidates));
+  outcome.verdict =
+      decidePair(outcome.prediction, outcome.record, side.code.nat, peer.nat, bothHaveIpv6);
+  if (outcome.hardNat && !outcome.hardNat->met)
+    explainHardNatMiss(outcome.verdict);
   outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
   return outcome;
 }

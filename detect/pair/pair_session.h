@@ -11,6 +11,7 @@
 
 #include "detect/base/mode_failure.h"
 #include "detect/net/udp_socket.h"
+#include "detect/pair/hard_nat.h"
 #include "detect/pair/pair_checks.h"
 #include "detect/pair/pair_code.h"
 #include "detect/pair/pair_decision.h"
@@ -30,6 +31,7 @@ struct PairSide {
   std::optional<Endpoint> primary;  // where the keep-alives go
   int openingHops = 0;
   std::optional<ModeFailure> failure;  // why there is no code to give
+  bool hardNat = true;                 // the hard-NAT method may run (no --no-hard-nat)
 };
 
 // Runs the report, opens S, learns S's mapping from the primary and gathers the candidates.
@@ -59,12 +61,15 @@ struct PairOutcome {
   PairVerdict verdict;
   std::vector<Candidate> peerCandidates;  // with the peer-reflexive ones learnt
   std::chrono::milliseconds duration{};   // from the peer's code to the answer
+  std::optional<HardNatRecord> hardNat;   // the hard-NAT method ran before the checks
 };
 
 // What the two NATs promise, with our own diagnosis's hairpinning for two codes behind one NAT.
 Prediction predictionFor(const PairSide& side, const PairCode& peer);
 
-// The checks until `window` after now, then the verdict. S is closed on the way out.
+// The checks until `window` after now, then the verdict; before them the hard-NAT method where the
+// two codes call for it, and none at all where the codes already rule a path out. S, and every
+// socket the method opened, is closed on the way out.
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window);
 
 }  // namespace zelvo

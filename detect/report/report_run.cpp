@@ -409,6 +409,7 @@ class ReportRun {
     report_.clat = clatFrom(host_, report_.nat64);
     report_.viaNat64 = report_.nat64.prefix && !report_.servers.empty() &&
                        report_.nat64.prefix->contains(report_.servers.front().endpoint.address);
+    lookAtRoute();
     addReason(report_, why);
     if (!report_.router) {
       addReason(report_, Message(options_.router ? MessageId::ReasonRouterNotProbed
@@ -416,6 +417,20 @@ class ReportRun {
     }
     report_.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began_);
     return std::move(report_);
+  }
+
+  // Whether a VPN carries the run, from the route toward the primary: only the routing table is
+  // asked, so it costs no wait.
+  void lookAtRoute() {
+    if (report_.servers.empty())
+      return;
+    auto link = options_.routeInterface(report_.servers.front().endpoint);
+    if (!link) {
+      addReason(report_, Message(MessageId::ReasonTunnelUnknown, {link.error().message()}));
+      return;
+    }
+    if (isTunnel(*link))
+      report_.tunnel = link->name;
   }
 
   const ReportOptions& options_;

@@ -14,6 +14,7 @@
 #include "detect/ipv6/host_families.h"
 #include "detect/net/local_addresses.h"
 #include "detect/net/reachability.h"
+#include "detect/net/route_interface.h"
 #include "detect/report/decision.h"
 #include "detect/report/ipv6_part.h"
 #include "detect/report/observations.h"
@@ -33,6 +34,9 @@ struct ReportOptions : ServerCheckOptions {
   // platform's by default, a table in tests.
   std::function<Result<IpAddress>()> ipv4Source = sourceTowardIpv4Internet;
   Ipv6Lookup nat64Lookup = resolveIpv6Addresses;
+  // The interface the route toward the primary server leaves by: the platform's by default, a
+  // table in tests.
+  std::function<Result<NetworkInterface>(const Endpoint&)> routeInterface = interfaceToward;
 };
 
 // What the router offers and how many NATs stand in the way, with the decision drawn from it.
@@ -71,6 +75,9 @@ struct Report {
   bool viaNat64 = false;  // the primary was reached through the NAT64: its mapping is the NAT64's
   // No server answered over IPv4 and the IPv6 side's did: the verdict above is IPv6's.
   bool verdictFromIpv6 = false;
+  // The VPN tunnel the route toward the primary leaves by: the verdict is then the NAT at its
+  // far end, and the router part, the local gateway's, is not on the measured path.
+  std::optional<std::string> tunnel;
 };
 
 // Discovery as the classic run does it (the list in order, servers naming a usable other address

@@ -894,6 +894,19 @@ const char* english(MessageId id) {
       return "Symmetric NAT (NAT 4)";
     case MessageId::PairNatUnknown:
       return "could not be told";
+    case MessageId::PairPredictHardNat:
+      return "one NAT changes the port per destination at random and the other only lets in the "
+             "exact port it sent to, so the hard-NAT method is tried: {0} mappings opened on the "
+             "symmetric side, up to {1} probes from the other, direct in about 98 % of runs";
+    case MessageId::PairReasonFromCodes:
+      return "no check was sent: the two codes alone rule a direct path out";
+    case MessageId::PairReasonHardNatMissed:
+      return "the hard-NAT method ran, but none of its {0} probes met one of the {1} mappings (it "
+             "misses about 2 runs in 100, or the friend's side was not running)";
+    case MessageId::PairHardNatProbed:
+      return "Found by the hard-NAT method: {0} probes, {1} ms";
+    case MessageId::PairHardNatOpened:
+      return "Found by the hard-NAT method: one of {0} mappings met, {1} ms";
     case MessageId::LifetimeAnsweredSender:
       return "{0} answered the socket that asked, not the one it was asked to answer";
     case MessageId::RedirectIgnored:
@@ -1113,6 +1126,14 @@ const char* english(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: this computer's IPv4 is translated here (CLAT) and again by the provider's "
              "NAT64; the IPv4 results describe the provider's translator";
+    case MessageId::TextTunnel:
+      return "Through the VPN tunnel {0}: this result describes the tunnel's exit, not your local "
+             "router";
+    case MessageId::TextRouterTunnel:
+      return "  Only the local gateway was measured: the VPN tunnel {0} carries the traffic past "
+             "it";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN tunnel: could not tell which interface the route to the server leaves by: {0}";
 
     case MessageId::ConsoleInvalidProxy:
       return "invalid proxy '{0}': {1}";

@@ -834,6 +834,19 @@ const char* chinese(MessageId id) {
       return "Symmetric NAT (对称型 NAT / NAT 4)";
     case MessageId::PairNatUnknown:
       return "无法判断";
+    case MessageId::PairPredictHardNat:
+      return "一方 NAT 对每个目标随机换端口, 另一方只放行它发往的那个端口, "
+             "因此尝试硬 NAT 打洞方法: 对称型一方打开 {0} 个映射, 另一方最多发送 {1} 个探测, "
+             "约 98 % 的运行可以直连";
+    case MessageId::PairReasonFromCodes:
+      return "没有发送检查: 仅凭两个代码就可断定无法直连";
+    case MessageId::PairReasonHardNatMissed:
+      return "已尝试硬 NAT 打洞方法, 但 {0} 个探测都没有碰上 {1} 个映射中的任何一个 "
+             "(约每 100 次运行失败 2 次, 或者对方没有在运行)";
+    case MessageId::PairHardNatProbed:
+      return "由硬 NAT 打洞方法找到: {0} 个探测, {1} ms";
+    case MessageId::PairHardNatOpened:
+      return "由硬 NAT 打洞方法找到: {0} 个映射之一被碰上, {1} ms";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
     case MessageId::RedirectIgnored:
@@ -1045,6 +1058,12 @@ const char* chinese(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: 本机的 IPv4 先在本机 (CLAT) 转换, 再由运营商的 NAT64 转换; IPv4 "
              "结果描述的是运营商的转换器";
+    case MessageId::TextTunnel:
+      return "经由 VPN 隧道 {0}: 此结果描述的是隧道出口的 NAT, 而非本地路由器";
+    case MessageId::TextRouterTunnel:
+      return "  只测量了本地网关: VPN 隧道 {0} 让流量绕过了它";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN 隧道 (tunnel): 无法判断通往服务器的路由经由哪个接口: {0}";
 
     case MessageId::ConsoleInvalidProxy:
       return "无效的代理 '{0}': {1}";

@@ -835,6 +835,19 @@ const char* traditionalChinese(MessageId id) {
       return "Symmetric NAT (對稱型 NAT / NAT 4)";
     case MessageId::PairNatUnknown:
       return "無法判斷";
+    case MessageId::PairPredictHardNat:
+      return "一方 NAT 對每個目標隨機換埠, 另一方只放行它發往的那個埠, "
+             "因此嘗試硬 NAT 打洞方法: 對稱型一方開啟 {0} 個對映, 另一方最多傳送 {1} 個探測, "
+             "約 98 % 的執行可以直連";
+    case MessageId::PairReasonFromCodes:
+      return "沒有傳送檢查: 僅憑兩個程式碼就可斷定無法直連";
+    case MessageId::PairReasonHardNatMissed:
+      return "已嘗試硬 NAT 打洞方法, 但 {0} 個探測都沒有碰上 {1} 個對映中的任何一個 "
+             "(約每 100 次執行失敗 2 次, 或者對方沒有在執行)";
+    case MessageId::PairHardNatProbed:
+      return "由硬 NAT 打洞方法找到: {0} 個探測, {1} ms";
+    case MessageId::PairHardNatOpened:
+      return "由硬 NAT 打洞方法找到: {0} 個對映之一被碰上, {1} ms";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回應發回了發出請求的套接字, 而不是要求的那個";
     case MessageId::RedirectIgnored:
@@ -1046,6 +1059,12 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::TextClat:
       return "464XLAT: 本機的 IPv4 先在本機 (CLAT) 轉換, 再由運營商的 NAT64 轉換; IPv4 "
              "結果描述的是運營商的轉換器";
+    case MessageId::TextTunnel:
+      return "經由 VPN 隧道 {0}: 此結果描述的是隧道出口的 NAT, 而非本地路由器";
+    case MessageId::TextRouterTunnel:
+      return "  只測量了本地閘道器: VPN 隧道 {0} 讓流量繞過了它";
+    case MessageId::ReasonTunnelUnknown:
+      return "VPN 隧道 (tunnel): 無法判斷通往伺服器的路由經由哪個介面: {0}";
 
     case MessageId::ConsoleInvalidProxy:
       return "無效的代理 '{0}': {1}";

@@ -4,7 +4,8 @@
 # pair of NAT classes the result must match the prediction table of the README; then the cases:
 # a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
 # a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, codes read
-# 5 s apart between two MASQUERADE NATs, and cells
+# 5 s apart between two MASQUERADE NATs, the hard-NAT method (port-restricted <-> random-port
+# symmetric, its datagrams between the NATs counted, under 5 % loss, and turned off), and cells
 # with one side under Wine.
 #
 #   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
@@ -20,9 +21,10 @@
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
 #   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
 #   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host,
-#   bad-paste, quit, shared, apart; KIND-A: linux, or wine for side A under Wine)
+#   bad-paste, quit, shared, apart, hard-nat, no-hard-nat; KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
-# (cells at once, default 4).
+# (cells at once, default 4), ZELVO_PAIR_HARD_NAT_RUNS (how many times each hard-nat cell runs,
+# default 1; 10 for the done-when figure and the benchmark: bench/run --hard-nat).
 # Every namespace and process it makes is removed on every way out.
 set -Eeuo pipefail
 
@@ -32,6 +34,9 @@ windows_binary=${ZELVO_LAB_MINGW_BUILD:-$repo/build/mingw}/zelvo-nat-cli.exe
 wine_prefix=$(dirname "$windows_binary")/wineprefix
 window=${ZELVO_PAIR_WINDOW:-8}
 parallel=${ZELVO_PAIR_PARALLEL:-4}
+hard_nat_runs=${ZELVO_PAIR_HARD_NAT_RUNS:-1}
+# The most datagrams the hard-NAT method may send one way between the two NATs in a run.
+hard_nat_bound=1500
 tag=zpr-$$
 
 # shellcheck source=SCRIPTDIR/namespaces.sh
@@ -55,9 +60,8 @@ expected() {
   local a=$1 b=$2
   if is_cone "$a" && is_cone "$b"; then echo direct; return; fi
   if ! is_cone "$a" && ! is_cone "$b"; then echo no-direct-path; return; fi
-  local cone=$a
-  is_cone "$a" || cone=$b
-  if ignores_port "$cone"; then echo direct; else echo no-direct-path; fi
+  # Every cone meets a random-port symmetric NAT: the port-restricted one by the hard-NAT method.
+  echo direct
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -178,8 +182,11 @@ cell_up() {
   for address in 192.0.2.10 192.0.2.11 192.0.2.20 192.0.2.21 "$third_host"; do
     ip -n "$core" addr add "$address/32" dev lo
   done
-  # Counts what reaches the third host, which nobody answers.
+  # Counts what reaches the third host, which nobody answers; and what goes from one NAT to the
+  # other, each way (a datagram that dies in the core is not forwarded, so not counted).
   in_ns "$core" iptables -w -A INPUT -d "$third_host" -p udp
+  in_ns "$core" iptables -w -A FORWARD -i w1 -o w2 -p udp
+  in_ns "$core" iptables -w -A FORWARD -i w2 -o w1 -p udp
   if [[ ${5:-} == shared ]]; then
     shared_nat_up "$cell"
   else
@@ -196,6 +203,11 @@ cell_up() {
   die "stund did not start in $core"
 }
 
+# nat_to_nat CELL FROM TO: datagrams forwarded from NAT FROM to NAT TO.
+nat_to_nat() {
+  in_ns "$1-core" iptables -w -nvx -L FORWARD | awk -v i="w$2" -v o="w$3" '$5 == i && $6 == o {print $1; exit}'
+}
+
 third_host_packets() {
   in_ns "$1-core" iptables -w -nvx -L INPUT | awk -v h="$third_host" '$0 ~ h {print $1; exit}'
 }
@@ -203,10 +215,12 @@ third_host_packets() {
 # ---------------------------------------------------------------------------------------------
 # One run of both sides.
 
-# run_side CELL N KIND WINDOW: client N's program, its stdin the code the lab hands it (file
-# peerN).
+# run_side CELL N KIND WINDOW [OPTION]: client N's program, its stdin the code the lab hands it
+# (file peerN).
 run_side() {
   local cell=$1 n=$2 kind=$3 window=$4 dir=$workdir/$1
+  local -a extra=()
+  [[ -n ${5:-} ]] && extra=("$5")
   local -a program=("$linux_binary")
   if [[ $kind == wine ]]; then
     # Winsock's sockets belong to the wineserver: one left from another cell would send from that
@@ -223,7 +237,7 @@ run_side() {
     done
     cat "$dir/peer$n" 2>/dev/null || true
   ) | timeout 300 ip netns exec "$cell-c$n" "${program[@]}" --pair --json --no-router --lang en \
-    --timeout-pair "$window" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
+    --timeout-pair "$window" "${extra[@]}" "${servers[@]}" >"$dir/out$n" 2>"$dir/err$n" &&
     echo 0 >"$dir/status$n" || echo $? >"$dir/status$n"
 }
 
@@ -257,6 +271,22 @@ print("zn1" + (bytes(body) + crc).hex())
 PY
 }
 
+# hard_nat_check CELL DIR (in cell's scope): the datagram bound each way between the NATs; a miss
+# the program owns up to (the method's odds) is a "miss", counted against the runs' share.
+hard_nat_check() {
+  local one_two two_one probes
+  one_two=$(nat_to_nat "$1" 1 2)
+  two_one=$(nat_to_nat "$1" 2 1)
+  probes=$(jq -r '[.probes // empty] | first // "-"' "$2/out1" "$2/out2" | grep -v -- - | head -1)
+  why="probes-${probes:--},nat-to-nat-$one_two/$two_one"
+  if ((one_two > hard_nat_bound || two_one > hard_nat_bound)); then
+    ok=FAIL why="$why,over-the-bound"
+  elif [[ $ok == FAIL && $got1 == no-direct-path && $got2 == no-direct-path ]] &&
+    jq -r '.reasons[]' "$2/out1" | grep -q "none of its"; then
+    ok=miss
+  fi
+}
+
 # cell CELL CLASS-A CLASS-B [CASE] [KIND-A]: builds the cell, runs both sides, writes a result line
 # to $workdir/CELL/result: class-a class-b expected result connected_ms case ok|FAIL why
 cell() {
@@ -268,9 +298,11 @@ cell() {
   # whole window of checks toward a third host.
   [[ $case == late || $case == third-host ]] && cell_window=30
   cell_up "$cell" "$a" "$b" "$loss" "$case" >"$dir/setup.log" 2>&1
-  run_side "$cell" 1 "$kind_a" "$cell_window" &
+  local option=""
+  [[ $case == no-hard-nat ]] && option=--no-hard-nat
+  run_side "$cell" 1 "$kind_a" "$cell_window" "$option" &
   local one=$!
-  run_side "$cell" 2 linux "$cell_window" &
+  run_side "$cell" 2 linux "$cell_window" "$option" &
   local two=$!
   local code1 code2
   if ! code1=$(code_of "$cell" 1) || ! code2=$(code_of "$cell" 2); then
@@ -308,7 +340,7 @@ cell() {
     # Codes read 5 s apart between two MASQUERADE NATs: each side's first checks meet the other's
     # NAT before its own mapping, which then moves; neither hears anything, and the words say why.
     third-host | quit | apart) want=peer-not-heard ;;
-    shared) want=no-direct-path ;;
+    shared | no-hard-nat) want=no-direct-path ;;
   esac
   want2=$want
   [[ $case == third-host || $case == quit ]] && want2=code-refused
@@ -331,6 +363,15 @@ cell() {
   if [[ $want == no-direct-path && $got1 == no-direct-path ]] &&
     [[ $(jq -r '.reasons | length' "$dir/out1") -lt 1 ]]; then
     ok=FAIL why="no-reason"
+  fi
+  if [[ $want == direct ]] &&
+    [[ $(jq -r .method "$dir/out1" 2>/dev/null) == birthday ]]; then
+    hard_nat_check "$cell" "$dir"
+  fi
+  # Two random-port symmetric NATs: told from the codes, not after the window.
+  if [[ $a == symmetric && $b == symmetric && $case == plain ]] &&
+    (($(jq -r .duration_ms "$dir/out1") > 1000)); then
+    ok=FAIL why="relay-told-after-$(jq -r .duration_ms "$dir/out1")-ms"
   fi
   if [[ $case == third-host ]]; then
     local sent
@@ -375,13 +416,28 @@ else
   jobs_list+=("port-restricted port-restricted quit linux")
   jobs_list+=("port-restricted port-restricted shared linux")
   jobs_list+=("port-restricted port-restricted apart linux")
+  jobs_list+=("port-restricted symmetric hard-nat linux")
+  jobs_list+=("symmetric port-restricted loss linux")
+  jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
+    # The opener's 256 sockets in one Winsock wait.
+    jobs_list+=("symmetric port-restricted plain wine")
   else
     echo "pair-lab: $windows_binary not built: the Wine cells are skipped"
   fi
 fi
+
+# The hard-NAT cells as many times as asked, for its odds and its time.
+repeated=()
+for job in "${jobs_list[@]}"; do
+  read -r a b case kind <<<"$job"
+  copies=1
+  [[ $case == hard-nat ]] && copies=$hard_nat_runs
+  for ((copy = 0; copy < copies; copy++)); do repeated+=("$job"); done
+done
+jobs_list=("${repeated[@]}")
 
 started=$(date +%s)
 index=0
@@ -406,15 +462,42 @@ done
 wait
 
 failures=0
+hard_nat_cells=0
+hard_nat_misses=0
+hard_nat_ms=()
+hard_nat_probes=()
 printf '\n%-16s %-16s %-15s %-15s %8s %-13s %s\n' "A" "B" "predicted" "result" "ms" "case" "check"
 for ((k = 1; k <= index; k++)); do
   read -r a b want got ms case ok why <"$workdir/$tag-$k/result" || { echo "cell $k: no result"; failures=$((failures + 1)); continue; }
   printf '%-16s %-16s %-15s %-15s %8s %-13s %s %s\n' "$a" "$b" "$want" "$got" "$ms" "$case" "$ok" "$why"
-  if [[ $ok != ok ]]; then
+  # Every cell the method ran in counts toward its share; the time and probes, of the plain ones.
+  if [[ $why == probes-* ]]; then
+    hard_nat_cells=$((hard_nat_cells + 1))
+    [[ $ok == miss ]] && hard_nat_misses=$((hard_nat_misses + 1))
+  fi
+  if [[ $case == hard-nat && $ok == ok ]]; then
+    hard_nat_ms+=("$ms")
+    [[ $why =~ probes-([0-9]+) ]] && hard_nat_probes+=("${BASH_REMATCH[1]}")
+  fi
+  if [[ $ok != ok && $ok != miss ]]; then
     failures=$((failures + 1))
     echo "---- A:"; cat "$workdir/$tag-$k/out1" "$workdir/$tag-$k/err1" 2>/dev/null | head -20
     echo "---- B:"; cat "$workdir/$tag-$k/out2" "$workdir/$tag-$k/err2" 2>/dev/null | head -20
   fi
 done
+# median_worst N...: the median and the largest of the numbers.
+median_worst() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)], v[NR]; else print "- -" }'
+}
+if ((hard_nat_cells > 0)); then
+  read -r ms_median ms_worst <<<"$(median_worst "${hard_nat_ms[@]}")"
+  read -r probes_median probes_worst <<<"$(median_worst "${hard_nat_probes[@]}")"
+  echo "pair-lab: hard-NAT method: $((hard_nat_cells - hard_nat_misses)) of $hard_nat_cells runs direct;" \
+    "port-restricted <-> symmetric, second code read to direct: median $ms_median ms, worst $ms_worst ms; probes: median $probes_median, worst $probes_worst"
+  # At least 9 runs in 10 direct; one miss is the method's odds in a short series.
+  allowed=$((hard_nat_cells / 10))
+  ((allowed >= 1)) || allowed=1
+  ((hard_nat_misses <= allowed)) || failures=$((failures + 1))
+fi
 echo "pair-lab: $index cells in $(($(date +%s) - started)) s, $failures failed"
 ((failures == 0))

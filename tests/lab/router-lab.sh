@@ -19,7 +19,9 @@
 #                 [2001:db8:3::10]:3478 as the one server
 #   vpn-split:    the single topology, plus a VPN link from the client (tun0 10.8.0.2 ---- vpn ns
 #                 10.8.0.1, NAT out as 11.3.3.2) carrying the split routes 0/1 and 128/1, while
-#                 the main table's default still names 192.168.1.1
+#                 the main table's default still names 192.168.1.1; the route to stund leaves
+#                 by tun0, so the report names that tunnel (JSON tunnel, and two lines of text;
+#                 the Windows build's JSON under Wine too)
 #
 # miniupnpd refuses a WAN address in any reserved range, so the "public" side uses addresses
 # outside them (11.0.0.0/8). They exist only on the lab's own interfaces, which have no route out
@@ -396,6 +398,11 @@ check_report() {
     fail "$label: mapped $(jq -r .mapped "$out" 2>/dev/null), not $public_mapped"
     ok=0
   fi
+  # The route to stund leaves by eth0: no tunnel carries the run.
+  if ! jq -e 'has("tunnel") and .tunnel == null' "$out" >/dev/null 2>&1; then
+    fail "$label: tunnel $(jq -c .tunnel "$out" 2>/dev/null), not null"
+    ok=0
+  fi
   if ((ok)); then
     printf 'ok   %-40s %s | %s | %s ms\n' "$label" "$(summary "$out")" "$(jq -r .verdict "$out")" \
       "$(jq -r .duration_ms "$out")"
@@ -480,12 +487,15 @@ check_topology() {
 # say why it was not used.
 check_path_case() {
   local topology=$1 out=$workdir/$1-linux.json status=0 server want_mapped want_layers got
+  local want_tunnel
   lab_up "$topology"
   if [[ $topology == ipv6-server ]]; then
     # No NAT on the IPv6 path says nothing of the IPv4 router, which the run did not measure.
     server="[$stun_v6]:$stun_port" want_mapped="[$client_v6]:" want_layers="null null"
+    want_tunnel=null
   else
     server="$stun_primary:$stun_port" want_mapped="$vpn_wan:" want_layers="null null"
+    want_tunnel='"tun0"'
   fi
   timeout 30 ip netns exec "$client_ns" "$program_linux" --report --json --server "$server" \
     >"$out" 2>"$workdir/$topology-linux.err" || status=$?
@@ -495,6 +505,10 @@ check_path_case() {
   if ((status != 0)); then
     fail "$label: zelvo-nat exited with $status:"
     cat "$out" "$workdir/$topology-linux.err"
+    table[$topology,linux]="FAIL"
+  elif [[ $(jq -c .tunnel "$out" 2>/dev/null) != "$want_tunnel" ]]; then
+    fail "$label: tunnel $(jq -c .tunnel "$out" 2>/dev/null), expected $want_tunnel"
+    cat "$out"
     table[$topology,linux]="FAIL"
   elif [[ $got != "$public_mapped $want_mapped"*" $want_layers" ]] ||
     { [[ $want_layers == "null null" ]] &&
@@ -511,7 +525,46 @@ check_path_case() {
     table[$topology,linux]="$(summary "$out") | $(jq -r .duration_ms "$out") ms"
   fi
   table[$topology,windows]="not built"
+  if [[ $topology == vpn-split ]]; then
+    check_tunnel_text "$server"
+    check_tunnel_windows
+  fi
   lab_down
+}
+
+# The Windows build finds the same tunnel through its own lookup (Wine lists tun0 as an adapter of
+# that name).
+check_tunnel_windows() {
+  [[ -e $program_windows ]] || return 0
+  local out=$workdir/vpn-split-windows.json status=0 label="${topology_title[vpn-split]} / windows"
+  run_windows "$client_ns" >"$out" 2>"$workdir/vpn-split-windows.err" || status=$?
+  if ((status != 0)) || [[ $(jq -c .tunnel "$out" 2>/dev/null) != '"tun0"' ]]; then
+    fail "$label: exited with $status, tunnel $(jq -c .tunnel "$out" 2>/dev/null), expected \"tun0\""
+    cat "$out"
+    tail -5 "$workdir/vpn-split-windows.err"
+    table[vpn-split,windows]="FAIL"
+  else
+    printf 'ok   %-40s tunnel %s | mapped %s | %s ms\n' "$label" "$(jq -c .tunnel "$out")" \
+      "$(jq -r .mapped "$out")" "$(jq -r .duration_ms "$out")"
+    table[vpn-split,windows]="tunnel $(jq -c .tunnel "$out") | $(jq -r .duration_ms "$out") ms"
+  fi
+}
+
+# Through the tunnel the text says whose NAT the verdict is, and that the router part saw only
+# the local gateway.
+check_tunnel_text() {
+  local text=$workdir/vpn-split-linux.txt line
+  timeout 30 ip netns exec "$client_ns" "$program_linux" --report --lang en --server "$1" \
+    >"$text" 2>&1 || true
+  for line in "Through the VPN tunnel tun0: this result describes the tunnel's exit" \
+    "  Only the local gateway was measured: the VPN tunnel tun0 carries the traffic past it"; do
+    if ! grep -qF -- "$line" "$text"; then
+      fail "${topology_title[vpn-split]} / linux text: no line '$line'"
+      cat "$text"
+      return
+    fi
+  done
+  grep -F -e "VPN tunnel tun0" "$text" | sed 's/^/     text: /'
 }
 
 print_table() {
