@@ -6,7 +6,8 @@
 # front end in the client namespace exactly as shipped: the built-in server names resolve to the
 # lab's servers through the namespace's own hosts file. Each front end's whole log and exit status
 # is checked, Debian's `stun` client is run in the same lab as a check on the lab itself, and a
-# table of class x front end closes the output.
+# table of class x front end closes the output. Behind the port-restricted NAT the console also
+# runs through SOCKS5 proxies in the internet (Dante, microsocks) and one on its own loopback.
 #
 #   client ns                 router ns                        internet ns
 #   eth0 10.0.0.2/24 ------- lan  10.0.0.1/24                   stund A 198.51.100.10 + .11
@@ -463,7 +464,7 @@ lab_up() {
 lab_check_host() {
   [[ $(id -u) -eq 0 ]] || die "must run as root (network namespaces and iptables)"
   local tool
-  for tool in ip iptables ipset conntrack stund stun ss getent timeout danted microsocks jq; do
+  for tool in ip iptables ipset conntrack stund stun ss getent timeout; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
   done
 }
@@ -901,6 +902,10 @@ proxy_check() {
 }
 
 check_proxies() {
+  local tool
+  for tool in danted microsocks jq; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+  done
   lab_up port-restricted
   start_proxies
   local dante="socks5://$internet_wan:$dante_port" ok got
