@@ -8,6 +8,7 @@
 #include "console/console_output.h"
 #include "console/lifetime_command.h"
 #include "console/pair_command.h"
+#include "console/proxy_run.h"
 #include "console/report_command.h"
 #include "console/usage_text.h"
 #include "detect/base/message.h"
@@ -17,9 +18,50 @@
 #define ZELVO_VERSION "0.0.0"
 #endif
 
-int main(int argc, char** argv) {
-  using namespace zelvo;
+namespace {
 
+using namespace zelvo;
+
+// The proxy the run goes through, asked for a relay before the mode starts, and the lines that
+// say so: an exit status when it cannot run, none to go on. `held` keeps the first relay's
+// control connection open until the run ends.
+std::optional<int> setUpProxy(Arguments& args, std::unique_ptr<Socks5Association>& held,
+                              Language language) {
+  const std::string name = kProgramName;
+  const ProxyChoice choice = chooseProxy(args, environmentVariable);
+  if (choice.notice) {
+    if (args.json || args.quiet || !choice.url)
+      writeErrorText(name + ": " + say(*choice.notice, language) + "\n");
+    else
+      writeOutputLine(say(*choice.notice, language));
+  }
+  if (!choice.url)
+    return std::nullopt;
+  if (args.mode == Arguments::Mode::Pair) {
+    writeErrorText(name + ": " + say(Message(MessageId::ProxyPairRefused), language) + "\n" +
+                   say(Message(MessageId::ConsoleTryHelp, {name}), language) + "\n");
+    return kExitUsage;
+  }
+  ProxyStart start = startProxy(*choice.url, args.run.window);
+  if (!start.association) {
+    writeErrorText(name + ": " + say(*start.failure, language) + "\n");
+    return kExitProxyFailed;
+  }
+  held = std::move(start.association);
+  args.throughProxy = start.note;
+  // The router and hairpinning describe the local network, which the proxy's relay hides.
+  args.router = false;
+  if (!args.json && !args.quiet) {
+    writeOutputLine(say(Message(MessageId::TextThroughProxy, {start.note->hostPort}), language));
+    if (args.mode == Arguments::Mode::Report)
+      writeOutputLine(say(Message(MessageId::TextLocalLeftOut), language));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   const std::string name = kProgramName;
   Arguments args = parseArguments(commandLineArguments(argc, argv));
   const Language language = outputLanguage(args);
@@ -38,6 +80,9 @@ int main(int argc, char** argv) {
     case Arguments::Action::Detect:
       break;
   }
+  std::unique_ptr<Socks5Association> proxy;
+  if (const auto stop = setUpProxy(args, proxy, language))
+    return *stop;
   if (args.verbose)
     args.run.trace = [&name, language](const Message& line) {
       writeErrorText(name + ": " + say(line, language) + "\n");

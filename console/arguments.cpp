@@ -58,6 +58,11 @@ std::optional<Message> checkCombination(const OptionReading& reading) {
   }
   if (reading.parsed.tryMapping && !reading.parsed.router)
     return Message(MessageId::ConsoleTryMappingNeedsRouter);
+  if (reading.parsed.proxy && reading.parsed.mode == Arguments::Mode::Pair)
+    return Message(MessageId::ProxyPairRefused);
+  // The mapping test asks the local router, which a run through a proxy leaves alone.
+  if (reading.parsed.proxy && reading.parsed.tryMapping)
+    return Message(MessageId::ConsoleOptionsConflict, {"--proxy", "--try-mapping"});
   return std::nullopt;
 }
 

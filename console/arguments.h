@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "detect/base/message.h"
+#include "detect/base/proxy_url.h"
 #include "detect/classic/classification_run.h"
 
 namespace zelvo {
+
+// The proxy a run goes through, as its output names it; set once its relay answered.
+struct ProxyNote {
+  std::string shown;     // the url without its password
+  std::string hostPort;  // the proxy's HOST:PORT
+  std::string relay;     // the relay's endpoint, as the proxy gave it
+};
 
 struct Arguments {
   enum class Action { Detect, Help, Version, Invalid };
@@ -36,6 +44,11 @@ struct Arguments {
   std::optional<std::string> peerCode;
   std::chrono::nanoseconds pairWindow = std::chrono::seconds(30);
   bool hardNat = true;  // --pair may use the hard-NAT method (off: --no-hard-nat)
+  // --proxy: every datagram of the run goes through this SOCKS5 proxy's UDP relay. --proxy none
+  // sets proxyOff, which keeps ALL_PROXY out as well.
+  std::optional<ProxyUrl> proxy;
+  bool proxyOff = false;
+  std::optional<ProxyNote> throughProxy;  // not from the line: the proxy in use, once it answered
 };
 
 constexpr double kMaxTimeoutSeconds = 30;
@@ -60,6 +73,7 @@ constexpr int kExitUsage = 64;        // EX_USAGE of sysexits.h
 constexpr int kExitNoDirectPath = 5;  // --pair: the peers could not reach each other
 constexpr int kExitBadPeerCode = 65;  // --pair: the pasted code was refused (EX_DATAERR)
 constexpr int kExitPeerNotHeard = 6;  // --pair: nothing of the friend's side arrived, no test ran
+constexpr int kExitProxyFailed = 7;   // the SOCKS5 proxy gave no UDP relay: nothing was measured
 // Interrupted (Ctrl+C, the console closed): what was known so far was printed, marked partial.
 // 128 + SIGINT, as shells report it.
 constexpr int kExitInterrupted = 130;

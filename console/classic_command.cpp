@@ -5,6 +5,7 @@
 #include "console/classic_output.h"
 #include "console/console_output.h"
 #include "console/printed_lines.h"
+#include "console/proxy_run.h"
 #include "console/usage_text.h"
 #include "detect/text/wording.h"
 
@@ -16,7 +17,7 @@ namespace {
 int runClassicJson(const Arguments& args) {
   RunRecord record;
   classificationRun([](const Message&) {}, args.run, &record);
-  writeOutputLine(classicJson(record, outputLanguage(args)));
+  writeOutputLine(withProxyMember(classicJson(record, outputLanguage(args)), args.throughProxy));
   return exitCodeFor(record.outcome);
 }
 

@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/lifetime_output.h"
+#include "console/proxy_run.h"
 #include "console/terminal.h"
 #include "detect/lifetime/lifetime_run.h"
 #include "detect/text/wording.h"
@@ -62,7 +63,7 @@ int runLifetimeCommand(const Arguments& args) {
   const LifetimeRun run = runLifetime(options);
   progress.clear();
   if (args.json) {
-    writeOutputLine(lifetimeJson(run, language));
+    writeOutputLine(withProxyMember(lifetimeJson(run, language), args.throughProxy));
   } else {
     for (const std::string& line : lifetimeText(run, language))
       writeOutputLine(line);

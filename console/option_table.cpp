@@ -93,6 +93,25 @@ Problem addServer(OptionReading& reading, const std::string& value) {
   return std::nullopt;
 }
 
+// "none" keeps every proxy out, ALL_PROXY's too; anything else must be a SOCKS5 URL, since
+// only SOCKS5 relays UDP. The complaint never repeats a password.
+Problem setProxy(OptionReading& reading, const std::string& value) {
+  if (value == "none") {
+    reading.parsed.proxyOff = true;
+    reading.parsed.proxy.reset();
+    return std::nullopt;
+  }
+  ProxyUrlReading url = parseProxyUrl(value);
+  if (!url.url)
+    return Message(MessageId::ConsoleInvalidProxy,
+                   {redactedProxyText(value),
+                    Message(url.problem == ProxyUrlProblem::NotSocks ? MessageId::ProxyUrlNotSocks
+                                                                     : MessageId::ProxyUrlForm)});
+  reading.parsed.proxy = std::move(url.url);
+  reading.parsed.proxyOff = false;
+  return std::nullopt;
+}
+
 bool sameLetter(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
@@ -149,6 +168,7 @@ const std::vector<Option>& consoleOptions() {
       {.names = {"--max"}, .valueForm = "SECONDS", .set = setMax, .modes = modeBit(Mode::Lifetime)},
       {.names = {"--lang"}, .valueForm = "zh|en", .set = setLanguage},
       {.names = {"--server"}, .valueForm = "HOST[:PORT]", .set = addServer},
+      {.names = {"--proxy"}, .valueForm = "socks5://[USER:PASS@]HOST:PORT|none", .set = setProxy},
   };
   return options;
 }

@@ -3,6 +3,7 @@
 #include "console/check_servers_output.h"
 #include "console/console_output.h"
 #include "console/printed_lines.h"
+#include "console/proxy_run.h"
 #include "console/report_output.h"
 #include "console/usage_text.h"
 #include "detect/report/report_run.h"
@@ -28,6 +29,28 @@ ReportOptions reportOptions(const Arguments& args) {
   return options;
 }
 
+// Through a proxy the hairpin probes went to the proxy's public address and back through its
+// relay: whatever they showed, it is not the local router's hairpinning, which is what the
+// report's line and advice are about.
+void leaveOutHairpinning(Report& report) {
+  report.hairpinning.reset();
+  std::erase_if(report.reasons, [](const Message& reason) {
+    switch (reason.id()) {
+      case MessageId::HairpinNoFirstMapping:
+      case MessageId::HairpinNoSecondMapping:
+      case MessageId::HairpinNotSent:
+      case MessageId::HairpinNotSentBeforeDeadline:
+      case MessageId::HairpinSilenceProvesNothing:
+        return true;
+      default:
+        return false;
+    }
+  });
+  if (report.failure)
+    return;
+  report.reasons.push_back(Message(MessageId::HairpinThroughProxy));
+}
+
 // The resolver's silence or no network at all, which the output's own lines would put down to
 // the servers: one line on stderr, as the classic run writes it. --verbose has traced it.
 void warnOfNoServer(const std::optional<NoServerReason>& reason, const Arguments& args) {
@@ -48,9 +71,11 @@ void printLines(const std::vector<std::string>& lines, bool quiet) {
 int runReportCommand(const Arguments& args) {
   if (!args.json && !args.quiet)
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
-  const Report report = runReport(reportOptions(args));
+  Report report = runReport(reportOptions(args));
+  if (args.throughProxy)
+    leaveOutHairpinning(report);
   if (args.json)
-    writeOutputLine(reportJson(report, outputLanguage(args)));
+    writeOutputLine(withProxyMember(reportJson(report, outputLanguage(args)), args.throughProxy));
   else
     printLines(reportText(report, outputLanguage(args), args.verbose), args.quiet);
   warnOfNoServer(report.noServer, args);
@@ -62,7 +87,8 @@ int runCheckServers(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleCheckServersStart), outputLanguage(args)));
   const ServerChecks checks = checkServers(reportOptions(args));
   if (args.json)
-    writeOutputLine(checkServersJson(checks, outputLanguage(args)));
+    writeOutputLine(
+        withProxyMember(checkServersJson(checks, outputLanguage(args)), args.throughProxy));
   else
     printLines(checkServersText(checks, outputLanguage(args)), false);  // --quiet is refused here
   warnOfNoServer(checks.noServer, args);

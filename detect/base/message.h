@@ -536,6 +536,27 @@ enum class MessageId : std::uint16_t {
   TextRouterTunnel,     // {0}: the tunnel interface's name
   ReasonTunnelUnknown,  // {0}: why (a system's error text)
 
+  // The SOCKS5 proxy (--proxy, ALL_PROXY). {0} of a proxy's failure: its HOST:PORT.
+  ConsoleInvalidProxy,      // {0}: the value, any password replaced; {1}: why, a message
+  ProxyUrlNotSocks,         // no argument
+  ProxyUrlForm,             // no argument
+  ProxyFromEnvironment,     // {0}: the variable's name; {1}: the url without its password
+  ProxyEnvironmentIgnored,  // {0}: the variable's name; {1}: its value, any password replaced;
+                            // {2}: why, a message
+  ProxyPairRefused,         // no argument
+  ProxyUnresolved,          // {0}: the proxy's HOST:PORT; {1}: the resolver's text
+  ProxyCannotConnect,       // {1}: the system's text
+  ProxyTimedOut,
+  ProxyControlClosed,
+  ProxyMalformed,  // {1}: what was wrong, the decoder's text
+  ProxyNoMethod,
+  ProxyLoginRefused,
+  ProxyNoUdpRelay,
+  ProxyRefusedAssociate,  // {1}: the reply's code
+  TextThroughProxy,       // {0}: the proxy's HOST:PORT
+  TextLocalLeftOut,
+  HairpinThroughProxy,
+
   End,  // not a message: one past the last
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -14,6 +15,8 @@
 #include "detect/base/result.h"
 
 namespace zelvo {
+
+class Socks5Association;
 
 struct Datagram {
   std::size_t size = 0;
@@ -28,10 +31,16 @@ struct Datagram {
 // so one socket talks to IPv4 and IPv6 servers alike; otherwise it is an IPv4 socket. The choice
 // is made once per process. ICMP error reports are off: an unreachable port of one server must
 // not cut short the wait for a reply from another.
+//
+// While datagrams are routed through a SOCKS5 proxy (datagram_proxy.h), each socket holds a UDP
+// relay of its own, as it would hold a mapping of its own in a NAT: what it sends goes to the
+// relay wrapped for its destination, and only the relay's well-formed, whole datagrams are read,
+// as from the endpoint the relay names.
 class UdpSocket {
  public:
   // Binds to `local`; 0.0.0.0 means every address. The error names the call that failed,
-  // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message.
+  // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message,
+  // or "proxy HOST:PORT: ..." when the proxy gave no relay.
   static Result<UdpSocket> bind(const Endpoint& local);
 
   UdpSocket(UdpSocket&& other) noexcept;
@@ -68,11 +77,17 @@ class UdpSocket {
   using Handle = std::intptr_t;  // an int on POSIX, a SOCKET on Windows
   static constexpr Handle kInvalid = -1;
 
-  UdpSocket(Handle handle, bool ipv6) : handle_(handle), ipv6_(ipv6) {}
+  UdpSocket(Handle handle, bool ipv6);
+
+  // The platform's own socket calls, one file per platform.
+  static Result<UdpSocket> bindDirect(const Endpoint& local);
+  Error sendDirect(const Endpoint& to, std::span<const std::uint8_t> bytes);
+  Result<Datagram> receiveDirect(std::span<std::uint8_t> buffer);
 
   Handle handle_ = kInvalid;
   bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
   std::optional<Deadline> deadline_;
+  std::unique_ptr<Socks5Association> relay_;  // none: datagrams go straight to their peers
 };
 
 // The address of this host from which datagrams to `destination` leave, found by routing, without

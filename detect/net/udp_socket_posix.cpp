@@ -76,7 +76,7 @@ Error waitUntilReady(int fd, short events, const std::optional<Deadline>& deadli
 
 }  // namespace
 
-Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+Result<UdpSocket> UdpSocket::bindDirect(const Endpoint& local) {
   const bool ipv6 = useIpv6Socket() || !local.address.unmapped().isV4();
   OwnedSocket fd(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0)
@@ -117,7 +117,7 @@ Error UdpSocket::setHopLimit(int hops) {
   return Error();
 }
 
-Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
+Error UdpSocket::sendDirect(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", EAFNOSUPPORT);
   const int fd = static_cast<int>(handle_);
@@ -133,7 +133,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
   }
 }
 
-Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
+Result<Datagram> UdpSocket::receiveDirect(std::span<std::uint8_t> buffer) {
   const int fd = static_cast<int>(handle_);
   for (;;) {
     if (Error e = waitUntilReady(fd, POLLIN, deadline_); e.failed())

@@ -84,7 +84,7 @@ Error waitUntilReady(SOCKET s, bool forWriting, const std::optional<Deadline>& d
 
 }  // namespace
 
-Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+Result<UdpSocket> UdpSocket::bindDirect(const Endpoint& local) {
   const bool ipv6 = useIpv6Socket() || !local.address.unmapped().isV4();
   OwnedSocket s(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   if (s.get() == INVALID_SOCKET)
@@ -131,7 +131,7 @@ Error UdpSocket::setHopLimit(int hops) {
   return Error();
 }
 
-Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
+Error UdpSocket::sendDirect(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!ipv6_ && !to.address.unmapped().isV4())
     return systemError("sendto", WSAEAFNOSUPPORT);
   if (Error e = waitUntilReady(native(handle_), true, deadline_); e.failed())
@@ -145,7 +145,7 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
   return Error();
 }
 
-Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
+Result<Datagram> UdpSocket::receiveDirect(std::span<std::uint8_t> buffer) {
   for (;;) {
     if (Error e = waitUntilReady(native(handle_), false, deadline_); e.failed())
       return e;

@@ -1135,6 +1135,49 @@ const char* english(MessageId id) {
     case MessageId::ReasonTunnelUnknown:
       return "VPN tunnel: could not tell which interface the route to the server leaves by: {0}";
 
+    case MessageId::ConsoleInvalidProxy:
+      return "invalid proxy '{0}': {1}";
+    case MessageId::ProxyUrlNotSocks:
+      return "only a SOCKS5 proxy relays the UDP the tests send; expected "
+             "socks5://[USER:PASS@]HOST:PORT or socks5h://...";
+    case MessageId::ProxyUrlForm:
+      return "expected socks5://[USER:PASS@]HOST:PORT, for example socks5://127.0.0.1:7890";
+    case MessageId::ProxyFromEnvironment:
+      return "Using the proxy {1} from {0} (--proxy none runs without it)";
+    case MessageId::ProxyEnvironmentIgnored:
+      return "ignoring {0}={1}: {2}";
+    case MessageId::ProxyPairRefused:
+      return "--pair tests a direct path between two machines, which a proxy's relay is not; run "
+             "it without the proxy (--proxy none)";
+    case MessageId::ProxyUnresolved:
+      return "the proxy {0} could not be found: {1}";
+    case MessageId::ProxyCannotConnect:
+      return "the proxy {0} could not be reached: {1}";
+    case MessageId::ProxyTimedOut:
+      return "the proxy {0} did not answer in time";
+    case MessageId::ProxyControlClosed:
+      return "the proxy {0} closed the connection before it gave a UDP relay";
+    case MessageId::ProxyMalformed:
+      return "the proxy {0} sent a malformed SOCKS5 reply ({1})";
+    case MessageId::ProxyNoMethod:
+      return "the proxy {0} accepts none of the login methods offered (none, or the username and "
+             "password of the URL)";
+    case MessageId::ProxyLoginRefused:
+      return "the proxy {0} refused the username and password";
+    case MessageId::ProxyNoUdpRelay:
+      return "the proxy {0} relays no UDP (it refused UDP ASSOCIATE, reply 7): games' UDP cannot "
+             "go through it";
+    case MessageId::ProxyRefusedAssociate:
+      return "the proxy {0} refused UDP ASSOCIATE (reply {1})";
+    case MessageId::TextThroughProxy:
+      return "Through the proxy {0}: the NAT your games get through it (the public address is the "
+             "proxy's)";
+    case MessageId::TextLocalLeftOut:
+      return "Left out through the proxy: hairpinning and the router part describe the local "
+             "network";
+    case MessageId::HairpinThroughProxy:
+      return "hairpinning: not tested through a proxy, since it describes the local network";
+
     case MessageId::End:
       break;
   }

@@ -1065,6 +1065,44 @@ const char* chinese(MessageId id) {
     case MessageId::ReasonTunnelUnknown:
       return "VPN 隧道 (tunnel): 无法判断通往服务器的路由经由哪个接口: {0}";
 
+    case MessageId::ConsoleInvalidProxy:
+      return "无效的代理 '{0}': {1}";
+    case MessageId::ProxyUrlNotSocks:
+      return "只有 SOCKS5 代理能转发测试所发的 UDP; 应为 socks5://[USER:PASS@]HOST:PORT 或 "
+             "socks5h://...";
+    case MessageId::ProxyUrlForm:
+      return "应为 socks5://[USER:PASS@]HOST:PORT, 例如 socks5://127.0.0.1:7890";
+    case MessageId::ProxyFromEnvironment:
+      return "使用 {0} 中的代理 {1} (--proxy none 不用代理)";
+    case MessageId::ProxyEnvironmentIgnored:
+      return "忽略 {0}={1}: {2}";
+    case MessageId::ProxyPairRefused:
+      return "--pair 测试两台机器之间的直连, 而代理的中转不是直连; 请不用代理运行 (--proxy none)";
+    case MessageId::ProxyUnresolved:
+      return "找不到代理 {0}: {1}";
+    case MessageId::ProxyCannotConnect:
+      return "无法连接代理 {0}: {1}";
+    case MessageId::ProxyTimedOut:
+      return "代理 {0} 没有及时回应";
+    case MessageId::ProxyControlClosed:
+      return "代理 {0} 在给出 UDP 中转之前关闭了连接";
+    case MessageId::ProxyMalformed:
+      return "代理 {0} 发来了格式错误的 SOCKS5 回复 ({1})";
+    case MessageId::ProxyNoMethod:
+      return "代理 {0} 不接受所提供的任何登录方式 (无需登录, 或 URL 中的用户名和密码)";
+    case MessageId::ProxyLoginRefused:
+      return "代理 {0} 拒绝了用户名和密码";
+    case MessageId::ProxyNoUdpRelay:
+      return "代理 {0} 不转发 UDP (它拒绝了 UDP ASSOCIATE, 回复 7): 游戏的 UDP 无法通过它";
+    case MessageId::ProxyRefusedAssociate:
+      return "代理 {0} 拒绝了 UDP ASSOCIATE (回复 {1})";
+    case MessageId::TextThroughProxy:
+      return "通过代理 {0}: 这是游戏通过它得到的 NAT (公网地址是代理的)";
+    case MessageId::TextLocalLeftOut:
+      return "通过代理时略过: 回环 (hairpinning) 和路由器部分描述的是本地网络";
+    case MessageId::HairpinThroughProxy:
+      return "回环 (hairpinning): 通过代理时不测试, 因为它描述的是本地网络";
+
     case MessageId::End:
       break;
   }

@@ -1066,6 +1066,44 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::ReasonTunnelUnknown:
       return "VPN 隧道 (tunnel): 無法判斷通往伺服器的路由經由哪個介面: {0}";
 
+    case MessageId::ConsoleInvalidProxy:
+      return "無效的代理 '{0}': {1}";
+    case MessageId::ProxyUrlNotSocks:
+      return "只有 SOCKS5 代理能轉發測試所發的 UDP; 應為 socks5://[USER:PASS@]HOST:PORT 或 "
+             "socks5h://...";
+    case MessageId::ProxyUrlForm:
+      return "應為 socks5://[USER:PASS@]HOST:PORT, 例如 socks5://127.0.0.1:7890";
+    case MessageId::ProxyFromEnvironment:
+      return "使用 {0} 中的代理 {1} (--proxy none 不用代理)";
+    case MessageId::ProxyEnvironmentIgnored:
+      return "忽略 {0}={1}: {2}";
+    case MessageId::ProxyPairRefused:
+      return "--pair 測試兩臺機器之間的直連, 而代理的中轉不是直連; 請不用代理執行 (--proxy none)";
+    case MessageId::ProxyUnresolved:
+      return "找不到代理 {0}: {1}";
+    case MessageId::ProxyCannotConnect:
+      return "無法連線代理 {0}: {1}";
+    case MessageId::ProxyTimedOut:
+      return "代理 {0} 沒有及時回應";
+    case MessageId::ProxyControlClosed:
+      return "代理 {0} 在給出 UDP 中轉之前關閉了連線";
+    case MessageId::ProxyMalformed:
+      return "代理 {0} 發來了格式錯誤的 SOCKS5 回覆 ({1})";
+    case MessageId::ProxyNoMethod:
+      return "代理 {0} 不接受所提供的任何登入方式 (無需登入, 或 URL 中的使用者名稱和密碼)";
+    case MessageId::ProxyLoginRefused:
+      return "代理 {0} 拒絕了使用者名稱和密碼";
+    case MessageId::ProxyNoUdpRelay:
+      return "代理 {0} 不轉發 UDP (它拒絕了 UDP ASSOCIATE, 回覆 7): 遊戲的 UDP 無法透過它";
+    case MessageId::ProxyRefusedAssociate:
+      return "代理 {0} 拒絕了 UDP ASSOCIATE (回覆 {1})";
+    case MessageId::TextThroughProxy:
+      return "透過代理 {0}: 這是遊戲透過它得到的 NAT (公網位址是代理的)";
+    case MessageId::TextLocalLeftOut:
+      return "透過代理時略過: 迴環 (hairpinning) 和路由器部分描述的是本地網路";
+    case MessageId::HairpinThroughProxy:
+      return "迴環 (hairpinning): 透過代理時不測試, 因為它描述的是本地網路";
+
     case MessageId::End:
       break;
   }

@@ -6,7 +6,8 @@
 # front end in the client namespace exactly as shipped: the built-in server names resolve to the
 # lab's servers through the namespace's own hosts file. Each front end's whole log and exit status
 # is checked, Debian's `stun` client is run in the same lab as a check on the lab itself, and a
-# table of class x front end closes the output.
+# table of class x front end closes the output. Behind the port-restricted NAT the console also
+# runs through SOCKS5 proxies in the internet (Dante, microsocks) and one on its own loopback.
 #
 #   client ns                 router ns                        internet ns
 #   eth0 10.0.0.2/24 ------- lan  10.0.0.1/24                   stund A 198.51.100.10 + .11
@@ -817,6 +818,160 @@ check_restricted_second_on_other_address() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Through a SOCKS5 proxy in the internet namespace, behind the port-restricted NAT: Dante relays
+# UDP from one outside socket an association and lets in replies from anyone (a full cone at its
+# own address); microsocks relays no UDP at all, and asks for a login when given one.
+
+dante_port=1080
+microsocks_port=1081
+microsocks_login_port=1082
+local_proxy_port=7890
+proxy_password=lab-secret-7f3a  # must never show in any output
+
+# write_dante_config NAME NAMESPACE'S-ADDRESS LISTEN-ADDRESS PORT
+write_dante_config() {
+  cat >"$workdir/$1.conf" <<CONF
+logoutput: $workdir/$1.log
+internal: $3 port = $4
+external: $2
+socksmethod: none
+clientmethod: none
+user.privileged: root
+user.unprivileged: nobody
+# Dante connects a relay's outside socket to the only destination a client has sent to, which
+# filters every other sender out; the lab's proxy is the open kind games ask about.
+udp.connectdst: no
+client pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }
+socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: udpassociate }
+socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: udpreply }
+CONF
+}
+
+start_proxies() {
+  write_dante_config danted "$internet_wan" "$internet_wan" "$dante_port"
+  in_ns "$internet_ns" danted -f "$workdir/danted.conf" -p "$workdir/danted.pid" \
+    >"$workdir/danted.out" 2>&1 &
+  # A proxy client on this computer, as Clash or V2Ray run, whose exit is the local network.
+  write_dante_config danted-local "$client_private" 127.0.0.1 "$local_proxy_port"
+  in_ns "$client_ns" danted -f "$workdir/danted-local.conf" -p "$workdir/danted-local.pid" \
+    >"$workdir/danted-local.out" 2>&1 &
+  in_ns "$internet_ns" microsocks -i "$internet_wan" -p "$microsocks_port" \
+    >"$workdir/microsocks.log" 2>&1 &
+  in_ns "$internet_ns" microsocks -i "$internet_wan" -p "$microsocks_login_port" \
+    -u zelvo -P right-one >"$workdir/microsocks-login.log" 2>&1 &
+  local tries port bound
+  for ((tries = 0; tries < 100; tries++)); do
+    bound=0
+    for port in "$dante_port" "$microsocks_port" "$microsocks_login_port"; do
+      in_ns "$internet_ns" ss -Hltn | awk '{print $4}' | grep -qx "$internet_wan:$port" &&
+        bound=$((bound + 1))
+    done
+    in_ns "$client_ns" ss -Hltn | awk '{print $4}' | grep -qx "127.0.0.1:$local_proxy_port" &&
+      bound=$((bound + 1))
+    ((bound == 4)) && return 0
+    sleep 0.05
+  done
+  die "the proxies did not listen in time: $(cat "$workdir"/danted.* "$workdir"/microsocks*.log)"
+}
+
+# proxy_run NAME [ENV...] -- ARGS...: the Linux console in the client namespace, its output in
+# NAME.out / NAME.err and its status in proxy_status.
+proxy_run() {
+  local name=$1
+  shift
+  local -a environment=()
+  while [[ $1 != -- ]]; do
+    environment+=("$1")
+    shift
+  done
+  shift
+  proxy_status=0
+  timeout "$run_time_limit" ip netns exec "$client_ns" env "${environment[@]}" \
+    "${frontend_binary[linux-console]}" "$@" >"$workdir/$name.out" 2>"$workdir/$name.err" ||
+    proxy_status=$?
+}
+
+proxy_check() {
+  local label=$1 ok=$2 name=$3
+  if ((ok)) && ! grep -q -- "$proxy_password" "$workdir/$name.out" "$workdir/$name.err"; then
+    printf 'ok   %-44s status %s\n' "Port-Restricted, $label" "$proxy_status"
+  else
+    fail "Port-Restricted, $label: status $proxy_status:"
+    cat "$workdir/$name.out" "$workdir/$name.err"
+  fi
+}
+
+check_proxies() {
+  local tool
+  for tool in danted microsocks jq; do
+    command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+  done
+  lab_up port-restricted
+  start_proxies
+  local dante="socks5://$internet_wan:$dante_port" ok got
+
+  proxy_run direct -- --json --no-router
+  got=$(jq -r '[.verdict, (.proxy | tostring)] | join(" ")' "$workdir/direct.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "port-restricted-cone null" ]] && ok=1
+  proxy_check "no proxy: port-restricted" "$ok" direct
+
+  proxy_run dante -- --json --verbose --proxy "socks5://zelvo:$proxy_password@$internet_wan:$dante_port"
+  got=$(jq -r '[.verdict, .mapped, .proxy.url, (.proxy.relay | test(":")), .hairpinning] |
+    map(tostring) | join(" ")' "$workdir/dante.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "full-cone $internet_wan:"* &&
+    $got == *" socks5://zelvo@$internet_wan:$dante_port true null" ]] && ok=1
+  proxy_check "through dante: full cone at $internet_wan" "$ok" dante
+
+  proxy_run local -- --json --proxy "socks5://127.0.0.1:$local_proxy_port"
+  got=$(jq -r '[.verdict, .mapped, .proxy.url] | map(tostring) | join(" ")' \
+    "$workdir/local.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "port-restricted-cone $router_wan:"* &&
+    $got == *" socks5://127.0.0.1:$local_proxy_port" ]] && ok=1
+  proxy_check "through a proxy on 127.0.0.1: the NAT behind it" "$ok" local
+
+  proxy_run dante-classic "ALL_PROXY=$dante" -- --classic --lang en
+  ok=0
+  grep -q "^Using the proxy $dante from ALL_PROXY" "$workdir/dante-classic.out" &&
+    grep -q "Full Cone" "$workdir/dante-classic.out" &&
+    grep -q "$internet_wan:" "$workdir/dante-classic.out" && [[ $proxy_status == 0 ]] && ok=1
+  proxy_check "ALL_PROXY dante, --classic: full cone" "$ok" dante-classic
+
+  proxy_run dante-check -- --check-servers --json --proxy "$dante"
+  got=$(jq -r '[.servers[0].reachable, .servers[0].change_ip, .proxy.url] | map(tostring) |
+    join(" ")' "$workdir/dante-check.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "true true $dante" ]] && ok=1
+  proxy_check "--check-servers through dante" "$ok" dante-check
+
+  proxy_run microsocks -- --proxy "socks5://$internet_wan:$microsocks_port" --lang en
+  ok=0
+  [[ $proxy_status == 7 && ! -s $workdir/microsocks.out && $(wc -l <"$workdir/microsocks.err") == 1 ]] &&
+    grep -q "relays no UDP" "$workdir/microsocks.err" && ok=1
+  proxy_check "through microsocks: no UDP, exit 7" "$ok" microsocks
+
+  proxy_run login -- --verbose --lang en \
+    --proxy "socks5://zelvo:$proxy_password@$internet_wan:$microsocks_login_port"
+  ok=0
+  [[ $proxy_status == 7 ]] && grep -q "refused the username and password" "$workdir/login.err" && ok=1
+  proxy_check "microsocks, wrong password: exit 7" "$ok" login
+
+  if [[ -e ${frontend_binary[windows-console]} ]]; then
+    local status=0
+    run_with_wine "$client_ns" "${frontend_binary[windows-console]}" --classic --lang en \
+      --proxy "$dante" >"$workdir/wine-proxy.out" 2>"$workdir/wine-proxy.err" || status=$?
+    proxy_status=$status
+    ok=0
+    [[ $status == 0 ]] && grep -q "Full Cone" "$workdir/wine-proxy.out" &&
+      grep -q "$internet_wan:" "$workdir/wine-proxy.out" && ok=1
+    proxy_check "Windows console through dante: full cone" "$ok" wine-proxy
+  fi
+  lab_down
+}
+
+# ---------------------------------------------------------------------------------------------
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
 loss_runs=${ZELVO_LAB_RUNS:-50}
@@ -960,6 +1115,7 @@ main() {
       check_offline
     fi
     if [[ $class == restricted-cone ]]; then check_restricted_second_on_other_address; fi
+    if [[ $class == port-restricted ]]; then check_proxies; fi
   done
 
   print_table

@@ -189,6 +189,83 @@ void FakeHttpServer::answer(std::intptr_t c) {
   } while (b.endless && !stop_);
 }
 
+FakeSocksServer::FakeSocksServer(std::vector<SocksStep> steps) : steps_(std::move(steps)) {
+  platform::startSockets();
+  const Native s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(s, 8) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "the fake SOCKS5 server cannot listen";
+  }
+  listener_ = static_cast<std::intptr_t>(s);
+  sockaddr_storage storage{};
+  std::memcpy(&storage, &address, sizeof address);
+  endpoint_ = fromSocketAddress(storage);
+  thread_ = std::thread([this] {
+    std::vector<std::intptr_t> open;
+    while (!stop_) {
+      if (!readable(listener_, 20ms))
+        continue;
+      const Native c = ::accept(native(listener_), nullptr, nullptr);
+      if (c == static_cast<Native>(-1))
+        continue;
+      serve(static_cast<std::intptr_t>(c));
+      open.push_back(static_cast<std::intptr_t>(c));
+    }
+    for (std::intptr_t c : open)
+      closeNative(c);
+  });
+}
+
+FakeSocksServer::~FakeSocksServer() {
+  stop_ = true;
+  thread_.join();
+  closeNative(listener_);
+}
+
+std::vector<Payload> FakeSocksServer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+// Runs the steps on one connection; a connection that ends them open stays open (the relay's
+// life) until the server ends.
+void FakeSocksServer::serve(std::intptr_t c) {
+  {
+    std::lock_guard lock(mutex_);
+    received_.emplace_back();
+  }
+  for (const SocksStep& step : steps_) {
+    for (std::size_t got = 0; got < step.read && !stop_;) {
+      if (!readable(c, 20ms))
+        continue;
+      char byte;
+      if (::recv(native(c), &byte, 1, 0) <= 0)
+        return;
+      std::lock_guard lock(mutex_);
+      received_.back().push_back(static_cast<std::uint8_t>(byte));
+      ++got;
+    }
+    if (!step.send.empty() &&
+        !sendAll(
+            c, std::string_view(reinterpret_cast<const char*>(step.send.data()), step.send.size())))
+      return;
+    if (step.close) {
+#ifdef _WIN32
+      ::shutdown(native(c), SD_SEND);
+#else
+      ::shutdown(native(c), SHUT_WR);
+#endif
+      return;
+    }
+    if (step.stall)
+      return;  // left open and silent
+  }
+}
+
 std::string httpOk(const std::string& body, int status) {
   return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
          "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +

@@ -75,6 +75,39 @@ class FakeHttpServer {
   std::thread thread_;
 };
 
+// A SOCKS5 proxy's control connection, scripted: for each connection it accepts, step by step,
+// it reads `read` bytes, then sends `send`, then closes or stalls if the step says so. Here beside
+// the router's fakes for their socket helpers.
+struct SocksStep {
+  std::size_t read = 0;
+  Payload send{};
+  bool close = false;
+  bool stall = false;  // holds the connection open, silent, until the server ends
+};
+
+class FakeSocksServer {
+ public:
+  explicit FakeSocksServer(std::vector<SocksStep> steps);
+  ~FakeSocksServer();
+  FakeSocksServer(const FakeSocksServer&) = delete;
+  FakeSocksServer& operator=(const FakeSocksServer&) = delete;
+
+  Endpoint endpoint() const { return endpoint_; }
+  // Every byte each connection sent, in order.
+  std::vector<Payload> received() const;
+
+ private:
+  void serve(std::intptr_t connection);
+
+  std::vector<SocksStep> steps_;
+  std::intptr_t listener_ = -1;
+  Endpoint endpoint_;
+  mutable std::mutex mutex_;
+  std::vector<Payload> received_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // "HTTP/1.1 200 OK" with a Content-Length and `body`.
 std::string httpOk(const std::string& body, int status = 200);
 

@@ -1,0 +1,169 @@
+// The SOCKS5 association against a scripted proxy on loopback: each way a proxy can fail to give
+// a relay comes back as the one message that names it, before the deadline; and a socket bound
+// while datagrams go through the proxy wraps what it sends and reads only the relay's whole,
+// well-formed datagrams.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "detect/net/datagram_proxy.h"
+#include "detect/net/socks5_association.h"
+#include "detect/net/socks5_codec.h"
+#include "detect/net/udp_socket.h"
+#include "tests/router/fake_router.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeSocksServer;
+using test::Payload;
+using test::SocksStep;
+
+ProxyUrl urlOf(std::optional<std::string> user = std::nullopt, std::string password = {}) {
+  ProxyUrl url;
+  url.host = "127.0.0.1";
+  url.port = 1080;
+  url.user = std::move(user);
+  url.password = std::move(password);
+  return url;
+}
+
+Payload relayReply(std::uint8_t reply, const Endpoint& relay) {
+  Payload p{5, reply, 0, 1};
+  const IpAddress address = relay.address.unmapped();
+  const auto b = address.bytes();
+  p.insert(p.end(), b.begin(), b.end());
+  p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
+  p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
+  return p;
+}
+
+const SocksStep kNoLogin{.read = 3, .send = {5, 0}};
+const SocksStep kAssociateAsked{.read = 10};
+
+struct FailureCase {
+  const char* what;
+  std::vector<SocksStep> steps;
+  ProxyUrl url;
+  MessageId failure;
+};
+
+TEST(Socks5Association, NamesWhatTheProxyDidInsteadOfGivingARelay) {
+  const Endpoint none{IpAddress::v4({0, 0, 0, 0}), 0};
+  SocksStep noUdp = kAssociateAsked;
+  noUdp.send = relayReply(7, none);
+  SocksStep refused = kAssociateAsked;
+  refused.send = relayReply(2, none);
+  const std::vector<FailureCase> cases = {
+      {"no UDP (reply 7)", {kNoLogin, noUdp}, urlOf(), MessageId::ProxyNoUdpRelay},
+      {"not allowed (reply 2)", {kNoLogin, refused}, urlOf(), MessageId::ProxyRefusedAssociate},
+      {"login refused",
+       {{.read = 4, .send = {5, 2}}, {.read = 6, .send = {1, 1}}},
+       urlOf("u", "pw"),
+       MessageId::ProxyLoginRefused},
+      {"no method", {{.read = 3, .send = {5, 0xff}}}, urlOf(), MessageId::ProxyNoMethod},
+      {"a password asked for, none offered",
+       {{.read = 3, .send = {5, 2}}},
+       urlOf(),
+       MessageId::ProxyMalformed},
+      {"closed", {{.read = 3, .close = true}}, urlOf(), MessageId::ProxyControlClosed},
+      {"closed after the method",
+       {kNoLogin, {.read = 10, .close = true}},
+       urlOf(),
+       MessageId::ProxyControlClosed},
+      {"SOCKS4 answer", {{.read = 3, .send = {0, 90}}}, urlOf(), MessageId::ProxyMalformed},
+      {"stalls", {kNoLogin, {.read = 10, .stall = true}}, urlOf(), MessageId::ProxyTimedOut},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSocksServer proxy(c.steps);
+    const auto opening = Socks5Association::open(proxy.endpoint(), c.url, Clock::now() + 300ms);
+    EXPECT_FALSE(opening.association);
+    ASSERT_TRUE(opening.failure);
+    EXPECT_EQ(opening.failure->id(), c.failure);
+  }
+}
+
+TEST(Socks5Association, ANoProxyThereIsCannotConnect) {
+  Endpoint gone;
+  {
+    FakeSocksServer proxy({});
+    gone = proxy.endpoint();
+  }
+  const auto opening = Socks5Association::open(gone, urlOf(), Clock::now() + 1s);
+  ASSERT_TRUE(opening.failure);
+  EXPECT_EQ(opening.failure->id(), MessageId::ProxyCannotConnect);
+}
+
+TEST(Socks5Association, LogsInAndTakesTheRelay) {
+  SocksStep associate = kAssociateAsked;
+  associate.send = relayReply(0, {IpAddress::v4({0, 0, 0, 0}), 40000});
+  FakeSocksServer proxy({{.read = 4, .send = {5, 2}}, {.read = 6, .send = {1, 0}}, associate});
+  const auto opening =
+      Socks5Association::open(proxy.endpoint(), urlOf("u", "pw"), Clock::now() + 2s);
+  ASSERT_TRUE(opening.association);
+  // An unspecified relay address is the proxy's own.
+  EXPECT_EQ(opening.association->relay().text(), "127.0.0.1:40000");
+  const auto sent = proxy.received();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Payload{5, 2, 0, 2, 1, 1, 'u', 2, 'p', 'w', 5, 3, 0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+Payload wrapped(const Endpoint& from, Payload payload, std::uint8_t fragment = 0) {
+  Payload p = socks5::wrapDatagram(from, payload);
+  p[2] = fragment;
+  return p;
+}
+
+TEST(Socks5Relay, ASocketWrapsWhatItSendsAndReadsOnlyTheRelaysWholeDatagrams) {
+  const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
+  UdpSocket relay = std::move(UdpSocket::bind(loopback).value());
+  UdpSocket stranger = std::move(UdpSocket::bind(loopback).value());
+  Endpoint relayAt = *relay.localEndpoint();
+  relayAt.address = relayAt.address.unmapped();
+  SocksStep associate = kAssociateAsked;
+  associate.send = relayReply(0, relayAt);
+  FakeSocksServer proxy({kNoLogin, associate});
+
+  routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 2s});
+  auto bound = UdpSocket::bind(loopback);
+  routeDatagramsThrough(std::nullopt);
+  ASSERT_TRUE(bound) << bound.error().message();
+  UdpSocket& client = *bound;
+  Endpoint clientAt = *client.localEndpoint();
+  clientAt.address = clientAt.address.unmapped();
+
+  const Endpoint server{IpAddress::v4({198, 51, 100, 10}), 3478};
+  ASSERT_FALSE(client.sendTo(server, Payload{1, 2, 3}).failed());
+  std::array<std::uint8_t, 256> buffer{};
+  relay.setDeadline(Clock::now() + 2s);
+  const auto atRelay = relay.receiveFrom(buffer);
+  ASSERT_TRUE(atRelay);
+  EXPECT_EQ(Payload(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(atRelay->size)),
+            wrapped(server, {1, 2, 3}));
+
+  // Dropped unread: a datagram from anyone but the relay, a fragment, a broken header.
+  ASSERT_FALSE(stranger.sendTo(clientAt, wrapped(server, {7})).failed());
+  ASSERT_FALSE(relay.sendTo(clientAt, wrapped(server, {7}, 1)).failed());
+  ASSERT_FALSE(relay.sendTo(clientAt, Payload{0, 0, 0, 9, 1}).failed());
+  ASSERT_FALSE(relay.sendTo(clientAt, wrapped(server, {9, 8})).failed());
+  client.setDeadline(Clock::now() + 2s);
+  const auto got = client.receiveFrom(buffer);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->from, server);
+  EXPECT_EQ(Payload(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got->size)),
+            (Payload{9, 8}));
+
+  // With only what must be dropped, the wait ends at its deadline with nothing.
+  ASSERT_FALSE(relay.sendTo(clientAt, wrapped(server, {7}, 2)).failed());
+  client.setDeadline(Clock::now() + 200ms);
+  const auto nothing = client.receiveFrom(buffer);
+  ASSERT_FALSE(nothing);
+  EXPECT_TRUE(nothing.error().timedOut());
+}
+
+}  // namespace
+}  // namespace zelvo
