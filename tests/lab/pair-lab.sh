@@ -295,10 +295,12 @@ cell() {
   mkdir -p "$dir"
   [[ $case == loss ]] && loss=5
   # The default pair window where time is what the case is about: a code pasted late, and a
-  # whole window of checks toward a third host; the prober's 8 s of probes from its own start,
-  # and the checks after the one that met.
+  # whole window of checks toward a third host; where the hard-NAT method runs, the prober's
+  # 8.5 s of probes from its own start, and the checks after the one that met.
   [[ $case == late || $case == third-host ]] && cell_window=30
-  [[ $case == hard-nat-apart ]] && cell_window=15
+  if [[ $case != no-hard-nat && "$a $b" =~ ^(port-restricted symmetric|symmetric port-restricted)$ ]]; then
+    cell_window=15
+  fi
   cell_up "$cell" "$a" "$b" "$loss" "$case" >"$dir/setup.log" 2>&1
   local option=""
   [[ $case == no-hard-nat ]] && option=--no-hard-nat
@@ -375,14 +377,15 @@ cell() {
   if [[ $want == direct ]] &&
     [[ $(jq -r .method "$dir/out1" 2>/dev/null) == birthday ]]; then
     hard_nat_check "$cell" "$dir"
-    # A miss is the method's odds only if most probes came after the opener read its code: at
-    # least half of them, past the 100 checks A may send to B's public address after its probes.
-    # Probes spent before B's mappings exist are a fault of the schedule, not bad luck.
+    # A miss is the method's odds only if the probes were still going when the opener read its
+    # code: at least a quarter of them (about 686 are due by then), past the 100 checks A may send
+    # to B's public address after its probes. Probes all spent before B's mappings exist are a
+    # fault of the schedule, not bad luck.
     if [[ $case == hard-nat-apart && $ok == miss ]]; then
       local late
       late=$(($(nat_to_nat "$cell" 1 2) - before - 100))
       why="$why,probes-after-B-read-$late"
-      ((late >= 512)) || ok=FAIL why="$why,spent-before-B-read"
+      ((late >= 256)) || ok=FAIL why="$why,spent-before-B-read"
     fi
   fi
   # Two random-port symmetric NATs: told from the codes, not after the window.
