@@ -2,6 +2,7 @@
 // the answer given at once, and the probe ports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "detect/pair/hard_nat_plan.h"
@@ -108,6 +109,42 @@ TEST(HardNatPlan, ProbePortsAreDistinctAndInRange) {
   // A source stuck on one value gives one port and stops, and one past the unbiased range none.
   EXPECT_EQ(distinctProbePorts(10, [] { return 7u; }).size(), 1u);
   EXPECT_TRUE(distinctProbePorts(10, [] { return 0xffffffffu; }).empty());
+}
+
+// Friends paste their codes seconds apart: the probes still due when the opener's mappings open,
+// for an opener that reads its code `delay` after the prober, and the odds those probes give.
+TEST(HardNatPlan, ProbesSpreadSoALateOpenerStillMeetsMost) {
+  using std::chrono::milliseconds;
+  const struct {
+    milliseconds delay;
+    std::size_t probes;
+    double atLeast, below;
+  } cases[] = {
+      {milliseconds(0), kHardNatProbes, 0.98, 0.99},
+      {milliseconds(300), kHardNatProbes, 0.98, 0.99},
+      {milliseconds(1000), 936, 0.97, 0.98},
+      {milliseconds(3000), 686, 0.93, 0.94},
+      {milliseconds(5000), 436, 0.82, 0.83},
+      {milliseconds(8000), 61, 0.21, 0.22},
+      {milliseconds(8492), 0, 0.0, 1e-9},
+      {milliseconds(20000), 0, 0.0, 1e-9},
+  };
+  for (const auto& c : cases) {
+    const std::size_t probes = hardNatProbesFrom(c.delay);
+    EXPECT_EQ(probes, c.probes) << c.delay.count() << " ms";
+    EXPECT_GE(hardNatOdds(probes), c.atLeast) << c.delay.count() << " ms";
+    EXPECT_LT(hardNatOdds(probes), c.below) << c.delay.count() << " ms";
+  }
+}
+
+TEST(HardNatPlan, ProbeScheduleIsEvenAndEndsWellInsideThePairWindow) {
+  EXPECT_EQ(hardNatProbeDue(0), kHardNatLead);
+  for (std::size_t i = 1; i < kHardNatProbes; ++i)
+    ASSERT_EQ(hardNatProbeDue(i) - hardNatProbeDue(i - 1), kHardNatPacing) << i;
+  // The last probe about 8 s in: a prober that reads its code as late as 15 s after the opener
+  // still ends before the opener's mappings of 30 s, and before its own 30 s window.
+  EXPECT_GE(hardNatProbeDue(kHardNatProbes - 1), std::chrono::seconds(8));
+  EXPECT_LE(hardNatProbeDue(kHardNatProbes - 1), std::chrono::seconds(9));
 }
 
 }  // namespace

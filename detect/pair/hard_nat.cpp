@@ -240,12 +240,15 @@ HardNatRecord probeHardNatPorts(UdpSocket& socket, const CheckOptions& options) 
   if (random.failed())
     return record;  // ports that are not random would not meet the birthday odds
   Prober prober{socket, options, target->address, record, {}};
-  Deadline due = start + kHardNatLead;
-  bool met = prober.listen(std::min(due, options.end));
-  for (std::size_t i = 0; !met && i < ports.size() && Clock::now() < options.end; ++i) {
-    prober.probe(ports[i]);
-    due += kHardNatPacing;
-    met = prober.listen(std::min(due, options.end));
+  bool met = false;
+  for (std::size_t i = 0; !met && i < ports.size(); ++i) {
+    const Deadline due = start + hardNatProbeDue(i);
+    if (due >= options.end)
+      break;
+    // Absolute times: a probe held up by the system goes at once, and the ones after keep theirs.
+    met = prober.listen(due);
+    if (!met)
+      prober.probe(ports[i]);
   }
   if (!met)
     met = prober.listen(std::min(Clock::now() + kHardNatLinger, options.end));

@@ -14,10 +14,6 @@
 
 namespace zelvo {
 
-// How long after its own start the prober waits before its first probe, so the opener, whose
-// code was read at about the same moment, has its mappings open; and the pace of the probes.
-constexpr std::chrono::milliseconds kHardNatLead{300};
-constexpr std::chrono::milliseconds kHardNatPacing{2};
 // How long answers to the last probes are waited for.
 constexpr std::chrono::milliseconds kHardNatLinger{1000};
 

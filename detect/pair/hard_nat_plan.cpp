@@ -1,6 +1,7 @@
 #include "detect/pair/hard_nat_plan.h"
 
 #include <bitset>
+#include <cmath>
 
 namespace zelvo {
 
@@ -57,6 +58,26 @@ void explainHardNatMiss(PairVerdict& verdict) {
                              {std::to_string(kHardNatProbes), std::to_string(kHardNatMappings)}),
                      Message(MessageId::PairHelpRetryTogether),
                      Message(MessageId::PairHelpPortControl), Message(MessageId::PairHelpRelay)};
+}
+
+std::chrono::milliseconds hardNatProbeDue(std::size_t index) {
+  return kHardNatLead + kHardNatPacing * static_cast<std::int64_t>(index);
+}
+
+std::size_t hardNatProbesFrom(std::chrono::milliseconds delay) {
+  if (delay <= kHardNatLead)
+    return kHardNatProbes;
+  // The first index due at or after the delay, rounded up.
+  const auto pacing = kHardNatPacing.count();
+  const auto first = static_cast<std::size_t>((delay - kHardNatLead).count() + pacing - 1) /
+                     static_cast<std::size_t>(pacing);
+  return first < kHardNatProbes ? kHardNatProbes - first : 0;
+}
+
+double hardNatOdds(std::size_t probes) {
+  constexpr double span = 65536.0 - kHardNatLowestPort;
+  return 1.0 -
+         std::pow(1.0 - static_cast<double>(kHardNatMappings) / span, static_cast<double>(probes));
 }
 
 std::vector<std::uint16_t> distinctProbePorts(std::size_t count,

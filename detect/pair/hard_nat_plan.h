@@ -9,6 +9,7 @@
 // about 98 %.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,27 @@ constexpr std::size_t kHardNatMappings = 256;  // sockets the symmetric side ope
 constexpr std::size_t kHardNatProbes = 1024;   // checks the other side may send, no port twice
 // The ports a NAT hands out to a flow from an unprivileged port.
 constexpr std::uint16_t kHardNatLowestPort = 1024;
+
+// The prober's pace. Friends paste their codes seconds apart, not at one moment, and a probe that
+// reaches the opener's NAT before its mappings exist is spent for nothing; so the probes are
+// spread over about 8 s from the prober's own start, and an opener that reads its code a few
+// seconds after the prober still meets most of them. An opener that reads first keeps its
+// mappings for the NAT's UDP timeout (30 s on Linux), far past the last probe of a prober that
+// reads up to the pair window's middle later. The lead lets an opener that read at about the
+// same moment open its mappings first.
+constexpr std::chrono::milliseconds kHardNatLead{300};
+constexpr std::chrono::milliseconds kHardNatPacing{8};
+static_assert(kHardNatLead + kHardNatPacing * kHardNatProbes <= std::chrono::seconds(9));
+
+// When probe `index` (from 0) is due, from the prober's start.
+std::chrono::milliseconds hardNatProbeDue(std::size_t index);
+
+// How many of the kHardNatProbes probes fall due at or after `delay` from the prober's start:
+// those that can still meet an opener whose code was read `delay` after the prober's.
+std::size_t hardNatProbesFrom(std::chrono::milliseconds delay);
+
+// The chance that `probes` distinct random ports meet one of the kHardNatMappings mappings.
+double hardNatOdds(std::size_t probes);
 
 enum class HardNatRole {
   None,

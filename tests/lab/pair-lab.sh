@@ -5,8 +5,8 @@
 # a code pasted 10 s late, 5 % loss each way, a wrong secret, a code that points at a third host,
 # a bad paste followed by the right one, a friend who quits, two LANs behind one NAT, codes read
 # 5 s apart between two MASQUERADE NATs, the hard-NAT method (port-restricted <-> random-port
-# symmetric, its datagrams between the NATs counted, under 5 % loss, and turned off), and cells
-# with one side under Wine.
+# symmetric, its datagrams between the NATs counted, under 5 % loss, with the codes read 3 s apart
+# and the prober first, and turned off), and cells with one side under Wine.
 #
 #   client A ns           NAT A ns                 core ns (router)          NAT B ns          client B ns
 #   10.0.1.2 ----- lan 10.0.1.1                                                lan 10.0.2.1 ----- 10.0.2.2
@@ -21,7 +21,7 @@
 # Usage: tests/lab/pair-lab.sh [CELL...]   (as root; default: the whole matrix and every case)
 #   a CELL is CLASS-A/CLASS-B[/CASE[/KIND-A]], e.g. port-restricted/symmetric or
 #   port-restricted/port-restricted/late (CASE: plain, late, loss, wrong-secret, third-host,
-#   bad-paste, quit, shared, apart, hard-nat, no-hard-nat; KIND-A: linux, or wine for side A under Wine)
+#   bad-paste, quit, shared, apart, hard-nat, hard-nat-apart, no-hard-nat; KIND-A: linux, or wine for side A under Wine)
 # Environment: ZELVO_PAIR_WINDOW (the pair window of a cell, default 8 s), ZELVO_PAIR_PARALLEL
 # (cells at once, default 4), ZELVO_PAIR_HARD_NAT_RUNS (how many times each hard-nat cell runs,
 # default 1; 10 for the done-when figure and the benchmark: bench/run --hard-nat).
@@ -295,8 +295,12 @@ cell() {
   mkdir -p "$dir"
   [[ $case == loss ]] && loss=5
   # The default pair window where time is what the case is about: a code pasted late, and a
-  # whole window of checks toward a third host.
+  # whole window of checks toward a third host; where the hard-NAT method runs, the prober's
+  # 8.5 s of probes from its own start, and the checks after the one that met.
   [[ $case == late || $case == third-host ]] && cell_window=30
+  if [[ $case != no-hard-nat && "$a $b" =~ ^(port-restricted symmetric|symmetric port-restricted)$ ]]; then
+    cell_window=15
+  fi
   cell_up "$cell" "$a" "$b" "$loss" "$case" >"$dir/setup.log" 2>&1
   local option=""
   [[ $case == no-hard-nat ]] && option=--no-hard-nat
@@ -322,6 +326,12 @@ cell() {
   esac
   [[ $case == late ]] && sleep 10
   [[ $case == apart ]] && sleep 5
+  # The prober (A) reads 3 s before the opener (B): what reaches B's NAT from A's from here on.
+  local before=0
+  if [[ $case == hard-nat-apart ]]; then
+    sleep 3
+    before=$(nat_to_nat "$cell" 1 2)
+  fi
   # B, whose own code never reached A, gets none: A's checks alone go to the third host.
   [[ $case == third-host ]] && code1=x
   # B quits instead of pasting: an empty line, then the end of its input.
@@ -367,6 +377,16 @@ cell() {
   if [[ $want == direct ]] &&
     [[ $(jq -r .method "$dir/out1" 2>/dev/null) == birthday ]]; then
     hard_nat_check "$cell" "$dir"
+    # A miss is the method's odds only if the probes were still going when the opener read its
+    # code: at least a quarter of them (about 686 are due by then), past the 100 checks A may send
+    # to B's public address after its probes. Probes all spent before B's mappings exist are a
+    # fault of the schedule, not bad luck.
+    if [[ $case == hard-nat-apart && $ok == miss ]]; then
+      local late
+      late=$(($(nat_to_nat "$cell" 1 2) - before - 100))
+      why="$why,probes-after-B-read-$late"
+      ((late >= 256)) || ok=FAIL why="$why,spent-before-B-read"
+    fi
   fi
   # Two random-port symmetric NATs: told from the codes, not after the window.
   if [[ $a == symmetric && $b == symmetric && $case == plain ]] &&
@@ -417,6 +437,7 @@ else
   jobs_list+=("port-restricted port-restricted shared linux")
   jobs_list+=("port-restricted port-restricted apart linux")
   jobs_list+=("port-restricted symmetric hard-nat linux")
+  jobs_list+=("port-restricted symmetric hard-nat-apart linux")
   jobs_list+=("symmetric port-restricted loss linux")
   jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
