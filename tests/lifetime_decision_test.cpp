@@ -302,24 +302,31 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
 }
 
 // A server never heard may well answer elsewhere: the closing words say so, not that none can.
+// Only when every attempt met a refusal (an error, or the answer at the wrong socket) is that
+// said; one attribute refused beside another that went unanswered (stund under loss: it ignores
+// RESPONSE-PORT, and its answer to RESPONSE-ADDRESS was lost) leaves the question open.
 TEST(LifetimeDecision, NoServerHeardIsNotNoServerThatCan) {
+  const Message cannot(MessageId::LifetimeServerCannot, {"a:3478", "x"});
+  const Message unheard(MessageId::LifetimeServerUnheard, {"a:3478", "x"});
+  const Message otherCannot(MessageId::LifetimeServerCannot, {"b:3478", "y"});
   struct Case {
     const char* what;
-    Message note;
+    std::vector<Message> notes;
     MessageId last;
   };
   const Case cases[] = {
-      {"refused", Message(MessageId::LifetimeServerCannot, {"a:3478", "x"}),
-       MessageId::LifetimeNoServer},
-      {"silent under loss", Message(MessageId::LifetimeServerUnheard, {"a:3478", "x"}),
-       MessageId::LifetimeNoServerHeard},
+      {"refused", {cannot}, MessageId::LifetimeNoServer},
+      {"both servers refused", {cannot, otherCannot}, MessageId::LifetimeNoServer},
+      {"silent under loss", {unheard}, MessageId::LifetimeNoServerHeard},
+      {"one refused, one silent", {cannot, unheard}, MessageId::LifetimeSomeUnheard},
+      {"silent, then another refused", {unheard, otherCannot}, MessageId::LifetimeSomeUnheard},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LifetimeObservations o;
-    o.serverNotes.push_back(c.note);
+    o.serverNotes = c.notes;
     const LifetimeResult r = decideLifetime(o);
-    ASSERT_FALSE(r.reasons.empty());
+    ASSERT_EQ(r.reasons.size(), c.notes.size() + 1);
     EXPECT_EQ(r.reasons.back().id(), c.last);
   }
 }

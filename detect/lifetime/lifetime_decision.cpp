@@ -169,13 +169,17 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     return r;
   }
   if (!o.method) {
-    bool refused = false;
+    bool refused = false, unheard = false;
     for (const Message& note : o.serverNotes) {
       r.reasons.push_back(note);
       refused = refused || note.id() == MessageId::LifetimeServerCannot;
+      unheard = unheard || note.id() != MessageId::LifetimeServerCannot;
     }
-    r.reasons.push_back(
-        Message(refused ? MessageId::LifetimeNoServer : MessageId::LifetimeNoServerHeard));
+    // "None can" needs every attempt refused; silence beside a refusal is only "did not answer".
+    MessageId last = MessageId::LifetimeNoServerHeard;
+    if (refused)
+      last = unheard ? MessageId::LifetimeSomeUnheard : MessageId::LifetimeNoServer;
+    r.reasons.push_back(Message(last));
     return r;
   }
   r.measured = true;
