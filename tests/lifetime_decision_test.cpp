@@ -72,6 +72,10 @@ TEST(LifetimeBracket, FromTheChecks) {
       {"open above a confirmed closure",
        checks({{5, true}, {7, false}, {7.5, false}, {10, false}, {20, true}}), 5, 7, std::nullopt,
        20},
+      // One wait seen open and closed: the answer proves it open, so that closure was loss and
+      // confirms nothing; the NAT did not forget anything early.
+      {"the same wait open and closed", checks({{5, true}, {10, true}, {10, false}, {10.5, false}}),
+       10, std::nullopt, 10.5, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +119,10 @@ TEST(LifetimeLadder, SecondRoundStepsOfTenPercentOrTwoSeconds) {
       {20, 30, {22, 24, 26, 28}},
       {120, 180, {132, 144, 156, 168}},
       {300, 600, {330, 360, 390, 420, 450, 480, 510, 540, 570}},
+      // A step that would land within a quarter step of the closed bound tells nothing it does
+      // not: it is not taken.
+      {5, 9.4, {7}},
+      {5, 9.6, {7, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.low) + "-" + std::to_string(c.high));
@@ -171,6 +179,10 @@ TEST(LifetimeRefresh, ChecksWithinTheShorterLifetimeUntilPastTheEnd) {
       {"closed before the first rung", between(0, 5), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshBracketTooWide},
       {"more than 20 checks", between(2, 60), between(2, 60), std::nullopt, std::nullopt,
+       MessageId::RefreshBracketTooWide},
+      // Every 0.4 s up to 8 s is 20 checks, the most; a tenth of a second more is one too many.
+      {"20 checks, the most", between(0.5, 7), between(19, 21), 0.4, 8, MessageId::End},
+      {"21 checks", between(0.5, 7.1), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshBracketTooWide},
       {"never closed", atLeast(600), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshNeedsExpiry},
@@ -329,6 +341,17 @@ TEST(LifetimeDecision, NoServerHeardIsNotNoServerThatCan) {
     ASSERT_EQ(r.reasons.size(), c.notes.size() + 1);
     EXPECT_EQ(r.reasons.back().id(), c.last);
   }
+}
+
+// The refresh test's last check closed although every earlier one was answered: an inbound packet
+// does not keep this NAT's mapping open, and that is a finding, not an unknown.
+TEST(LifetimeDecision, AnInboundPacketThatDoesNotRefresh) {
+  LifetimeObservations o = measured();
+  o.refresh = RefreshRecord{true, false};
+  const LifetimeResult r = decideLifetime(o);
+  EXPECT_EQ(r.inboundRefreshes, false);
+  for (const Message& m : r.reasons)
+    EXPECT_NE(m.id(), MessageId::RefreshUntold) << english(m);
 }
 
 TEST(LifetimeDecision, AnUnsettledLifetimeGivesNoFigureAndNoKeepalive) {
