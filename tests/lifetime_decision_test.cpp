@@ -295,6 +295,15 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
          o.samePortAsked = false;
        },
        MessageId::SamePortFirstUnanswered},
+      // Not the refresh test's words: there is nothing to come back, not nothing to keep open.
+      {"no mapping closed, so no port to compare",
+       [](LifetimeObservations& o) {
+         o.single = checks({{5, true}, {600, true}});
+         o.portBefore.reset();
+         o.portAfter.reset();
+         o.samePortAsked = false;
+       },
+       MessageId::SamePortNeedsExpiry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -453,6 +453,7 @@ enum class MessageId : std::uint16_t {
   SamePortUntold,  // {0}: why (a message)
   SamePortNoAnswer,
   SamePortFirstUnanswered,
+  SamePortNeedsExpiry,
   LifetimeInterrupted,
   LifetimeKeepaliveUntold,
   LifetimeKeepaliveUnsettled,

@@ -213,7 +213,7 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     const Message why = o.interrupted     ? Message(MessageId::LifetimeInterrupted)
                         : o.samePortAsked ? Message(MessageId::SamePortNoAnswer)
                         : r.single.high   ? Message(MessageId::SamePortFirstUnanswered)
-                                          : Message(MessageId::RefreshNeedsExpiry);
+                                          : Message(MessageId::SamePortNeedsExpiry);
     r.reasons.push_back(Message(MessageId::SamePortUntold, {why}));
   }
 

@@ -952,6 +952,8 @@ const char* english(MessageId id) {
       return "the server did not answer the test's request";
     case MessageId::SamePortUntold:
       return "whether an expired mapping comes back on the same port: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "no mapping was seen to close, so none could come back";
     case MessageId::SamePortFirstUnanswered:
       return "the server did not answer the test socket's first request";
     case MessageId::SamePortNoAnswer:

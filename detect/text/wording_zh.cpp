@@ -890,6 +890,8 @@ const char* chinese(MessageId id) {
       return "服务器没有回应测试的请求";
     case MessageId::SamePortUntold:
       return "失效的映射是否回到同一端口: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "没有观察到映射失效, 也就没有可以回来的映射";
     case MessageId::SamePortFirstUnanswered:
       return "服务器没有回应测试套接字的第一个请求";
     case MessageId::SamePortNoAnswer:

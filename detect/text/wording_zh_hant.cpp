@@ -891,6 +891,8 @@ const char* traditionalChinese(MessageId id) {
       return "伺服器沒有回應測試的請求";
     case MessageId::SamePortUntold:
       return "失效的對映是否回到同一埠: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "沒有觀察到對映失效, 也就沒有可以回來的對映";
     case MessageId::SamePortFirstUnanswered:
       return "伺服器沒有回應測試套接字的第一個請求";
     case MessageId::SamePortNoAnswer:
