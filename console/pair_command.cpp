@@ -118,8 +118,8 @@ int checkAndTell(const PairConsole& console, PairSide& side, const PairCode& pee
     console.tell(Message(MessageId::PairChecking, {std::to_string(seconds.count())}));
   }
   const PairOutcome outcome = [&] {
-    Countdown countdown(errorIsTerminal() && !args.verbose && !args.quiet, args.pairWindow,
-                        console.language);
+    Countdown countdown(countdownShown(errorIsTerminal(), args.verbose, args.quiet),
+                        args.pairWindow, console.language);
     return runPair(side, peer, args.pairWindow);
   }();
   if (args.json) {

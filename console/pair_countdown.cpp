@@ -5,6 +5,31 @@
 
 namespace zelvo {
 
+bool countdownShown(bool errorIsTerminal, bool verbose, bool quiet) {
+  return errorIsTerminal && !verbose && !quiet;
+}
+
+std::optional<CountdownStep> countdownStep(std::chrono::nanoseconds left) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(left);
+  if (seconds.count() <= 0)
+    return std::nullopt;
+  // The next whole second, so the figure steps in time with the clock.
+  return CountdownStep{seconds.count(), seconds - std::chrono::seconds(1)};
+}
+
+std::string countdownRedraw(const std::string& text, std::size_t previousWidth) {
+  std::string line = "\r" + text;
+  if (text.size() < previousWidth)
+    line.append(previousWidth - text.size(), ' ');
+  return line;
+}
+
+std::string countdownClear(std::size_t width) {
+  if (width == 0)
+    return std::string();
+  return "\r" + std::string(width, ' ') + "\r";
+}
+
 Countdown::Countdown(bool shown, std::chrono::nanoseconds window, Language language)
     : end_(Clock::now() + window), language_(language) {
   if (!shown)
@@ -12,13 +37,11 @@ Countdown::Countdown(bool shown, std::chrono::nanoseconds window, Language langu
   thread_ = std::thread([this] {
     std::unique_lock lock(mutex_);
     for (;;) {
-      const auto left = std::chrono::ceil<std::chrono::seconds>(end_ - Clock::now());
-      if (left.count() <= 0)
+      const auto step = countdownStep(end_ - Clock::now());
+      if (!step)
         return;
-      draw(left.count());
-      // The next whole second, so the figure steps in time with the clock.
-      const Deadline next = end_ - (left - std::chrono::seconds(1));
-      if (stop_.wait_until(lock, next, [this] { return stopping_; }))
+      draw(step->secondsLeft);
+      if (stop_.wait_until(lock, end_ - step->changesAtLeft, [this] { return stopping_; }))
         return;
     }
   });
@@ -33,17 +56,14 @@ Countdown::~Countdown() {
   if (thread_.joinable())
     thread_.join();
   if (width_ > 0)
-    writeErrorText("\r" + std::string(width_, ' ') + "\r");
+    writeErrorText(countdownClear(width_));
 }
 
 void Countdown::draw(long long secondsLeft) {
-  std::string text =
+  const std::string text =
       say(Message(MessageId::PairCountdown, {std::to_string(secondsLeft)}), language_);
-  const std::size_t width = text.size();
-  if (text.size() < width_)
-    text.append(width_ - text.size(), ' ');
-  width_ = width;
-  writeErrorText("\r" + text);
+  writeErrorText(countdownRedraw(text, width_));
+  width_ = text.size();
 }
 
 }  // namespace zelvo

@@ -72,6 +72,10 @@ TEST(LifetimeBracket, FromTheChecks) {
       {"open above a confirmed closure",
        checks({{5, true}, {7, false}, {7.5, false}, {10, false}, {20, true}}), 5, 7, std::nullopt,
        20},
+      // One wait seen open and closed: the answer proves it open, so that closure was loss and
+      // confirms nothing; the NAT did not forget anything early.
+      {"the same wait open and closed", checks({{5, true}, {10, true}, {10, false}, {10.5, false}}),
+       10, std::nullopt, 10.5, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +119,10 @@ TEST(LifetimeLadder, SecondRoundStepsOfTenPercentOrTwoSeconds) {
       {20, 30, {22, 24, 26, 28}},
       {120, 180, {132, 144, 156, 168}},
       {300, 600, {330, 360, 390, 420, 450, 480, 510, 540, 570}},
+      // A step that would land within a quarter step of the closed bound tells nothing it does
+      // not: it is not taken.
+      {5, 9.4, {7}},
+      {5, 9.6, {7, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.low) + "-" + std::to_string(c.high));
@@ -171,6 +179,10 @@ TEST(LifetimeRefresh, ChecksWithinTheShorterLifetimeUntilPastTheEnd) {
       {"closed before the first rung", between(0, 5), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshBracketTooWide},
       {"more than 20 checks", between(2, 60), between(2, 60), std::nullopt, std::nullopt,
+       MessageId::RefreshBracketTooWide},
+      // Every 0.4 s up to 8 s is 20 checks, the most; a tenth of a second more is one too many.
+      {"20 checks, the most", between(0.5, 7), between(19, 21), 0.4, 8, MessageId::End},
+      {"21 checks", between(0.5, 7.1), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshBracketTooWide},
       {"never closed", atLeast(600), between(19, 21), std::nullopt, std::nullopt,
        MessageId::RefreshNeedsExpiry},
@@ -283,6 +295,15 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
          o.samePortAsked = false;
        },
        MessageId::SamePortFirstUnanswered},
+      // Not the refresh test's words: there is nothing to come back, not nothing to keep open.
+      {"no mapping closed, so no port to compare",
+       [](LifetimeObservations& o) {
+         o.single = checks({{5, true}, {600, true}});
+         o.portBefore.reset();
+         o.portAfter.reset();
+         o.samePortAsked = false;
+       },
+       MessageId::SamePortNeedsExpiry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,26 +323,44 @@ TEST(LifetimeDecision, EveryUnknownHasItsReason) {
 }
 
 // A server never heard may well answer elsewhere: the closing words say so, not that none can.
+// Only when every attempt met a refusal (an error, or the answer at the wrong socket) is that
+// said; one attribute refused beside another that went unanswered (stund under loss: it ignores
+// RESPONSE-PORT, and its answer to RESPONSE-ADDRESS was lost) leaves the question open.
 TEST(LifetimeDecision, NoServerHeardIsNotNoServerThatCan) {
+  const Message cannot(MessageId::LifetimeServerCannot, {"a:3478", "x"});
+  const Message unheard(MessageId::LifetimeServerUnheard, {"a:3478", "x"});
+  const Message otherCannot(MessageId::LifetimeServerCannot, {"b:3478", "y"});
   struct Case {
     const char* what;
-    Message note;
+    std::vector<Message> notes;
     MessageId last;
   };
   const Case cases[] = {
-      {"refused", Message(MessageId::LifetimeServerCannot, {"a:3478", "x"}),
-       MessageId::LifetimeNoServer},
-      {"silent under loss", Message(MessageId::LifetimeServerUnheard, {"a:3478", "x"}),
-       MessageId::LifetimeNoServerHeard},
+      {"refused", {cannot}, MessageId::LifetimeNoServer},
+      {"both servers refused", {cannot, otherCannot}, MessageId::LifetimeNoServer},
+      {"silent under loss", {unheard}, MessageId::LifetimeNoServerHeard},
+      {"one refused, one silent", {cannot, unheard}, MessageId::LifetimeSomeUnheard},
+      {"silent, then another refused", {unheard, otherCannot}, MessageId::LifetimeSomeUnheard},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LifetimeObservations o;
-    o.serverNotes.push_back(c.note);
+    o.serverNotes = c.notes;
     const LifetimeResult r = decideLifetime(o);
-    ASSERT_FALSE(r.reasons.empty());
+    ASSERT_EQ(r.reasons.size(), c.notes.size() + 1);
     EXPECT_EQ(r.reasons.back().id(), c.last);
   }
+}
+
+// The refresh test's last check closed although every earlier one was answered: an inbound packet
+// does not keep this NAT's mapping open, and that is a finding, not an unknown.
+TEST(LifetimeDecision, AnInboundPacketThatDoesNotRefresh) {
+  LifetimeObservations o = measured();
+  o.refresh = RefreshRecord{true, false};
+  const LifetimeResult r = decideLifetime(o);
+  EXPECT_EQ(r.inboundRefreshes, false);
+  for (const Message& m : r.reasons)
+    EXPECT_NE(m.id(), MessageId::RefreshUntold) << english(m);
 }
 
 TEST(LifetimeDecision, AnUnsettledLifetimeGivesNoFigureAndNoKeepalive) {

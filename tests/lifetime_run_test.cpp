@@ -3,7 +3,11 @@
 // a mapping never expires here; the lab measures real lifetimes.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
+
 #include "detect/lifetime/lifetime_run.h"
+#include "detect/servers/redirect_choice.h"
 #include "detect/servers/server_check.h"
 #include "tests/fake_stun_server.h"
 #include "tests/wording_helpers.h"
@@ -56,6 +60,34 @@ TEST(LifetimeRedirect, CheckServersTellsWhoAnswersElsewhere) {
   EXPECT_EQ(checks.servers[1].responsePort, false);
   EXPECT_EQ(checks.servers[1].responseAddress, false);
   EXPECT_TRUE(mentions(checks.servers[1].notes, "it ignores RESPONSE-PORT"));
+}
+
+// Every copy of the first request with RESPONSE-PORT lost, as under loss or a short outage: the
+// server is asked again before it is said not to answer elsewhere, and then chosen.
+TEST(LifetimeRedirect, ALostRedirectedRequestIsAskedAgainBeforeAnyVerdict) {
+  std::mutex mutex;
+  std::optional<TransactionId> lost;
+  const Responder honours = honoursResponsePort();
+  FakeStunServer lossy([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    auto decoded = decodeStunMessage(r.raw);
+    if (decoded && decoded->find(kAttrResponsePort)) {
+      std::lock_guard lock(mutex);
+      if (!lost)
+        lost = r.id;
+      if (*lost == r.id)
+        return {};
+    }
+    return honours(r);
+  });
+  ServerListOptions options;
+  options.servers = {lossy.name()};
+  options.window = std::chrono::milliseconds(800);
+  Pacer pacer;
+  auto chosen = chooseRedirectingServer(options, Endpoint{IpAddress::v4({127, 0, 0, 1}), 0}, pacer,
+                                        {}, std::chrono::milliseconds(50));
+  ASSERT_TRUE(chosen) << chosen.error().message();
+  EXPECT_EQ(chosen->method, ResponseTarget::Port);
+  EXPECT_TRUE(chosen->refusals.empty());
 }
 
 TEST(LifetimeRun, NoServerThatAnswersElsewhereEndsAtOnceWithTheReasons) {

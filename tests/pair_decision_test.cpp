@@ -91,6 +91,20 @@ TEST(PairPrediction, BehindOneNat) {
   EXPECT_FALSE(predictPair(N::PortRestrictedCone, N::PortRestrictedCone).sharedNat);
 }
 
+// An open host's code names its own address: another code with that address is the same host,
+// not a second one behind a shared NAT. Were the open host summed up as a full cone, it would be.
+TEST(PairPrediction, AnOpenHostSharesNoNat) {
+  using K = CandidateKind;
+  PairCode a, b;
+  a.candidates = {candidate(K::ServerReflexive, {203, 0, 113, 6}, 4000)};
+  b.candidates = {candidate(K::ServerReflexive, {203, 0, 113, 6}, 5000)};
+  for (const auto& [nat, shared] : {std::pair{N::Open, false}, std::pair{N::FullCone, true},
+                                    std::pair{N::RestrictedCone, true}}) {
+    a.nat = b.nat = nat;
+    EXPECT_EQ(sharedNatOf(a, b, false).samePublicAddress, shared) << natSummaryName(nat);
+  }
+}
+
 TEST(PairOpening, HopsOutOfOurNatsOnly) {
   EXPECT_EQ(openingHopsFor(false, std::nullopt), 2);
   EXPECT_EQ(openingHopsFor(false, false), 2);
@@ -172,8 +186,20 @@ TEST(PairVerdict, FromTheRecord) {
       {"uncertain prediction, silent",
        {N::Unknown, N::Symmetric, {}, Heard::Nothing, false},
        {R::PeerNotHeard, false},
-       {M::PairReasonNotStarted},
+       {M::PairReasonNotStarted, M::PairReasonEarlyChecks},
        {M::PairHelpRelay}},
+      // Only a filtering NAT whose mapping holds for every destination is moved by checks that
+      // came first: a full cone lets them in, a symmetric NAT moves every mapping anyway.
+      {"a full cone, silent: the early checks were let in",
+       {N::FullCone, N::PortRestrictedCone, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted, M::PairHelpRetryTogether},
+       {M::PairReasonEarlyChecks}},
+      {"we symmetric against a full cone, silent",
+       {N::Symmetric, N::FullCone, {}, Heard::Nothing, false},
+       {R::PeerNotHeard, false},
+       {M::PairReasonNotStarted},
+       {M::PairReasonEarlyChecks, M::PairHelpRelay}},
       {"cones, only their checks",
        {N::FullCone, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
        {R::NoDirectPath, true},
@@ -199,6 +225,21 @@ TEST(PairVerdict, FromTheRecord) {
        {R::NoDirectPath, false},
        {M::PairHelpRelay},
        {M::PairHelpFirewall, M::PairHelpPortControl, M::PairPredictUnknown}},
+      {"an open host, a port-restricted peer, only their checks",
+       {N::Open, N::PortRestrictedCone, {}, Heard::TheirChecks, false},
+       {R::NoDirectPath, true},
+       {M::PairReasonOnlyTheirChecks, M::PairHelpFirewall, M::PairHelpRelay},
+       {M::PairHelpPortControl, M::PairReasonEarlyChecks, M::PairPredictPortFilterMeetsSymmetric}},
+      {"only we symmetric, against a full cone, only their answers",
+       {N::Symmetric, N::FullCone, {}, Heard::TheirAnswers, false},
+       {R::NoDirectPath, true},
+       {M::PairReasonOnlyTheirAnswers, M::PairHelpPortControl, M::PairHelpRelay},
+       {M::PairHelpFirewall, M::PairPredictConeTakesNewPort}},
+      {"uncertain prediction, heard both ways apart",
+       {N::Unknown, N::Symmetric, {}, Heard::BothApart, true},
+       {R::NoDirectPath, false},
+       {M::PairReasonHeardApart, M::PairHelpPortControl, M::PairHelpIpv6, M::PairHelpRelay},
+       {M::PairHelpFirewall, M::PairPredictUnknown}},
       {"one NAT, two LANs, no hairpinning, silent",
        {N::PortRestrictedCone, N::PortRestrictedCone, noHairpin, Heard::Nothing, false},
        {R::NoDirectPath, false},

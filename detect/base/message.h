@@ -231,7 +231,7 @@ enum class MessageId : std::uint16_t {
   NoteChangePortCannotShow,  // {0}: the other address
   NoteNoAnswer,
   NoteNoOtherAddress,
-  NoteUnresolved,
+  NoteNotOfFamily,    // {0}: the address it resolved to
   NoteCannotResolve,  // {0}: the resolver's text
   NoteSameAddressAs,  // {0}: the name listed earlier, {1}: the address both resolved to
   NoteChangeIp,       // the name of the change-IP request
@@ -442,6 +442,7 @@ enum class MessageId : std::uint16_t {
   LifetimeNoServer,        // no argument
   LifetimeServerUnheard,   // {0}: the server's name, {1}: why (a message)
   LifetimeNoServerHeard,   // no argument
+  LifetimeSomeUnheard,     // no argument
   LifetimeLongerThanMax,   // {0}: which lifetime (a message), {1}: seconds
   LifetimeInconsistent,    // {0}: which lifetime, {1}: open after s, {2}: closed after s
   LifetimeNothingChecked,  // {0}: which lifetime
@@ -458,6 +459,7 @@ enum class MessageId : std::uint16_t {
   SamePortUntold,  // {0}: why (a message)
   SamePortNoAnswer,
   SamePortFirstUnanswered,
+  SamePortNeedsExpiry,
   LifetimeInterrupted,
   LifetimeKeepaliveUntold,
   LifetimeKeepaliveUnsettled,

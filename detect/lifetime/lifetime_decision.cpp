@@ -50,13 +50,14 @@ void explain(const LifetimeBracket& b, bool lost, double max, MessageId which, b
 
 // A second closed check confirms a closure: one no more than half a resolution step older, or a
 // younger one with no open check between them (that would make the younger one loss). Loss cannot
-// be told from closure by one check alone, and the error allowed is half a step.
+// be told from closure by one check alone, and the error allowed is half a step. An open check at
+// the very age of either closure makes that one loss too, so "between" takes in both ends.
 bool confirmed(const std::vector<LifetimeCheck>& checks, std::size_t at) {
   const double idle = checks[at].idle;
   const double within = idle + lifetimeResolution(idle) / 2;
   const auto openBetween = [&checks](double a, double b) {
     for (const LifetimeCheck& c : checks) {
-      if (c.open && c.idle > std::min(a, b) && c.idle < std::max(a, b))
+      if (c.open && c.idle >= std::min(a, b) && c.idle <= std::max(a, b))
         return true;
     }
     return false;
@@ -169,13 +170,17 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     return r;
   }
   if (!o.method) {
-    bool refused = false;
+    bool refused = false, unheard = false;
     for (const Message& note : o.serverNotes) {
       r.reasons.push_back(note);
       refused = refused || note.id() == MessageId::LifetimeServerCannot;
+      unheard = unheard || note.id() != MessageId::LifetimeServerCannot;
     }
-    r.reasons.push_back(
-        Message(refused ? MessageId::LifetimeNoServer : MessageId::LifetimeNoServerHeard));
+    // "None can" needs every attempt refused; silence beside a refusal is only "did not answer".
+    MessageId last = MessageId::LifetimeNoServerHeard;
+    if (refused)
+      last = unheard ? MessageId::LifetimeSomeUnheard : MessageId::LifetimeNoServer;
+    r.reasons.push_back(Message(last));
     return r;
   }
   r.measured = true;
@@ -208,7 +213,7 @@ LifetimeResult decideLifetime(const LifetimeObservations& o) {
     const Message why = o.interrupted     ? Message(MessageId::LifetimeInterrupted)
                         : o.samePortAsked ? Message(MessageId::SamePortNoAnswer)
                         : r.single.high   ? Message(MessageId::SamePortFirstUnanswered)
-                                          : Message(MessageId::RefreshNeedsExpiry);
+                                          : Message(MessageId::SamePortNeedsExpiry);
     r.reasons.push_back(Message(MessageId::SamePortUntold, {why}));
   }
 

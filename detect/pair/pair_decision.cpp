@@ -57,11 +57,20 @@ void addWhatWasHeard(const CheckRecord& record, std::vector<Message>& reasons) {
                                record.answerFrom ? record.answerFrom->text() : "?"}));
 }
 
+// Checks that reach a filtering NAT before our own have opened it leave an entry there that our
+// mapping then clashes with, and the NAT moves it (Linux does, without an input firewall). A
+// full cone lets them in, an open host has no NAT, and a symmetric NAT moves every mapping
+// anyway: for those the early checks explain nothing.
+bool earlyChecksMoveOurMapping(NatSummary own) {
+  return own == NatSummary::RestrictedCone || own == NatSummary::PortRestrictedCone ||
+         own == NatSummary::Unknown;
+}
+
 PairVerdict peerNotHeard(NatSummary own) {
   PairVerdict v;
   v.result = PairResult::PeerNotHeard;
   v.reasons.push_back(Message(MessageId::PairReasonNotStarted));
-  if (own != NatSummary::Open)
+  if (earlyChecksMoveOurMapping(own))
     v.reasons.push_back(Message(MessageId::PairReasonEarlyChecks));
   v.reasons.push_back(Message(MessageId::PairHelpRetryTogether));
   return v;

@@ -64,20 +64,50 @@ std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint&
 }
 
 RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const RedirectProbe& probe) {
+  return assessRedirectRounds({RedirectRound{&engine, &probe}});
+}
+
+namespace {
+
+// One attribute over the rounds; the rounds whose redirected request never left say nothing.
+std::optional<bool> judgeOverRounds(const std::vector<RedirectRound>& rounds,
+                                    std::optional<TransactionEngine::Id> RedirectProbe::*which,
+                                    const char* attribute, std::vector<Message>& notes) {
+  std::optional<bool> verdict;
+  std::vector<Message> said;
+  for (const RedirectRound& round : rounds) {
+    const std::optional<TransactionEngine::Id>& id = round.probe->*which;
+    if (!id)
+      continue;
+    said.clear();
+    verdict = judgeRedirect(round.engine->state(*id), round.probe->server, attribute, said);
+    if (verdict)
+      break;
+  }
+  notes.insert(notes.end(), said.begin(), said.end());
+  return verdict;
+}
+
+}  // namespace
+
+RedirectSupport assessRedirectRounds(const std::vector<RedirectRound>& rounds) {
   RedirectSupport support;
-  const TransactionState& binding = engine.state(probe.binding);
-  if (!binding.arrival) {
-    support.notes.push_back(binding.problem ? *binding.problem
-                                            : Message(MessageId::RedirectUnreachable));
+  const TransactionState* unanswered = nullptr;
+  for (const RedirectRound& round : rounds) {
+    const TransactionState& binding = round.engine->state(round.probe->binding);
+    support.reachable = support.reachable || binding.arrival.has_value();
+    if (!binding.arrival)
+      unanswered = &binding;
+  }
+  if (!support.reachable) {
+    support.notes.push_back(unanswered && unanswered->problem
+                                ? *unanswered->problem
+                                : Message(MessageId::RedirectUnreachable));
     return support;
   }
-  support.reachable = true;
-  if (probe.viaPort)
-    support.port =
-        judgeRedirect(engine.state(*probe.viaPort), probe.server, "RESPONSE-PORT", support.notes);
-  if (probe.viaAddress)
-    support.address = judgeRedirect(engine.state(*probe.viaAddress), probe.server,
-                                    "RESPONSE-ADDRESS", support.notes);
+  support.port = judgeOverRounds(rounds, &RedirectProbe::viaPort, "RESPONSE-PORT", support.notes);
+  support.address =
+      judgeOverRounds(rounds, &RedirectProbe::viaAddress, "RESPONSE-ADDRESS", support.notes);
   return support;
 }
 

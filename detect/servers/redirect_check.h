@@ -50,4 +50,15 @@ std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint&
 
 RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const RedirectProbe& probe);
 
+// One probe of a server, with the engine it ran in.
+struct RedirectRound {
+  const TransactionEngine* engine = nullptr;
+  const RedirectProbe* probe = nullptr;
+};
+
+// The same server probed in several rounds, the earliest first: an attribute takes the first
+// round that heard anything of it (an answer, a refusal, an answer at the wrong place) with that
+// round's note, and stays unknown, with the last round's note, only when every round was silent.
+RedirectSupport assessRedirectRounds(const std::vector<RedirectRound>& rounds);
+
 }  // namespace zelvo

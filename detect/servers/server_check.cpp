@@ -184,9 +184,10 @@ std::vector<ServerCheck> inListedOrder(const ServerCheckOptions& options,
     if (first == mainEnd) {
       ServerCheck check;
       check.name = listed.name;
-      check.notes.push_back(listed.endpoint ? Message(MessageId::NoteUnresolved)
-                                            : Message(MessageId::NoteCannotResolve,
-                                                      {listed.endpoint.error().message()}));
+      check.notes.push_back(
+          listed.endpoint
+              ? Message(MessageId::NoteNotOfFamily, {listed.endpoint->text()})
+              : Message(MessageId::NoteCannotResolve, {listed.endpoint.error().message()}));
       out.push_back(std::move(check));
     } else if (const auto i = static_cast<std::size_t>(first - mainBegin);
                first->name == listed.name) {

@@ -478,8 +478,8 @@ const char* english(MessageId id) {
       return "no answer within the window";
     case MessageId::NoteNoOtherAddress:
       return "names no other address (OTHER-ADDRESS / CHANGED-ADDRESS)";
-    case MessageId::NoteUnresolved:
-      return "cannot resolve, or the same address as a server above";
+    case MessageId::NoteNotOfFamily:
+      return "resolves to {0}, an address of a family this check does not use";
     case MessageId::NoteCannotResolve:
       return "cannot resolve ({0})";
     case MessageId::NoteSameAddressAs:
@@ -926,6 +926,10 @@ const char* english(MessageId id) {
     case MessageId::LifetimeNoServerHeard:
       return "no server answered in time (loss, an outage, or names that did not resolve), so "
              "nothing was measured; try again, or name one with --server";
+    case MessageId::LifetimeSomeUnheard:
+      return "no server was seen to send its answer to another socket, and some did not answer "
+             "such a request in time (loss, or an outage?), so whether they can is unknown and "
+             "nothing was measured; try again, or name one with --server";
     case MessageId::LifetimeNoServer:
       return "no server can send its answer to another socket (none honours RESPONSE-PORT or "
              "RESPONSE-ADDRESS), so a silent mapping cannot be checked from here; name one that "
@@ -961,6 +965,8 @@ const char* english(MessageId id) {
       return "the server did not answer the test's request";
     case MessageId::SamePortUntold:
       return "whether an expired mapping comes back on the same port: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "no mapping was seen to close, so none could come back";
     case MessageId::SamePortFirstUnanswered:
       return "the server did not answer the test socket's first request";
     case MessageId::SamePortNoAnswer:

@@ -440,8 +440,8 @@ const char* chinese(MessageId id) {
       return "在等待时间内没有回应";
     case MessageId::NoteNoOtherAddress:
       return "没有提供备用地址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
-    case MessageId::NoteUnresolved:
-      return "无法解析, 或与上面某个服务器地址相同";
+    case MessageId::NoteNotOfFamily:
+      return "解析为 {0}, 不是本次检查所用的地址族";
     case MessageId::NoteCannotResolve:
       return "无法解析 ({0})";
     case MessageId::NoteSameAddressAs:
@@ -866,6 +866,9 @@ const char* chinese(MessageId id) {
     case MessageId::LifetimeNoServerHeard:
       return "没有服务器及时回应 (丢包、中断或名称无法解析), 因此未能测量; 请重试, 或用 --server "
              "指定服务器";
+    case MessageId::LifetimeSomeUnheard:
+      return "没有服务器被看到把回应发到另一个套接字, 且有的未及时回应这种请求 (丢包或中断?), "
+             "因此不知道它们能否做到, 未能测量; 请重试, 或用 --server 指定服务器";
     case MessageId::LifetimeNoServer:
       return "没有服务器能把回应发到另一个套接字 (都不支持 RESPONSE-PORT 或 RESPONSE-ADDRESS), "
              "因此无法从这里检查静默的映射; 请用 --server 指定支持的服务器 (coturn 支持 "
@@ -900,6 +903,8 @@ const char* chinese(MessageId id) {
       return "服务器没有回应测试的请求";
     case MessageId::SamePortUntold:
       return "失效的映射是否回到同一端口: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "没有观察到映射失效, 也就没有可以回来的映射";
     case MessageId::SamePortFirstUnanswered:
       return "服务器没有回应测试套接字的第一个请求";
     case MessageId::SamePortNoAnswer:

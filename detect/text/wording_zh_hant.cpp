@@ -441,8 +441,8 @@ const char* traditionalChinese(MessageId id) {
       return "在等待時間內沒有回應";
     case MessageId::NoteNoOtherAddress:
       return "沒有提供備用位址 (OTHER-ADDRESS / CHANGED-ADDRESS)";
-    case MessageId::NoteUnresolved:
-      return "無法解析, 或與上面某個伺服器位址相同";
+    case MessageId::NoteNotOfFamily:
+      return "解析為 {0}, 不是本次檢查所用的位址族";
     case MessageId::NoteCannotResolve:
       return "無法解析 ({0})";
     case MessageId::NoteSameAddressAs:
@@ -867,6 +867,9 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::LifetimeNoServerHeard:
       return "沒有伺服器及時回應 (丟包、中斷或名稱無法解析), 因此未能測量; 請重試, 或用 --server "
              "指定伺服器";
+    case MessageId::LifetimeSomeUnheard:
+      return "沒有伺服器被看到把回應發到另一個套接字, 且有的未及時回應這種請求 (丟包或中斷?), "
+             "因此不知道它們能否做到, 未能測量; 請重試, 或用 --server 指定伺服器";
     case MessageId::LifetimeNoServer:
       return "沒有伺服器能把回應發到另一個套接字 (都不支援 RESPONSE-PORT 或 RESPONSE-ADDRESS), "
              "因此無法從這裡檢查靜默的對映; 請用 --server 指定支援的伺服器 (coturn 支援 "
@@ -901,6 +904,8 @@ const char* traditionalChinese(MessageId id) {
       return "伺服器沒有回應測試的請求";
     case MessageId::SamePortUntold:
       return "失效的對映是否回到同一埠: {0}";
+    case MessageId::SamePortNeedsExpiry:
+      return "沒有觀察到對映失效, 也就沒有可以回來的對映";
     case MessageId::SamePortFirstUnanswered:
       return "伺服器沒有回應測試套接字的第一個請求";
     case MessageId::SamePortNoAnswer:

@@ -18,6 +18,9 @@
 #                                                                stund A 198.51.100.10 (+ .11)
 #                                                                coturn  198.51.100.60 (+ .61)
 #
+# Each case runs in labs of its own, all cases at once, so the lab takes about as long as its
+# longest case; each case's output is shown whole once all have ended.
+#
 # Usage: tests/lab/lifetime-lab.sh [CASE...]     (as root; default: every case but "slow")
 #   ZELVO_LIFETIME_UDP=8 ZELVO_LIFETIME_STREAM=20 set the router's two timeouts (the defaults);
 #   the case "slow" runs 30 s / 120 s once on Linux against coturn (about 3 minutes), outside CI;
@@ -57,7 +60,9 @@ lifetime_lab_up() {
   else
     options+=(--no-rfc5780)
   fi
-  in_ns "$internet_ns" turnserver "${options[@]}" >"$workdir/coturn.log" 2>&1 &
+  # One log per lab: the cases run side by side.
+  local log=$workdir/coturn-$internet_ns.log
+  in_ns "$internet_ns" turnserver "${options[@]}" >"$log" 2>&1 &
   stund_pids+=("$!")
   local tries
   for ((tries = 0; tries < 100; tries++)); do
@@ -65,7 +70,7 @@ lifetime_lab_up() {
       return 0
     sleep 0.05
   done
-  die "coturn did not bind its socket in time: $(cat "$workdir/coturn.log")"
+  die "coturn did not bind its socket in time: $(cat "$log")"
 }
 
 # run_lifetime FRONTEND SERVER OUT [ARGS...]: the run's JSON on OUT, its status returned.
@@ -275,6 +280,63 @@ check_disturbed() {
   ((both * 2 > runs)) || fail "$case: both figures in only $both of $runs runs"
 }
 
+run_case() {
+  case $1 in
+    stund) check_measured stund linux-console "$a_primary" response-address \
+      "$udp_timeout" "$stream_timeout" ;;
+    coturn) check_measured coturn linux-console "$coturn_primary" response-port \
+      "$udp_timeout" "$stream_timeout" ;;
+    wine)
+      if [[ -e ${frontend_binary[windows-console]} ]]; then
+        check_measured wine windows-console "$a_primary" response-address \
+          "$udp_timeout" "$stream_timeout"
+      else
+        lifetime_row[wine]="wine: not built (${frontend_binary[windows-console]#"$repo"/}), skipped"
+      fi
+      ;;
+    neither) check_neither ;;
+    flush) check_flush ;;
+    interrupt) check_interrupt ;;
+    outage) check_disturbed outage "$a_primary" ;;
+    loss) check_disturbed loss "$coturn_primary" ;;
+    slow) check_measured slow linux-console "$coturn_primary" response-port 30 120 ;;
+    *) die "unknown case '$1' (known: ${lifetime_cases[*]} slow)" ;;
+  esac
+}
+
+# One case in labs of its own, beside the others: its namespaces are numbered from INDEX * 100,
+# so no two cases share a name, and it leaves its row and its count of failures in files, since
+# a process of its own cannot set the caller's variables. Whatever it made goes with it.
+run_case_apart() {
+  local index=$1 case=$2
+  trap 'for ns in "${made_namespaces[@]}"; do remove_namespace "$ns"; done
+        for dir in "${made_netns_dirs[@]}"; do rm -rf -- "$dir"; done' EXIT
+  trap 'exit 143' TERM
+  lab_count=$((index * 100))
+  failures=0
+  made_namespaces=()
+  made_netns_dirs=()
+  made_etc_netns=0
+  run_case "$case" >"$workdir/log-$case" 2>&1
+  printf '%s\n' "${lifetime_row[$case]:-}" >"$workdir/row-$case"
+  echo "$failures" >"$workdir/failures-$case"
+}
+
+# The cases' namespaces were made by processes of their own: any one left behind by a case cut
+# short is found by the run's tag, then the lab's own teardown follows.
+lifetime_teardown() {
+  local status=$? ns
+  local -a cases
+  mapfile -t cases < <(jobs -p)
+  ((${#cases[@]})) && kill -TERM "${cases[@]}" 2>/dev/null
+  for ns in $(ip netns list | awk '{print $1}' | grep -- "^$run_tag-" || true); do
+    remove_namespace "$ns"
+  done
+  rm -rf -- /etc/netns/"$run_tag"-* 2>/dev/null || true
+  (exit "$status")
+  teardown
+}
+
 lifetime_main() {
   lab_check_host
   for tool in turnserver jq; do
@@ -285,29 +347,33 @@ lifetime_main() {
   local -a selected=("$@")
   ((${#selected[@]})) || selected=("${lifetime_cases[@]}")
   lab_begin
-  local case
+  trap lifetime_teardown EXIT
+  # Made here, before the cases run side by side, so no two of them race to make it.
+  if [[ ! -d /etc/netns ]]; then
+    mkdir /etc/netns
+    made_etc_netns=1
+  fi
+  local case index=0
+  local -a pids=()
   for case in "${selected[@]}"; do
-    case $case in
-      stund) check_measured stund linux-console "$a_primary" response-address \
-        "$udp_timeout" "$stream_timeout" ;;
-      coturn) check_measured coturn linux-console "$coturn_primary" response-port \
-        "$udp_timeout" "$stream_timeout" ;;
-      wine)
-        if [[ -e ${frontend_binary[windows-console]} ]]; then
-          check_measured wine windows-console "$a_primary" response-address \
-            "$udp_timeout" "$stream_timeout"
-        else
-          lifetime_row[wine]="wine: not built (${frontend_binary[windows-console]#"$repo"/}), skipped"
-        fi
-        ;;
-      neither) check_neither ;;
-      flush) check_flush ;;
-      interrupt) check_interrupt ;;
-      outage) check_disturbed outage "$a_primary" ;;
-      loss) check_disturbed loss "$coturn_primary" ;;
-      slow) check_measured slow linux-console "$coturn_primary" response-port 30 120 ;;
-      *) die "unknown case '$case' (known: ${lifetime_cases[*]} slow)" ;;
-    esac
+    index=$((index + 1))
+    run_case_apart "$index" "$case" &
+    pids+=("$!")
+  done
+  wait "${pids[@]}" || true
+  # Each case's output whole and in order, then what it found.
+  local row found
+  for case in "${selected[@]}"; do
+    echo "==== $case"
+    cat "$workdir/log-$case" 2>/dev/null || true
+    found=$(cat "$workdir/failures-$case" 2>/dev/null || echo "")
+    if [[ -z $found ]]; then
+      fail "$case: ended before it reported (see its output above)"
+    else
+      failures=$((failures + found))
+    fi
+    row=$(cat "$workdir/row-$case" 2>/dev/null || true)
+    [[ -n $row ]] && lifetime_row[$case]=$row
   done
   printf '%-16s %-13s %-17s %-9s %-9s %-10s %-6s %-6s %-9s %-6s %s\n' case "front end" method \
     "timeouts" "1 packet" "both ways" inbound "port" keepalive time "serial search"
