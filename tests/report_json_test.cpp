@@ -8,6 +8,7 @@
 #include "console/json_writer.h"
 #include "console/printed_lines.h"
 #include "console/report_output.h"
+#include "console/tcp_output.h"
 #include "detect/router/port_control_codec.h"
 #include "detect/text/wording.h"
 #include "tests/stun_bytes.h"
@@ -78,6 +79,12 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
     report.portSequence = {40000, 40000};
     report.portPredictable = true;
     report.portSamples = 1;
+    // The fake full cone: a UDP-only full-cone module, TCP through plain masquerading.
+    report.tcp.measured = true;
+    report.tcp.mapping = {Behaviour::AddressAndPortDependent, {}};
+    report.tcp.mapped = endpointOf({203, 0, 113, 2}, 51000);
+    report.tcp.portPreservation = false;
+    report.tcp.fakeFullCone = true;
     RouterPart router;
     router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
     router.findings.upnp.found = true;
@@ -115,7 +122,10 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,"firewall":null,)"
         R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
         R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-        R"("port_predictable":true,"port_samples":1,"router":{"gateway":"192.168.1.1",)"
+        R"("port_predictable":true,"port_samples":1,"tcp":{)"
+        R"("mapping":"address-and-port-dependent","mapped":"203.0.113.2:51000",)"
+        R"("port_preservation":false,"fake_full_cone":true,"reason":null},)"
+        R"("router":{"gateway":"192.168.1.1",)"
         R"("upnp":{"found":true,)"
         R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
         R"("result":0,"external":"11.1.1.2"},"pcp":{"found":true,"result":0}},)"
@@ -140,7 +150,7 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
       R"("verdict_family":null,"local":null,)"
       R"("mapped":null,"servers":[],"nat":null,"firewall":null,"mapping":"unknown","filtering":"unknown",)"
       R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-      R"("port_predictable":null,"port_samples":0,"router":null,"double_nat":null,)"
+      R"("port_predictable":null,"port_samples":0,"tcp":null,"router":null,"double_nat":null,)"
       R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
       R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
       R"("nat64":{"prefix":null,"source":null},"clat":null,)"
@@ -718,6 +728,21 @@ TEST(CheckServersText, SaysEachFactOnceAndWhichServersSuitEachTest) {
   }
   checks.servers = {silent};
   EXPECT_EQ(checkServersText(checks, Language::English).back(), "For --lifetime: none of these");
+}
+
+// A TCP mapping that could not be told says why in the run's language, the token staying as it is.
+TEST(JsonOutput, AnUnknownTcpMappingCarriesItsReason) {
+  TcpMappingJudged tcp;
+  tcp.measured = true;
+  tcp.mapping.reason = Message(
+      MessageId::TcpNoPrimaryAnswer,
+      {"198.51.100.10:3478",
+       Message(MessageId::EngineTcpFailed, {"198.51.100.10:3478", "connect: connection refused"})});
+  EXPECT_EQ(tcpJson(tcp, Language::English),
+            R"({"mapping":"unknown","mapped":null,"port_preservation":null,)"
+            R"("fake_full_cone":false,"reason":"198.51.100.10:3478 gave no answer over TCP: TCP )"
+            R"(to 198.51.100.10:3478: connect: connection refused"})");
+  EXPECT_EQ(tcpJson(TcpMappingJudged{}, Language::English), "null");
 }
 
 }  // namespace
