@@ -84,7 +84,9 @@ void TcpStunTransactions::connected(Transaction& t) {
 
 void TcpStunTransactions::receive(Transaction& t) {
   std::array<std::uint8_t, kMaxStunStreamMessage> buffer{};
-  auto n = t.stream->receiveSome(buffer, Clock::now());
+  // The wait said it is readable: the read takes what is there, with a deadline only so that a
+  // platform's spurious wake cannot hold the loop.
+  auto n = t.stream->receiveSome(buffer, Clock::now() + std::chrono::milliseconds(1));
   if (!n) {
     fail(t, Message(MessageId::EngineTcpFailed, {t.to.text(), n.error().message()}));
     return;
