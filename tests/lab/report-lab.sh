@@ -51,7 +51,7 @@ EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
 # mapping against coturn (against stund it is always unknown): the kernel keeps a TCP source port
 # where it can, so the cone classes are endpoint-independent over TCP too, --random-fully gives
 # a port per connection; where the router's filter drops what it has not seen go out over UDP
-# (restricted cone), or the path drops the answers (UDP blocked after one), TCP is unknown.
+# (restricted cone), TCP is unknown. A path that blocks UDP after one answer leaves TCP alone.
 declare -A expected=(
   [open]="open-internet false $EI $EI true true $EI"
   [open-firewall]="open-internet false $EI $APD true true $EI"
@@ -63,7 +63,7 @@ declare -A expected=(
   [wrong-source]="port-restricted-cone true $EI unknown false true $EI"
   [silent-alternate]="port-restricted-cone true $EI unknown false true $EI"
   [drops-change]="port-restricted-cone true $EI unknown false true $EI"
-  [udp-once]="udp-blocked null unknown unknown null null unknown"
+  [udp-once]="udp-blocked null unknown unknown null null $EI"
   [fake-full-cone]="full-cone true $EI $EI false true $APD"
 )
 # The exit status where it is not 0, and the classic run's beside it where the report must agree.
@@ -226,7 +226,7 @@ check_report() {
        (.reasons | length) end) and
       (.tcp | type) == "object" and ((.tcp.mapping == "unknown") == (.tcp.reason != null)) and
       (.tcp.fake_full_cone == (.mapping == "endpoint-independent" and
-        (.tcp.mapping | test("dependent")))) and
+        (.tcp.mapping | startswith("address")))) and
       (.router | type) == "object" and .router.upnp.found == false and
       .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"
