@@ -247,6 +247,38 @@ TEST(JsonOutput, VerdictFamilyIsThePrimarysFamily) {
   }
 }
 
+// Beside "Full Cone", a UDP-only module's TCP is said in words with what it means, and TCP
+// filtering is said not to be measurable here; with --no-tcp none of it shows.
+TEST(ReportText, SaysTheTcpMappingBesideTheVerdict) {
+  Report report;
+  report.outcome = RunOutcome::FullCone;
+  report.servers = {{"a", endpointOf({198, 51, 100, 10}, 3478), std::nullopt}};
+  report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+  report.mapping = {Behaviour::EndpointIndependent, {}};
+  report.tcp.measured = true;
+  report.tcp.mapping = {Behaviour::AddressAndPortDependent, {}};
+  report.tcp.mapped = endpointOf({203, 0, 113, 2}, 51000);
+  report.tcp.portPreservation = false;
+  report.tcp.fakeFullCone = true;
+  const auto has = [](const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  const std::vector<std::string> text = reportText(report, Language::English);
+  EXPECT_TRUE(has(text,
+                  "TCP: the port changes per destination (address and port-dependent), "
+                  "mapped 203.0.113.2:51000"));
+  EXPECT_TRUE(has(text, "TCP port preservation: no"));
+  EXPECT_TRUE(has(text, "TCP: the full cone covers UDP only"));
+  EXPECT_TRUE(has(text, "TCP filtering: cannot be measured against a public STUN server"));
+  for (Language language : {Language::Chinese, Language::TraditionalChinese}) {
+    const std::vector<std::string> zh = reportText(report, language);
+    EXPECT_EQ(zh.size(), text.size());
+  }
+  report.tcp = TcpMappingJudged{};
+  EXPECT_FALSE(has(reportText(report, Language::English), "TCP"));
+}
+
 TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
   struct Case {
     RunOutcome outcome;
