@@ -291,6 +291,30 @@ check_peer() {
   grep -iE 'hairpin|Mapping|Filtering|NAT!' "$out" | sort -u | sed 's/^/     said: /'
 }
 
+# The Windows console program under Wine, once, in the fake full cone against coturn: the TCP
+# mapping over Winsock (its shared port, its non-blocking connects) as the Linux program finds it.
+check_wine_tcp() {
+  local class=fake-full-cone label="Full Cone for UDP only / coturn / Wine"
+  local out=$workdir/wine-report.json status=0 got
+  if [[ ! -x ${frontend_binary[windows-console]} ]]; then
+    echo "skip $label: ${frontend_binary[windows-console]} not built"
+    return
+  fi
+  server_kind=coturn
+  report_lab_up "$class"
+  run_with_wine "$client_ns" "${frontend_binary[windows-console]}" --report --json --no-router \
+    >"$out" 2>"$workdir/wine-report.err" || status=$?
+  lab_down
+  got=$(tr -d '\r' <"$out" | jq -r '[.verdict, .mapping, .tcp.mapping,
+      (.tcp.fake_full_cone | tostring)] | join(" ")' 2>/dev/null || echo "no JSON")
+  if [[ $status != 0 || $got != "full-cone $EI $APD true" ]]; then
+    fail "$label: got '$got' (status $status):"
+    cat "$out" "$workdir/wine-report.err"
+    return
+  fi
+  printf 'ok   %-40s %s\n' "$label" "$got"
+}
+
 print_report_table() {
   local class
   echo
@@ -326,6 +350,7 @@ report_main() {
     for server_kind in "${server_kinds[@]}"; do check_report "$class"; done
     check_peer "$class"
   done
+  if [[ " ${selected[*]} " == *" fake-full-cone "* ]]; then check_wine_tcp; fi
   print_report_table
   if ((failures)); then
     echo "report-lab: $failures check(s) failed"
