@@ -35,6 +35,8 @@ struct Arguments {
   // The report's router part: on unless turned off; --try-mapping also opens and closes a port.
   bool router = true;
   bool tryMapping = false;
+  // The report's TCP mapping group, beside the UDP ones: on unless turned off (--no-tcp).
+  bool tcp = true;
   // --lifetime's longest idle time, seconds (--max); set only when given.
   std::optional<int> maxSeconds;
   // --lang; none: the user's own setting. Set for Invalid too when the line names a valid one

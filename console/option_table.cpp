@@ -43,6 +43,11 @@ Problem setNoRouter(OptionReading& reading, const std::string&) {
   return std::nullopt;
 }
 
+Problem setNoTcp(OptionReading& reading, const std::string&) {
+  reading.parsed.tcp = false;
+  return std::nullopt;
+}
+
 Problem setTryMapping(OptionReading& reading, const std::string&) {
   reading.parsed.tryMapping = true;
   return std::nullopt;
@@ -157,6 +162,7 @@ const std::vector<Option>& consoleOptions() {
       {.names = {"--lifetime"}, .mode = Mode::Lifetime},
       {.names = {"--json"}, .set = setJson},
       {.names = {"--no-router"}, .set = setNoRouter},
+      {.names = {"--no-tcp"}, .set = setNoTcp, .modes = modeBit(Mode::Report)},
       {.names = {"--try-mapping"}, .set = setTryMapping, .modes = modeBit(Mode::Report)},
       {.names = {"--timeout"}, .valueForm = "SECONDS", .set = setTimeout},
       {.names = {"--peer"}, .valueForm = "CODE", .set = setPeer, .modes = modeBit(Mode::Pair)},

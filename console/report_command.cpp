@@ -22,6 +22,7 @@ ReportOptions reportOptions(const Arguments& args) {
   options.localAddress = args.run.localAddress;
   options.window = args.run.window;
   options.trace = args.run.trace;
+  options.tcp = args.tcp;
   if (args.router) {
     options.router.emplace();
     options.router->upnpOptions.tryMapping = args.tryMapping;

@@ -5,6 +5,7 @@
 #include "console/json_values.h"
 #include "console/json_writer.h"
 #include "console/router_output.h"
+#include "console/tcp_output.h"
 #include "detect/report/decision.h"
 #include "detect/text/wording.h"
 
@@ -133,7 +134,8 @@ std::string reportJson(const Report& report, Language language) {
       .add("port_preservation", jsonBool(report.portPreservation))
       .add("port_sequence", jsonArray(ports))
       .add("port_predictable", jsonBool(report.portPredictable))
-      .add("port_samples", std::to_string(report.portSamples));
+      .add("port_samples", std::to_string(report.portSamples))
+      .add("tcp", tcpJson(report.tcp, language));
   object.add("tunnel", report.tunnel ? jsonString(*report.tunnel) : "null");
   addRouterMembers(object, report.router);
   object.add("ipv6", ipv6Json(report.ipv6, language))
@@ -246,6 +248,7 @@ std::vector<std::string> reportText(const Report& report, Language language, boo
   if (report.mapped) {
     line(Message(MessageId::TextMapped, {report.mapped->text()}));
     addFindingLines(lines, report, language, verbose);
+    addTcpLines(lines, report.tcp, language);
   }
   addIpv6Lines(lines, report, language);
   addRouterLines(lines, report, language);

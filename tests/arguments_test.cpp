@@ -165,6 +165,8 @@ TEST(ConsoleArguments, EveryModeRefusesTheOptionsItIgnores) {
       {{"--check-servers", "--try-mapping"},
        "--check-servers and --try-mapping cannot be used together"},
       {{"--lifetime", "-vq"}, "--lifetime and -q cannot be used together"},
+      {{"--report", "--no-tcp", "--no-router"}, nullptr},
+      {{"--classic", "--no-tcp"}, "--classic and --no-tcp cannot be used together"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -417,6 +419,8 @@ TEST(ConsoleArguments, RouterPartSwitches) {
     EXPECT_EQ(parsed.tryMapping, c.tryMapping);
   }
   EXPECT_TRUE(parseArguments({}).router);  // the report probes the router unless told not to
+  EXPECT_TRUE(parseArguments({}).tcp);     // and measures TCP beside UDP
+  EXPECT_FALSE(parseArguments({"--no-tcp"}).tcp);
 }
 
 TEST(ConsoleArguments, PairAndItsOptions) {

@@ -8,6 +8,7 @@
 #include "console/json_writer.h"
 #include "console/printed_lines.h"
 #include "console/report_output.h"
+#include "console/tcp_output.h"
 #include "detect/router/port_control_codec.h"
 #include "detect/text/wording.h"
 #include "tests/stun_bytes.h"
@@ -78,6 +79,12 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
     report.portSequence = {40000, 40000};
     report.portPredictable = true;
     report.portSamples = 1;
+    // The fake full cone: a UDP-only full-cone module, TCP through plain masquerading.
+    report.tcp.measured = true;
+    report.tcp.mapping = {Behaviour::AddressAndPortDependent, {}};
+    report.tcp.mapped = endpointOf({203, 0, 113, 2}, 51000);
+    report.tcp.portPreservation = false;
+    report.tcp.fakeFullCone = true;
     RouterPart router;
     router.findings.gateway = IpAddress::v4({192, 168, 1, 1});
     router.findings.upnp.found = true;
@@ -116,7 +123,9 @@ TEST(JsonOutput, ReportMatchesTheFixedExample) {
         R"("endpoint":"198.51.100.20:3478","alternate":null}],"nat":true,"firewall":null,)"
         R"("mapping":"endpoint-independent","filtering":"address-and-port-dependent",)"
         R"("hairpinning":false,"port_preservation":true,"port_sequence":[40000,40000],)"
-        R"("port_predictable":true,"port_samples":1,"tunnel":"wg0",)"
+        R"("port_predictable":true,"port_samples":1,"tcp":{)"
+        R"("mapping":"address-and-port-dependent","mapped":"203.0.113.2:51000",)"
+        R"("port_preservation":false,"fake_full_cone":true,"reason":null},"tunnel":"wg0",)"
         R"("router":{"gateway":"192.168.1.1",)"
         R"("upnp":{"found":true,)"
         R"("external":"11.1.1.2","connected":true,"mapping_works":true},"nat_pmp":{"found":true,)"
@@ -142,7 +151,8 @@ TEST(JsonOutput, NullsWhereNothingWasSeen) {
       R"("verdict_family":null,"local":null,)"
       R"("mapped":null,"servers":[],"nat":null,"firewall":null,"mapping":"unknown","filtering":"unknown",)"
       R"("hairpinning":null,"port_preservation":null,"port_sequence":[],)"
-      R"("port_predictable":null,"port_samples":0,"tunnel":null,"router":null,"double_nat":null,)"
+      R"("port_predictable":null,"port_samples":0,"tcp":null,"tunnel":null,"router":null,)"
+      R"("double_nat":null,)"
       R"("cgnat":null,"ipv6":{"available":false,"local":null,"mapped":null,)"
       R"("translation":null,"mapping":null,"filtering":null,"servers":[],"reasons":[]},)"
       R"("nat64":{"prefix":null,"source":null},"clat":null,)"
@@ -237,6 +247,38 @@ TEST(JsonOutput, VerdictFamilyIsThePrimarysFamily) {
                          "It describes IPv6: no server answered over IPv4 UDP, the IPv6 ones did"),
               c.fromIpv6 ? 1 : 0);
   }
+}
+
+// Beside "Full Cone", a UDP-only module's TCP is said in words with what it means, and TCP
+// filtering is said not to be measurable here; with --no-tcp none of it shows.
+TEST(ReportText, SaysTheTcpMappingBesideTheVerdict) {
+  Report report;
+  report.outcome = RunOutcome::FullCone;
+  report.servers = {{"a", endpointOf({198, 51, 100, 10}, 3478), std::nullopt}};
+  report.mapped = endpointOf({203, 0, 113, 2}, 40000);
+  report.mapping = {Behaviour::EndpointIndependent, {}};
+  report.tcp.measured = true;
+  report.tcp.mapping = {Behaviour::AddressAndPortDependent, {}};
+  report.tcp.mapped = endpointOf({203, 0, 113, 2}, 51000);
+  report.tcp.portPreservation = false;
+  report.tcp.fakeFullCone = true;
+  const auto has = [](const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  const std::vector<std::string> text = reportText(report, Language::English);
+  EXPECT_TRUE(has(text,
+                  "TCP: the port changes per destination (address and port-dependent), "
+                  "mapped 203.0.113.2:51000"));
+  EXPECT_TRUE(has(text, "TCP port preservation: no"));
+  EXPECT_TRUE(has(text, "TCP: the full cone covers UDP only"));
+  EXPECT_TRUE(has(text, "TCP filtering: cannot be measured against a public STUN server"));
+  for (Language language : {Language::Chinese, Language::TraditionalChinese}) {
+    const std::vector<std::string> zh = reportText(report, language);
+    EXPECT_EQ(zh.size(), text.size());
+  }
+  report.tcp = TcpMappingJudged{};
+  EXPECT_FALSE(has(reportText(report, Language::English), "TCP"));
 }
 
 TEST(ClassicWarning, SaysWhyFilteringWasNotTested) {
@@ -765,6 +807,21 @@ TEST(CheckServersText, SaysEachFactOnceAndWhichServersSuitEachTest) {
   }
   checks.servers = {silent};
   EXPECT_EQ(checkServersText(checks, Language::English).back(), "For --lifetime: none of these");
+}
+
+// A TCP mapping that could not be told says why in the run's language, the token staying as it is.
+TEST(JsonOutput, AnUnknownTcpMappingCarriesItsReason) {
+  TcpMappingJudged tcp;
+  tcp.measured = true;
+  tcp.mapping.reason = Message(
+      MessageId::TcpNoPrimaryAnswer,
+      {"198.51.100.10:3478",
+       Message(MessageId::EngineTcpFailed, {"198.51.100.10:3478", "connect: connection refused"})});
+  EXPECT_EQ(tcpJson(tcp, Language::English),
+            R"({"mapping":"unknown","mapped":null,"port_preservation":null,)"
+            R"("fake_full_cone":false,"reason":"198.51.100.10:3478 gave no answer over TCP: TCP )"
+            R"(to 198.51.100.10:3478: connect: connection refused"})");
+  EXPECT_EQ(tcpJson(TcpMappingJudged{}, Language::English), "null");
 }
 
 }  // namespace

@@ -267,6 +267,10 @@ enum class MessageId : std::uint16_t {
   EngineArrived,                // {0}: endpoint, {1}: sender, {2}: ms
   EngineArrivedMapped,          // {0}: endpoint, {1}: sender, {2}: ms, {3}: mapped
   EngineHairpinArrived,         // {0}: endpoint, {1}: sender, {2}: ms
+  EngineTcpFailed,              // {0}: endpoint, {1}: the system's error text
+  EngineTcpClosed,              // {0}: endpoint
+  EngineTcpNotStun,             // {0}: endpoint, {1}: the reader's error text
+  EngineTcpArrived,             // {0}: endpoint, {1}: ms, {2}: mapped
 
   // The report's text.
   TextPrimary,         // {0}: the primary server's name, {1}: its other address
@@ -292,7 +296,17 @@ enum class MessageId : std::uint16_t {
   TextPreservation,  // {0}: yes, no or unknown
   TextPreservationYes,
   TextPreservationNo,
-  TextPortSequence,  // {0}: the ports, {1}: predictable or not, {2}: samples
+  TextPortSequence,     // {0}: the ports, {1}: predictable or not, {2}: samples
+  TextTcpEim,           // {0}: the TCP mapped endpoint
+  TextTcpAdm,           // {0}: the TCP mapped endpoint
+  TextTcpApdm,          // {0}: the TCP mapped endpoint
+  TextTcpUnknown,       // {0}: the reason
+  TextTcpPreservation,  // {0}: yes, no or unknown
+  TextTcpFakeFullCone,
+  TextTcpFiltering,
+  TcpNotAsked,
+  TcpSilent,
+  TcpNoPrimaryAnswer,  // {0}: the primary, {1}: why (a message)
   TextPortsNone,
   TextPredictable,
   TextNotPredictable,

@@ -17,6 +17,7 @@
 #include "detect/base/sinks.h"
 #include "detect/engine/pacer.h"
 #include "detect/engine/poll_loop.h"
+#include "detect/engine/tcp_stun_transactions.h"
 #include "detect/engine/udp_stun_transactions.h"
 #include "detect/net/udp_socket.h"
 #include "detect/stun/response_target.h"
@@ -32,8 +33,9 @@ class TransactionEngine {
   using OnArrival = UdpStunTransactions::OnArrival;
 
   TransactionEngine(Deadline end, Pacer& pacer, const TraceSink* trace = nullptr)
-      : loop_(end, pacer, trace), udp_(loop_) {
+      : loop_(end, pacer, trace), udp_(loop_), tcp_(loop_) {
     loop_.carry(udp_);
+    loop_.carry(tcp_);
   }
   TransactionEngine(const TransactionEngine&) = delete;
   TransactionEngine& operator=(const TransactionEngine&) = delete;
@@ -97,9 +99,14 @@ class TransactionEngine {
   // How many copies of the request left: none means the network never saw it.
   std::size_t copiesSent(Id id) const { return udp_.copiesSent(id); }
 
+  // Binding requests over TCP in the same loop, under the same deadline; ids of their own.
+  TcpStunTransactions& tcp() { return tcp_; }
+  const TcpStunTransactions& tcp() const { return tcp_; }
+
  private:
   PollLoop loop_;
   UdpStunTransactions udp_;
+  TcpStunTransactions tcp_;
 };
 
 }  // namespace zelvo

@@ -75,8 +75,18 @@ struct HairpinObservations {
   bool arrived = false;               // either socket received the other's request
 };
 
+// The mapping group's destinations asked again over TCP, every connection from one local port:
+// the same views as over UDP (change requests have no meaning on a stream), so the same rule
+// judges them. Where the primary gave no answer, why.
+struct TcpMappingObservations {
+  bool asked = false;  // the TCP part ran at all
+  MappingObservations views;
+  std::optional<Message> primaryProblem;  // refused, reset, closed, not STUN; none: silence
+};
+
 struct ReportObservations {
   MappingObservations mapping;
+  TcpMappingObservations tcp;
   FilteringObservations filtering;
   HairpinObservations hairpin;
 };

@@ -5,6 +5,7 @@
 // handed the server it tests rather than picking it out of the list.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,9 +28,16 @@ struct GroupsRun {
 // `servers` holds at least the primary. Each socket binds to `local`'s address on a port of its
 // own; `localText` names it in a failure. With `nat64` (a host that reaches IPv4 only through
 // it), IPv4 destinations the run learns on the way (the mapped endpoints a hairpin probe goes
-// to) are reached through the prefix, and the origins IPv4 servers name are read in it.
+// to) are reached through the prefix, and the origins IPv4 servers name are read in it. With
+// `tcp`, the TCP mapping group runs beside the others, and once they are settled it has
+// kTcpGrace at most to settle too: it never holds the run longer than that.
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
                     const std::string& localText, Deadline end, Pacer& pacer,
-                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt);
+                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt,
+                    bool tcp = false);
+
+// A TCP answer takes a round trip more than a UDP one (the handshake): this much, past the moment
+// every UDP group is settled, covers that on any path a report can run on, and no more.
+constexpr std::chrono::milliseconds kTcpGrace{100};
 
 }  // namespace zelvo

@@ -317,7 +317,7 @@ class ReportRun {
                          std::max(groupsEnd, windowFrom(now, options_.window)));
     }
     GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
-                              &options_.trace, nat64);
+                              &options_.trace, nat64, options_.tcp);
     if (run.failure)
       return fail(RunOutcome::SocketFailed, *run.failure);
     report_.observations = std::move(run.seen);
@@ -388,6 +388,7 @@ class ReportRun {
     report_.portPredictable = predictable.value;
     report_.portSamples = predictable.samples;
     addReason(report_, predictable.reason);
+    report_.tcp = decideTcpMapping(seen.tcp, report_.mapping.behaviour);
     Verdict verdict = verdictFor(nat, report_.mapping.behaviour, report_.filtering.behaviour, seen);
     // UDP stopped: the verdict's one reason explains every unknown above.
     if (verdict.outcome == RunOutcome::UdpBlocked)

@@ -18,6 +18,7 @@
 #include "detect/report/decision.h"
 #include "detect/report/ipv6_part.h"
 #include "detect/report/observations.h"
+#include "detect/report/tcp_decision.h"
 #include "detect/router/nat_layers.h"
 #include "detect/router/router_probe.h"
 #include "detect/servers/discovery.h"
@@ -37,6 +38,8 @@ struct ReportOptions : ServerCheckOptions {
   // The interface the route toward the primary server leaves by: the platform's by default, a
   // table in tests.
   std::function<Result<NetworkInterface>(const Endpoint&)> routeInterface = interfaceToward;
+  // The TCP mapping group beside the UDP ones (--no-tcp turns it off).
+  bool tcp = true;
 };
 
 // What the router offers and how many NATs stand in the way, with the decision drawn from it.
@@ -63,6 +66,7 @@ struct Report {
   std::optional<bool> portPredictable;
   std::size_t portSamples = 0;       // the new mappings portPredictable rests on
   std::optional<RouterPart> router;  // none: turned off, or the report ended before its tests
+  TcpMappingJudged tcp;              // its reason apart from `reasons`: UDP's verdict stands alone
   std::vector<Message> reasons;      // one for every unknown behaviour and every missing flag
   std::chrono::milliseconds duration{};
   // The groups' silence window, sized from the round trips discovery saw; zero when the report

@@ -548,6 +548,14 @@ const char* english(MessageId id) {
       return "request to {0}: arrived from {1} after {2} ms, mapped {3}";
     case MessageId::EngineHairpinArrived:
       return "hairpin probe to {0}: arrived from {1} after {2} ms";
+    case MessageId::EngineTcpFailed:
+      return "TCP to {0}: {1}";
+    case MessageId::EngineTcpClosed:
+      return "TCP to {0}: closed before answering";
+    case MessageId::EngineTcpNotStun:
+      return "TCP to {0}: not a STUN answer ({1})";
+    case MessageId::EngineTcpArrived:
+      return "TCP to {0}: answered after {1} ms, mapped {2}";
     case MessageId::TextPrimary:
       return "✓ Primary server: {0}, other address: {1}";
     case MessageId::TextPrimaryNoOther:
@@ -601,6 +609,30 @@ const char* english(MessageId id) {
       return "no (the public port differs from the local port)";
     case MessageId::TextPortSequence:
       return "Port sequence: {0}; the next port is {1} (new mappings seen: {2})";
+    case MessageId::TextTcpEim:
+      return "TCP: one public address and port for every destination (endpoint-independent), "
+             "mapped {0}";
+    case MessageId::TextTcpAdm:
+      return "TCP: the port changes per destination address (address-dependent), mapped {0}";
+    case MessageId::TextTcpApdm:
+      return "TCP: the port changes per destination (address and port-dependent), mapped {0}";
+    case MessageId::TextTcpUnknown:
+      return "TCP: mapping unknown ({0})";
+    case MessageId::TextTcpPreservation:
+      return "TCP port preservation: {0}";
+    case MessageId::TextTcpFakeFullCone:
+      return "TCP: the full cone covers UDP only (a \"fake full cone\"): over TCP every peer "
+             "sees another public port, so TCP games and programs that take connections (game "
+             "hosts, BitTorrent, remote desktop) cannot be reached without a port forward";
+    case MessageId::TextTcpFiltering:
+      return "TCP filtering: cannot be measured against a public STUN server (none connects "
+             "in); --pair tests whether a direct TCP connection works between two machines";
+    case MessageId::TcpNotAsked:
+      return "not measured (--no-tcp)";
+    case MessageId::TcpSilent:
+      return "no answer within the window";
+    case MessageId::TcpNoPrimaryAnswer:
+      return "{0} gave no answer over TCP: {1}";
     case MessageId::TextPortsNone:
       return "none";
     case MessageId::TextPredictable:

@@ -508,6 +508,14 @@ const char* chinese(MessageId id) {
       return "发往 {0} 的请求: {2} ms 后收到来自 {1} 的回应, 映射地址 (mapped) {3}";
     case MessageId::EngineHairpinArrived:
       return "发往 {0} 的回环探测 (hairpin probe): {2} ms 后从 {1} 到达";
+    case MessageId::EngineTcpFailed:
+      return "TCP 连接 {0}: {1}";
+    case MessageId::EngineTcpClosed:
+      return "TCP 连接 {0}: 未应答即关闭";
+    case MessageId::EngineTcpNotStun:
+      return "TCP 连接 {0}: 应答不是 STUN ({1})";
+    case MessageId::EngineTcpArrived:
+      return "TCP 连接 {0}: {1} ms 后应答, 映射 {2}";
     case MessageId::TextPrimary:
       return "✓ 主服务器 (primary): {0}, 备用地址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:
@@ -561,6 +569,28 @@ const char* chinese(MessageId id) {
       return "否 (公网端口与本地端口不同)";
     case MessageId::TextPortSequence:
       return "端口序列 (Port sequence): {0}; 下一个端口{1} (看到 {2} 个新映射 / new mappings)";
+    case MessageId::TextTcpEim:
+      return "TCP: 对所有目标使用同一个公网地址和端口 (endpoint-independent), 映射 {0}";
+    case MessageId::TextTcpAdm:
+      return "TCP: 端口随目标地址而变 (address-dependent), 映射 {0}";
+    case MessageId::TextTcpApdm:
+      return "TCP: 端口随目标而变 (address and port-dependent), 映射 {0}";
+    case MessageId::TextTcpUnknown:
+      return "TCP: 映射行为未知 ({0})";
+    case MessageId::TextTcpPreservation:
+      return "TCP 端口保持 (port preservation): {0}";
+    case MessageId::TextTcpFakeFullCone:
+      return "TCP: 全锥形只对 UDP 有效 (\"假全锥\"): 走 TCP 时每个对端看到的公网端口都不同, "
+             "接受连接的 TCP 游戏和程序 (游戏主机, BitTorrent, 远程桌面) 不做端口转发就无法被连入";
+    case MessageId::TextTcpFiltering:
+      return "TCP 过滤行为: 无法用公共 STUN 服务器测定 (没有服务器会主动连入); "
+             "--pair 可测两台机器之间能否直接建立 TCP 连接";
+    case MessageId::TcpNotAsked:
+      return "未测定 (--no-tcp)";
+    case MessageId::TcpSilent:
+      return "窗口期内无应答";
+    case MessageId::TcpNoPrimaryAnswer:
+      return "{0} 未通过 TCP 应答: {1}";
     case MessageId::TextPortsNone:
       return "无 (none)";
     case MessageId::TextPredictable:

@@ -509,6 +509,14 @@ const char* traditionalChinese(MessageId id) {
       return "發往 {0} 的請求: {2} ms 後收到來自 {1} 的回應, 對映位址 (mapped) {3}";
     case MessageId::EngineHairpinArrived:
       return "發往 {0} 的迴環探測 (hairpin probe): {2} ms 後從 {1} 到達";
+    case MessageId::EngineTcpFailed:
+      return "TCP 連線 {0}: {1}";
+    case MessageId::EngineTcpClosed:
+      return "TCP 連線 {0}: 未應答即關閉";
+    case MessageId::EngineTcpNotStun:
+      return "TCP 連線 {0}: 應答不是 STUN ({1})";
+    case MessageId::EngineTcpArrived:
+      return "TCP 連線 {0}: {1} ms 後應答, 對映 {2}";
     case MessageId::TextPrimary:
       return "✓ 主伺服器 (primary): {0}, 備用位址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:
@@ -562,6 +570,28 @@ const char* traditionalChinese(MessageId id) {
       return "否 (公網埠與本地埠不同)";
     case MessageId::TextPortSequence:
       return "埠序列 (Port sequence): {0}; 下一個埠{1} (看到 {2} 個新對映 / new mappings)";
+    case MessageId::TextTcpEim:
+      return "TCP: 對所有目標使用同一個公網位址和埠 (endpoint-independent), 對映 {0}";
+    case MessageId::TextTcpAdm:
+      return "TCP: 埠隨目標位址而變 (address-dependent), 對映 {0}";
+    case MessageId::TextTcpApdm:
+      return "TCP: 埠隨目標而變 (address and port-dependent), 對映 {0}";
+    case MessageId::TextTcpUnknown:
+      return "TCP: 對映行為未知 ({0})";
+    case MessageId::TextTcpPreservation:
+      return "TCP 埠保持 (port preservation): {0}";
+    case MessageId::TextTcpFakeFullCone:
+      return "TCP: 全錐形只對 UDP 有效 (\"假全錐\"): 走 TCP 時每個對端看到的公網埠都不同, "
+             "接受連線的 TCP 遊戲和程式 (遊戲主機, BitTorrent, 遠端桌面) 不做埠轉發就無法被連入";
+    case MessageId::TextTcpFiltering:
+      return "TCP 過濾行為: 無法用公共 STUN 伺服器測定 (沒有伺服器會主動連入); "
+             "--pair 可測兩臺機器之間能否直接建立 TCP 連線";
+    case MessageId::TcpNotAsked:
+      return "未測定 (--no-tcp)";
+    case MessageId::TcpSilent:
+      return "視窗期內無應答";
+    case MessageId::TcpNoPrimaryAnswer:
+      return "{0} 未透過 TCP 應答: {1}";
     case MessageId::TextPortsNone:
       return "無 (none)";
     case MessageId::TextPredictable:

@@ -6,8 +6,11 @@
 # It uses the NAT lab's namespaces, addressing and teardown (tests/lab/nat-lab.sh, sourced), and
 # adds classes of its own on top of the lab's: an open host behind a stateful firewall, a full
 # cone NAT that hairpins, a server caught answering change requests from the wrong source, one
-# whose other address is silent, one that drops every change request, and a path on which each
-# server address gets one answer through, then nothing more (UDP blocked after the first answer).
+# whose other address is silent, one that drops every change request, a path on which each
+# server address gets one answer through, then nothing more (UDP blocked after the first answer),
+# and a full cone for UDP only whose TCP goes through MASQUERADE --random-fully (the "fake full
+# cone"). Each class's TCP mapping is checked too: coturn answers STUN over TCP on both its
+# addresses and ports, stund not at all (TCP unknown, with the reason).
 #
 # Usage: tests/lab/report-lab.sh [CLASS...]     (as root; default: every class)
 # Sourced, it only defines the classes (bench/run does that): report_lab_up CLASS, then lab_down.
@@ -17,7 +20,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 
 report_classes=(open open-firewall full-cone hairpin restricted-cone port-restricted symmetric
-  wrong-source silent-alternate drops-change udp-once)
+  wrong-source silent-alternate drops-change udp-once fake-full-cone)
 declare -A report_title=(
   [open]="Open Internet"
   [open-firewall]="Open, stateful firewall"
@@ -30,32 +33,38 @@ declare -A report_title=(
   [silent-alternate]="server: silent other"
   [drops-change]="server: drops change requests"
   [udp-once]="UDP blocked after one answer"
+  [fake-full-cone]="Full Cone for UDP only"
 )
 # The lab class each is built on; the extra rules come after.
 declare -A base_class=(
   [open]=open [open-firewall]=open [full-cone]=full-cone [hairpin]=full-cone
   [restricted-cone]=restricted-cone [port-restricted]=port-restricted [symmetric]=symmetric
   [wrong-source]=full-cone [silent-alternate]=full-cone [drops-change]=full-cone
-  [udp-once]=full-cone
+  [udp-once]=full-cone [fake-full-cone]=full-cone
 )
 EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
 # What the report must say: verdict, nat, mapping, filtering, hairpinning, port_predictable (a
 # random symmetric NAT's ports cannot be told in advance; one port for all destinations can).
 # Behind a symmetric NAT with a port filter the other socket's hairpin probe is dropped by the
 # filter anyway, so hairpinning is unknown there; with the primary's other address silent, the
-# second server's same mapping still shows the mapping endpoint-independent.
+# second server's same mapping still shows the mapping endpoint-independent. Last, the TCP
+# mapping against coturn (against stund it is always unknown): the kernel keeps a TCP source port
+# where it can, so the cone classes are endpoint-independent over TCP too, --random-fully gives
+# a port per connection; where the router's filter drops what it has not seen go out over UDP
+# (restricted cone), TCP is unknown. A path that blocks UDP after one answer leaves TCP alone.
 declare -A expected=(
-  [open]="open-internet false $EI $EI true true"
-  [open-firewall]="open-internet false $EI $APD true true"
-  [full-cone]="full-cone true $EI $EI false true"
-  [hairpin]="full-cone true $EI $EI true true"
-  [restricted-cone]="restricted-cone true $EI $AD false true"
-  [port-restricted]="port-restricted-cone true $EI $APD false true"
-  [symmetric]="symmetric true $APD $APD null false"
-  [wrong-source]="port-restricted-cone true $EI unknown false true"
-  [silent-alternate]="port-restricted-cone true $EI unknown false true"
-  [drops-change]="port-restricted-cone true $EI unknown false true"
-  [udp-once]="udp-blocked null unknown unknown null null"
+  [open]="open-internet false $EI $EI true true $EI"
+  [open-firewall]="open-internet false $EI $APD true true $EI"
+  [full-cone]="full-cone true $EI $EI false true $EI"
+  [hairpin]="full-cone true $EI $EI true true $EI"
+  [restricted-cone]="restricted-cone true $EI $AD false true unknown"
+  [port-restricted]="port-restricted-cone true $EI $APD false true $EI"
+  [symmetric]="symmetric true $APD $APD null false $APD"
+  [wrong-source]="port-restricted-cone true $EI unknown false true $EI"
+  [silent-alternate]="port-restricted-cone true $EI unknown false true $EI"
+  [drops-change]="port-restricted-cone true $EI unknown false true $EI"
+  [udp-once]="udp-blocked null unknown unknown null null $EI"
+  [fake-full-cone]="full-cone true $EI $EI false true $APD"
 )
 # The exit status where it is not 0, and the classic run's beside it where the report must agree.
 declare -A expected_status=([udp-once]=2)
@@ -91,6 +100,11 @@ wait_for_stund() {
     done
     bound=$(in_ns "$internet_ns" ss -Hlun | awk '{print $4}' | grep -E "$sockets" | sort -u |
       grep -c . || true)
+    if ((bound == 8)) && [[ $server_kind == coturn ]]; then
+      # coturn answers STUN over TCP on the same four endpoints a server: the TCP mapping test's.
+      bound=$(in_ns "$internet_ns" ss -Hltn | awk '{print $4}' | grep -E "$sockets" | sort -u |
+        grep -c . || true)
+    fi
     ((bound == 8)) && return 0
     sleep 0.05
   done
@@ -131,6 +145,11 @@ apply_report_rules() {
       "${internet[@]}" -A INPUT -p udp -d "$a_primary" -m string --algo bm --from 48 \
         --hex-string '|00030004|' -j DROP
       ;;
+    fake-full-cone)
+      # An NAT-1 module that covers UDP alone: TCP falls through to plain masquerading, with a
+      # random port per connection.
+      "${router[@]}" -t nat -I POSTROUTING -o wan -p tcp -j MASQUERADE --random-fully
+      ;;
     udp-once)
       # Each server address gets one datagram through to the client, then nothing more.
       "${router[@]}" -A FORWARD -i wan -o lan -p udp -m recent --name once --rcheck -j DROP
@@ -168,8 +187,10 @@ check_report() {
 
   local got want
   want=${expected[$class]}
+  # stund does not listen on TCP: the TCP mapping is unknown, whatever the class.
+  [[ $server_kind == stund ]] && want="${want% *} unknown"
   if ! got=$(jq -r '[.verdict, (.nat | tostring), .mapping, .filtering, (.hairpinning |
-      tostring), (.port_predictable | tostring)] | join(" ")' "$out" 2>/dev/null); then
+      tostring), (.port_predictable | tostring), .tcp.mapping] | join(" ")' "$out" 2>/dev/null); then
     fail "$label: no JSON (status $status):"
     cat "$out" "$err"
     ours[$class,$server_kind]="no JSON (FAIL)"
@@ -203,6 +224,9 @@ check_report() {
        ([.nat, .hairpinning, .port_preservation, .port_predictable] | map(select(. == null)) |
         length) + (if .double_nat == null or .cgnat == null then 1 else 0 end)) <=
        (.reasons | length) end) and
+      (.tcp | type) == "object" and ((.tcp.mapping == "unknown") == (.tcp.reason != null)) and
+      (.tcp.fake_full_cone == (.mapping == "endpoint-independent" and
+        (.tcp.mapping | startswith("address")))) and
       (.router | type) == "object" and .router.upnp.found == false and
       .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"
@@ -267,6 +291,30 @@ check_peer() {
   grep -iE 'hairpin|Mapping|Filtering|NAT!' "$out" | sort -u | sed 's/^/     said: /'
 }
 
+# The Windows console program under Wine, once, in the fake full cone against coturn: the TCP
+# mapping over Winsock (its shared port, its non-blocking connects) as the Linux program finds it.
+check_wine_tcp() {
+  local class=fake-full-cone label="Full Cone for UDP only / coturn / Wine"
+  local out=$workdir/wine-report.json status=0 got
+  if [[ ! -x ${frontend_binary[windows-console]} ]]; then
+    echo "skip $label: ${frontend_binary[windows-console]} not built"
+    return
+  fi
+  server_kind=coturn
+  report_lab_up "$class"
+  run_with_wine "$client_ns" "${frontend_binary[windows-console]}" --report --json --no-router \
+    >"$out" 2>"$workdir/wine-report.err" || status=$?
+  lab_down
+  got=$(tr -d '\r' <"$out" | jq -r '[.verdict, .mapping, .tcp.mapping,
+      (.tcp.fake_full_cone | tostring)] | join(" ")' 2>/dev/null || echo "no JSON")
+  if [[ $status != 0 || $got != "full-cone $EI $APD true" ]]; then
+    fail "$label: got '$got' (status $status):"
+    cat "$out" "$workdir/wine-report.err"
+    return
+  fi
+  printf 'ok   %-40s %s\n' "$label" "$got"
+}
+
 print_report_table() {
   local class
   echo
@@ -302,6 +350,7 @@ report_main() {
     for server_kind in "${server_kinds[@]}"; do check_report "$class"; done
     check_peer "$class"
   done
+  if [[ " ${selected[*]} " == *" fake-full-cone "* ]]; then check_wine_tcp; fi
   print_report_table
   if ((failures)); then
     echo "report-lab: $failures check(s) failed"

@@ -8,6 +8,7 @@
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_headers.h"
 #include "detect/net/socket_platform.h"
+#include "tests/stun_bytes.h"
 
 #ifndef _WIN32
 #include <sys/select.h>
@@ -263,6 +264,86 @@ void FakeSocksServer::serve(std::intptr_t c) {
     }
     if (step.stall)
       return;  // left open and silent
+  }
+}
+
+FakeStunTcpServer::FakeStunTcpServer(StunTcpBehaviour how) : how_(how) {
+  platform::startSockets();
+  const Native s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(s, 8) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "the fake STUN TCP server cannot listen";
+  }
+  listener_ = static_cast<std::intptr_t>(s);
+  sockaddr_storage storage{};
+  std::memcpy(&storage, &address, sizeof address);
+  endpoint_ = fromSocketAddress(storage);
+  thread_ = std::thread([this] { serve(); });
+}
+
+FakeStunTcpServer::~FakeStunTcpServer() {
+  stop_ = true;
+  thread_.join();
+  closeNative(listener_);
+}
+
+void FakeStunTcpServer::serve() {
+  while (!stop_) {
+    if (!readable(listener_, 20ms))
+      continue;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const Native c = ::accept(native(listener_), reinterpret_cast<sockaddr*>(&peer), &length);
+    if (c == static_cast<Native>(-1))
+      continue;
+    answer(static_cast<std::intptr_t>(c));
+    closeNative(static_cast<std::intptr_t>(c));
+  }
+}
+
+void FakeStunTcpServer::answer(std::intptr_t c) {
+  if (how_ == StunTcpBehaviour::SendJunk) {
+    (void)sendAll(c, "HTTP/1.1 400 Bad Request\r\n\r\n");
+    return;
+  }
+  std::string request;
+  while (!stop_ && (request.size() < kStunHeaderSize ||
+                    request.size() < kStunHeaderSize + (static_cast<std::uint8_t>(request[2]) << 8 |
+                                                        static_cast<std::uint8_t>(request[3])))) {
+    if (!readable(c, 20ms))
+      continue;
+    char buffer[512];
+    const auto n = ::recv(native(c), buffer, sizeof buffer, 0);
+    if (n <= 0)
+      return;
+    request.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (how_ == StunTcpBehaviour::CloseUnanswered)
+    return;
+  while (how_ == StunTcpBehaviour::Silent && !stop_)
+    std::this_thread::sleep_for(20ms);
+  if (stop_)
+    return;
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  getpeername(native(c), reinterpret_cast<sockaddr*>(&peer), &length);
+  TransactionId id{};
+  std::memcpy(id.data(), request.data() + 8, id.size());
+  const Bytes reply = message(
+      0x0101, id, {attribute(kAttrXorMappedAddress, xorMappedValue(fromSocketAddress(peer), id))});
+  const std::string bytes(reply.begin(), reply.end());
+  if (how_ == StunTcpBehaviour::Answer) {
+    (void)sendAll(c, bytes);
+    return;
+  }
+  for (char byte : bytes) {
+    if (!sendAll(c, std::string_view(&byte, 1)))
+      return;
+    std::this_thread::sleep_for(2ms);
   }
 }
 

@@ -108,6 +108,30 @@ class FakeSocksServer {
   std::thread thread_;
 };
 
+// STUN over TCP on 127.0.0.1: reads one Binding Request a connection (by its length) and answers
+// with the connection's peer as the mapped endpoint, or does what `how` says instead.
+enum class StunTcpBehaviour { Answer, AnswerByteByByte, CloseUnanswered, SendJunk, Silent };
+
+class FakeStunTcpServer {
+ public:
+  explicit FakeStunTcpServer(StunTcpBehaviour how);
+  ~FakeStunTcpServer();
+  FakeStunTcpServer(const FakeStunTcpServer&) = delete;
+  FakeStunTcpServer& operator=(const FakeStunTcpServer&) = delete;
+
+  Endpoint endpoint() const { return endpoint_; }
+
+ private:
+  void serve();
+  void answer(std::intptr_t connection);
+
+  StunTcpBehaviour how_;
+  std::intptr_t listener_ = -1;
+  Endpoint endpoint_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // "HTTP/1.1 200 OK" with a Content-Length and `body`.
 std::string httpOk(const std::string& body, int status = 200);
 
