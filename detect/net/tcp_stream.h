@@ -33,6 +33,7 @@ class TcpStream {
 
  private:
   friend class Waitable;
+  friend class TcpOpening;
   using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
   explicit TcpStream(Handle handle) : handle_(handle) {}

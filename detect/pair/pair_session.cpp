@@ -1,9 +1,13 @@
 #include "detect/pair/pair_session.h"
 
+#include <atomic>
+#include <future>
+
 #include "detect/base/secure_random.h"
 #include "detect/engine/stun_exchange.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
+#include "detect/pair/tcp_path.h"
 
 namespace zelvo {
 
@@ -41,6 +45,19 @@ int openingHopsOf(const Report& report) {
   const auto& hop = report.router->findings.hop;
   return openingHopsFor(hop && hop->kind == HopReport::Kind::Reached,
                         report.router->layers.doubleNat);
+}
+
+// The TCP port takes the UDP socket's number when it is free: a NAT that keeps ports keeps both.
+void openTcpPort(PairSide& side, std::uint16_t udpPort) {
+  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), udpPort});
+  if (!hold)
+    hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
+  if (!hold) {
+    side.tcpSocketFailed = Message(MessageId::PairTcpSocketFailed, {hold.error().message()});
+    return;
+  }
+  side.code.tcpPort = hold->port();
+  side.tcpPort.emplace(std::move(hold).value());
 }
 
 }  // namespace
@@ -97,6 +114,7 @@ PairSide preparePair(const ReportOptions& options) {
     }
     side.socket->setDeadline(std::nullopt);
   }
+  openTcpPort(side, port);
   if (side.code.candidates.empty())
     side.failure = ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairNoCandidates)};
   side.openingHops = openingHopsOf(side.report);
@@ -142,12 +160,29 @@ PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanosecon
   options.peer = peer;
   options.end = windowFrom(began, window);
   options.openingHops = side.openingHops;
+  std::atomic<bool> stopTcp{false};
+  std::future<TcpRecord> tcp;
+  if (!tcpNotTriedReason(side.code, peer, side.tcpSocketFailed)) {
+    TcpPathOptions tcpOptions{side.code,        peer,     options.end,
+                              side.openingHops, &stopTcp, side.tcpPort ? &*side.tcpPort : nullptr};
+    tcp = std::async(std::launch::async, [tcpOptions] { return runTcpPath(tcpOptions); });
+  }
   if (side.socket) {
     // The burst and the linger after it may run a little past the window.
     side.socket->setDeadline(options.end + std::chrono::seconds(5));
     outcome.record = runPairChecks(*side.socket, options, &outcome.peerCandidates);
     side.socket->close();
   }
+  TcpRecord tcpRecord;
+  if (tcp.valid()) {
+    tcp.wait_until(std::min(options.end, Clock::now() + kTcpGraceAfterUdp));
+    stopTcp = true;
+    tcpRecord = tcp.get();
+  }
+  side.tcpPort.reset();
+  tcpRecord.ownSocketFailed = side.tcpSocketFailed;
+  outcome.tcpRecord = tcpRecord;
+  outcome.tcp = decideTcp(tcpRecord, side.code, peer);
   const auto hasIpv6 = [](const std::vector<Candidate>& candidates) {
     for (const Candidate& c : candidates) {
       if (!c.endpoint.address.unmapped().isV4())

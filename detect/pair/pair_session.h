@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "detect/base/mode_failure.h"
+#include "detect/net/tcp_opening.h"
 #include "detect/net/udp_socket.h"
 #include "detect/pair/pair_checks.h"
 #include "detect/pair/pair_code.h"
 #include "detect/pair/pair_decision.h"
+#include "detect/pair/tcp_decision.h"
 #include "detect/report/report_run.h"
 
 namespace zelvo {
@@ -25,7 +27,9 @@ constexpr int kPredictedPorts = 3;
 
 struct PairSide {
   Report report;
-  std::optional<UdpSocket> socket;  // S; none when it could not be opened
+  std::optional<UdpSocket> socket;         // S; none when it could not be opened
+  std::optional<TcpPortHold> tcpPort;      // the port the code names for TCP
+  std::optional<Message> tcpSocketFailed;  // why there is none
   PairCode code;
   std::optional<Endpoint> primary;  // where the keep-alives go
   int openingHops = 0;
@@ -57,6 +61,8 @@ struct PairOutcome {
   Prediction prediction;
   CheckRecord record;
   PairVerdict verdict;
+  TcpRecord tcpRecord;
+  TcpVerdict tcp;
   std::vector<Candidate> peerCandidates;  // with the peer-reflexive ones learnt
   std::chrono::milliseconds duration{};   // from the peer's code to the answer
 };
@@ -64,7 +70,8 @@ struct PairOutcome {
 // What the two NATs promise, with our own diagnosis's hairpinning for two codes behind one NAT.
 Prediction predictionFor(const PairSide& side, const PairCode& peer);
 
-// The checks until `window` after now, then the verdict. S is closed on the way out.
+// The checks until `window` after now, the TCP attempt beside them, then the verdicts. S and the
+// TCP sockets are closed on the way out.
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window);
 
 }  // namespace zelvo
