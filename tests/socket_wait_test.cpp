@@ -70,5 +70,36 @@ TEST(SocketWait, WakesForWhicheverSocketOfEitherKindHasSomethingToRead) {
   }
 }
 
+// The NAT's TCP mapping is read from several connections out of one local port: each binds it
+// again, and a wait on a connecting stream wakes with its outcome, made or refused.
+TEST(SocketWait, ConnectsFromOneSharedLocalPortAndWakesForTheOutcome) {
+  FakeHttpServer first([](const std::string&) { return HttpBehaviour{}; });
+  FakeHttpServer second([](const std::string&) { return HttpBehaviour{}; });
+  const Endpoint any{IpAddress::v4({127, 0, 0, 1}), 0};
+  auto a = TcpStream::connectFrom(any, first.endpoint(), Clock::now() + 2s);
+  ASSERT_TRUE(a.ok()) << a.error().message();
+  const auto local = a->localEndpoint();
+  ASSERT_TRUE(local.ok());
+
+  auto b = TcpStream::startConnect(*local, second.endpoint());
+  ASSERT_TRUE(b.ok()) << b.error().message();
+  while (b->connecting()) {
+    const std::array<Waitable, 1> sockets{*b};
+    ASSERT_TRUE(waitForReadable(sockets, Clock::now() + 2s).ok());
+    ASSERT_FALSE(b->finishConnect().failed());
+  }
+  EXPECT_EQ(b->localEndpoint()->port, local->port);
+
+  // A port nobody listens on: the one the first server had, once it is gone.
+  Endpoint closed;
+  {
+    FakeHttpServer gone([](const std::string&) { return HttpBehaviour{}; });
+    closed = gone.endpoint();
+  }
+  auto refused = TcpStream::connectFrom(*local, closed, Clock::now() + 2s);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), ErrorKind::Refused) << refused.error().message();
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -19,17 +19,21 @@ namespace zelvo {
 class Waitable {
  public:
   Waitable(const UdpSocket& socket) : handle_(socket.handle_) {}
-  Waitable(const TcpStream& stream) : handle_(stream.handle_) {}
+  // A stream still connecting is waited on for the connect's outcome instead of bytes.
+  Waitable(const TcpStream& stream) : handle_(stream.handle_), connecting_(stream.connecting_) {}
 
   std::intptr_t handle() const { return handle_; }
+  bool connecting() const { return connecting_; }
 
  private:
   std::intptr_t handle_;
+  bool connecting_ = false;
 };
 
 // Waits until one of `sockets` has something to read (a datagram; bytes, or the peer's close, on
-// a stream), or the deadline passes ("i/o timeout"): the index of a ready one. Past the deadline,
-// one look without waiting still takes what arrived in time.
+// a stream; a connecting stream's outcome, made or failed), or the deadline passes ("i/o timeout"):
+// the index of a ready one. Past the deadline, one look without waiting still takes what arrived in
+// time.
 Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline deadline);
 
 }  // namespace zelvo

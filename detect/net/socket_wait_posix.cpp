@@ -16,7 +16,8 @@ Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline 
   std::vector<pollfd> polled;
   polled.reserve(sockets.size());
   for (const Waitable& socket : sockets)
-    polled.push_back(pollfd{static_cast<int>(socket.handle()), POLLIN, 0});
+    polled.push_back(pollfd{static_cast<int>(socket.handle()),
+                            static_cast<short>(socket.connecting() ? POLLOUT : POLLIN), 0});
   for (bool last = false;;) {
     if (last)
       return deadlinePassed();
@@ -38,7 +39,7 @@ Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline 
     if (ready < 0 && errno != EINTR)
       return systemError("ppoll");
     for (std::size_t i = 0; ready > 0 && i < polled.size(); ++i) {
-      if ((polled[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+      if ((polled[i].revents & (POLLIN | POLLOUT | POLLERR | POLLHUP)) != 0)
         return i;
     }
   }

@@ -18,7 +18,8 @@ SOCKET native(std::intptr_t handle) {
 }  // namespace
 
 // A closed or reset stream shows in the read set too, so a stream's end wakes the wait as its
-// bytes do.
+// bytes do. A connecting stream is made when it shows in the write set, and failed when in the
+// exception set: Winsock never puts a failed connect in the write set.
 Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline deadline) {
   if (sockets.size() > FD_SETSIZE)
     return Error("select: more sockets than one wait can hold");
@@ -37,15 +38,24 @@ Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline 
     timeval timeout{};
     timeout.tv_sec = static_cast<long>(us / 1'000'000);
     timeout.tv_usec = static_cast<long>(us % 1'000'000);
-    fd_set set;
+    fd_set set, writable, failed;
     FD_ZERO(&set);
-    for (const Waitable& socket : sockets)
-      FD_SET(native(socket.handle()), &set);
-    const int ready = select(0, &set, nullptr, nullptr, &timeout);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (const Waitable& socket : sockets) {
+      if (!socket.connecting()) {
+        FD_SET(native(socket.handle()), &set);
+        continue;
+      }
+      FD_SET(native(socket.handle()), &writable);
+      FD_SET(native(socket.handle()), &failed);
+    }
+    const int ready = select(0, &set, &writable, &failed, &timeout);
     if (ready == SOCKET_ERROR)
       return systemError("select");
     for (std::size_t i = 0; ready > 0 && i < sockets.size(); ++i) {
-      if (FD_ISSET(native(sockets[i].handle()), &set))
+      const SOCKET s = native(sockets[i].handle());
+      if (FD_ISSET(s, &set) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
         return i;
     }
   }

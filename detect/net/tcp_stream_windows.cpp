@@ -68,6 +68,49 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   return stream;
 }
 
+Result<TcpStream> TcpStream::startConnect(const Endpoint& from, const Endpoint& to) {
+  platform::startSockets();
+  const Endpoint plain{to.address.unmapped(), to.port};
+  const bool ipv6 = !plain.address.isV4();
+  const SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET)
+    return systemError("socket");
+  TcpStream stream(static_cast<Handle>(s));
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+    return systemError("ioctlsocket");
+  // Winsock's only way to share the port (tcp_stream.h).
+  const BOOL on = TRUE;
+  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0)
+    return systemError("setsockopt(SO_REUSEADDR)");
+  Endpoint local = from;
+  if (local.address.isUnspecified())
+    local.address = ipv6 ? IpAddress::v6({}) : IpAddress::v4({});
+  const SocketAddress bindTo = toBindAddress(local, ipv6);
+  if (::bind(s, bindTo.get(), static_cast<int>(bindTo.length)) == SOCKET_ERROR)
+    return systemError("bind");
+  const SocketAddress address = toSocketAddress(plain, ipv6);
+  if (::connect(s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
+      return systemError("connect");
+    stream.connecting_ = true;
+  }
+  return stream;
+}
+
+Result<bool> TcpStream::connectOutcome() const {
+  int error = 0;
+  int length = sizeof error;
+  if (getsockopt(native(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+      0)
+    return systemError("getsockopt");
+  if (error != 0)
+    return systemError("connect", error);
+  sockaddr_storage peer{};
+  int peerLength = sizeof peer;
+  return getpeername(native(handle_), reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+}
+
 Result<Endpoint> TcpStream::localEndpoint() const {
   sockaddr_storage storage{};
   int length = sizeof storage;
