@@ -1,5 +1,5 @@
-// The direct TCP attempt of a pair test: its verdict from a table, the stream reader's frame
-// bounds, and two sides on loopback that connect to each other at once (a simultaneous open) and
+// The direct TCP attempt of a pair test: its verdict from a table, the addresses it tries, and two
+// sides on loopback that connect to each other at once (a simultaneous open) and
 // prove it with signed checks, or are refused when a secret is wrong.
 #include <gtest/gtest.h>
 
@@ -104,40 +104,6 @@ TEST(TcpDecision, Table) {
       ids.push_back(m.id());
     EXPECT_EQ(ids, c.reasons) << c.name;
   }
-}
-
-TEST(TcpPath, FrameLengthIsBounded) {
-  const std::vector<std::uint8_t> header = {0x00, 0x01, 0x00, 0x08, 0x21, 0x12, 0xA4, 0x42, 1,  2,
-                                            3,    4,    5,    6,    7,    8,    9,    10,   11, 12};
-  std::vector<std::uint8_t> whole = header;
-  whole.resize(28);
-  std::vector<std::uint8_t> twoAndAHalf = whole;
-  twoAndAHalf.insert(twoAndAHalf.end(), whole.begin(), whole.end());
-  std::vector<std::uint8_t> huge = header;
-  huge[2] = 0xFF;
-  huge[3] = 0xFC;
-  std::vector<std::uint8_t> noCookie = whole;
-  noCookie[4] = 0;
-  std::vector<std::uint8_t> odd = whole;
-  odd[3] = 7;
-  const struct {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    std::optional<std::size_t> length;
-  } cases[] = {
-      {"nothing yet", {}, std::nullopt},
-      {"one byte", {0x00}, std::nullopt},
-      {"not STUN from the first byte", {0x47}, 0},  // "GET /": an HTTP client
-      {"the header alone", header, std::nullopt},
-      {"a byte short", std::vector<std::uint8_t>(whole.begin(), whole.end() - 1), std::nullopt},
-      {"whole", whole, 28},
-      {"the first of two", twoAndAHalf, 28},
-      {"longer than the reader takes", huge, 0},
-      {"no magic cookie", noCookie, 0},
-      {"a length no message has", odd, 0},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(stunFrameLength(c.bytes, 1024), c.length) << c.name;
 }
 
 TEST(TcpPath, TargetsAreTheHostAndReflexiveAddressesOnce) {

@@ -12,6 +12,7 @@
 #include "detect/stun/mapped_address.h"
 #include "detect/stun/stun_datagram.h"
 #include "detect/stun/stun_integrity.h"
+#include "detect/stun/stun_stream_framing.h"
 #include "detect/stun/transaction_timing.h"
 
 namespace zelvo {
@@ -20,8 +21,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::size_t kStunHeader = 20;
-constexpr std::uint32_t kMagicCookie = 0x2112A442;
 // How long one wait lasts before the thread looks whether another one has already connected.
 constexpr milliseconds kStopLook{100};
 
@@ -94,20 +93,21 @@ class CheckReader {
     if (request.empty() || stream_.sendAll(request, until).failed())
       return checks_;
     sent_ = Clock::now();
-    std::vector<std::uint8_t> buffered;
+    StunStreamReader reader;
     std::array<std::uint8_t, kStunReceiveBufferSize> chunk{};
     while (!(checks_.heard && checks_.answered)) {
       auto got = stream_.receiveSome(chunk, until);
       if (!got || *got == 0)
         break;  // the deadline, a reset or the peer's close
-      buffered.insert(buffered.end(), chunk.begin(), chunk.begin() + *got);
+      reader.feed(std::span<const std::uint8_t>(chunk).first(*got));
       for (;;) {
-        const auto length = stunFrameLength(buffered, kStunReceiveBufferSize);
-        if (!length)
+        auto frame = reader.next();
+        if (!frame)
+          return checks_;  // not STUN, or too long: nothing more on this stream is believed
+        if (!*frame)
           break;
-        if (*length == 0 || !onFrame(std::span<const std::uint8_t>(buffered).first(*length), until))
-          return checks_;  // not the peer's: nothing more on this stream is believed
-        buffered.erase(buffered.begin(), buffered.begin() + static_cast<long>(*length));
+        if (!onFrame(**frame, until))
+          return checks_;  // not the peer's
       }
     }
     return checks_;
@@ -253,23 +253,6 @@ std::vector<Endpoint> tcpTargets(const PairCode& peer) {
       out.push_back(target);
   }
   return out;
-}
-
-std::optional<std::size_t> stunFrameLength(std::span<const std::uint8_t> buffered,
-                                           std::size_t limit) {
-  if (!buffered.empty() && (buffered[0] & 0xC0) != 0)
-    return 0;  // a STUN message starts with two zero bits
-  if (buffered.size() < kStunHeader)
-    return std::nullopt;
-  const std::uint32_t cookie = (std::uint32_t{buffered[4]} << 24) |
-                               (std::uint32_t{buffered[5]} << 16) |
-                               (std::uint32_t{buffered[6]} << 8) | buffered[7];
-  const std::size_t length = kStunHeader + ((std::size_t{buffered[2]} << 8) | buffered[3]);
-  if (cookie != kMagicCookie || length % 4 != 0 || length > limit)
-    return 0;
-  if (buffered.size() < length)
-    return std::nullopt;
-  return length;
 }
 
 TcpRecord runTcpPath(const TcpPathOptions& options) {

@@ -2,14 +2,14 @@
 // name to the other's addresses at that port, at the same moment, so the two SYNs cross (a
 // simultaneous open). Each first SYN goes out limited in hops, as the UDP opening datagrams do,
 // to open our own NAT without reaching theirs; the real connection follows. On a connection the
-// first messages are the signed checks of the UDP test, each way, read by their length.
+// first messages are the signed checks of the UDP test, each way, read by their length
+// (stun_stream_framing.h).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "detect/base/deadline.h"
@@ -45,12 +45,6 @@ struct TcpPathOptions {
 // The peer's addresses to connect to: its host and server-reflexive candidates (a predicted port
 // is a UDP guess) at its TCP port, each address once.
 std::vector<Endpoint> tcpTargets(const PairCode& peer);
-
-// Where a STUN message on a stream ends: its 20-byte header says how long it is. Nothing (yet)
-// while the header or the body is still on its way; 0 for bytes that cannot start a message we
-// would read (not STUN, or longer than `limit`), after which the stream is given up.
-std::optional<std::size_t> stunFrameLength(std::span<const std::uint8_t> buffered,
-                                           std::size_t limit);
 
 TcpRecord runTcpPath(const TcpPathOptions& options);
 
