@@ -43,13 +43,14 @@ class TcpPortHold {
 
 class TcpOpening {
  public:
-  // One SYN from `local` to `to` that dies after `hops` hops, from a socket closed at once: it
-  // opens our own NAT's mapping toward `to` without reaching the other NAT, whose Linux kind would
-  // answer an early SYN with a reset and lose its own mapping's port to it.
-  static Error sendLimitedSyn(const Endpoint& local, const Endpoint& to, int hops);
+  // Starts the connection from `local` to `to` without waiting for it. With `hops` above 0 its
+  // first SYN dies after that many hops, until restoreHops(): it opens our own NAT's mapping
+  // toward `to` without reaching the other NAT, whose Linux kind would answer an early SYN with a
+  // reset; the resends, the same SYN, then go all the way.
+  static Result<TcpOpening> start(const Endpoint& local, const Endpoint& to, int hops = 0);
 
-  // Starts the real connection from `local` to `to` without waiting for it.
-  static Result<TcpOpening> start(const Endpoint& local, const Endpoint& to);
+  // The route's default hop limit again: the SYN's resends reach the other NAT.
+  Error restoreHops();
 
   TcpOpening(TcpOpening&& other) noexcept;
   TcpOpening& operator=(TcpOpening&& other) noexcept;
@@ -71,6 +72,7 @@ class TcpOpening {
 
   explicit TcpOpening(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = -1;
+  bool ipv6_ = false;
 };
 
 struct AcceptedStream {

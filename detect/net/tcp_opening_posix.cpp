@@ -98,24 +98,24 @@ Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
       AcceptedStream{TcpOpening::adopt(in), fromSocketAddress(storage)});
 }
 
-Error TcpOpening::sendLimitedSyn(const Endpoint& local, const Endpoint& to, int hops) {
-  auto fd = boundSocket(local);
-  if (!fd)
-    return fd.error();
-  OwnedSocket owned(*fd);  // closed on the way out: a socket still connecting sends nothing then
-  if (Error e = setHops(owned.get(), !to.address.unmapped().isV4(), hops); e.failed())
-    return e;
-  return startConnect(owned.get(), to);
-}
-
-Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to) {
+Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to, int hops) {
   auto fd = boundSocket(local);
   if (!fd)
     return fd.error();
   TcpOpening opening(*fd);
+  opening.ipv6_ = !to.address.unmapped().isV4();
+  if (hops > 0) {
+    if (Error e = setHops(*fd, opening.ipv6_, hops); e.failed())
+      return e;
+  }
   if (Error e = startConnect(*fd, to); e.failed())
     return e;
   return opening;
+}
+
+Error TcpOpening::restoreHops() {
+  // -1 is the route's default for IPV6_UNICAST_HOPS; IP_TTL wants a number.
+  return setHops(static_cast<int>(handle_), ipv6_, ipv6_ ? -1 : 64);
 }
 
 Result<bool> TcpOpening::waitConnected(Deadline deadline) {

@@ -96,24 +96,23 @@ Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
       TcpOpening::adopt(static_cast<std::intptr_t>(owned.release())), fromSocketAddress(storage)});
 }
 
-Error TcpOpening::sendLimitedSyn(const Endpoint& local, const Endpoint& to, int hops) {
-  auto s = boundSocket(local);
-  if (!s)
-    return s.error();
-  OwnedSocket owned(*s);
-  if (Error e = setHops(owned.get(), !to.address.unmapped().isV4(), hops); e.failed())
-    return e;
-  return startConnect(owned.get(), to);
-}
-
-Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to) {
+Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to, int hops) {
   auto s = boundSocket(local);
   if (!s)
     return s.error();
   TcpOpening opening(static_cast<std::intptr_t>(*s));
+  opening.ipv6_ = !to.address.unmapped().isV4();
+  if (hops > 0) {
+    if (Error e = setHops(*s, opening.ipv6_, hops); e.failed())
+      return e;
+  }
   if (Error e = startConnect(*s, to); e.failed())
     return e;
   return opening;
+}
+
+Error TcpOpening::restoreHops() {
+  return setHops(static_cast<SOCKET>(handle_), ipv6_, 128);  // Windows' own default
 }
 
 // Winsock reports a failed non-blocking connect in the exception set, not the write set.

@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "detect/base/secure_random.h"
 #include "detect/net/tcp_opening.h"
 #include "detect/stun/mapped_address.h"
 #include "detect/stun/stun_datagram.h"
@@ -151,11 +150,18 @@ class CheckReader {
   StreamChecks checks_;
 };
 
-// Between kTcpRetryPause and twice that.
-Clock::duration retryPause() {
-  std::array<std::uint8_t, 1> r{};
-  (void)fillSecureRandom(r);
-  return kTcpRetryPause + kTcpRetryPause * r[0] / 256;
+// The next moment both sides pick alike, at least `earliest`: a multiple of kTcpSlot on the wall
+// clock. A Linux NAT forgets a SYN's mapping as soon as an error comes back for it (the peer NAT's
+// reset, the ICMP a hop-limited SYN draws), so the two SYNs must be under way at once and cross.
+Deadline nextSlot(Deadline earliest) {
+  using std::chrono::system_clock;
+  const auto wall = system_clock::now();
+  const Deadline steady = Clock::now();
+  const auto at = (wall + std::chrono::duration_cast<system_clock::duration>(earliest - steady))
+                      .time_since_epoch();
+  const auto slot = std::chrono::duration_cast<system_clock::duration>(kTcpSlot);
+  const auto next = (at / slot + 1) * slot;
+  return steady + std::chrono::duration_cast<Clock::duration>(next - wall.time_since_epoch());
 }
 
 void sleepUntil(Deadline when, const Shared& shared) {
@@ -167,12 +173,20 @@ void sleepUntil(Deadline when, const Shared& shared) {
 std::optional<TcpStream> connectOnce(const Endpoint& to, Shared& shared, bool& reset) {
   const TcpPathOptions& options = shared.options;
   const Endpoint local = localFor(to, options.own.tcpPort);
-  if (options.openingHops > 0 &&
-      !TcpOpening::sendLimitedSyn(local, to, options.openingHops).failed())
-    sleepUntil(std::min(options.end, Clock::now() + kTcpOpeningLead), shared);
-  auto opening = TcpOpening::start(local, to);
+  const Deadline slot = nextSlot(Clock::now());
+  sleepUntil(std::min(options.end, slot), shared);
+  if (shared.over())
+    return std::nullopt;
+  // One socket throughout: its first SYN dies past our NAT, its resends (the same SYN, which the
+  // NAT takes for the same connection) go all the way, and between them it is ready for the
+  // peer's SYN.
+  auto opening = TcpOpening::start(local, to, options.openingHops);
   if (!opening)
     return std::nullopt;
+  if (options.openingHops > 0) {
+    sleepUntil(std::min(options.end, Clock::now() + kTcpOpeningLead), shared);
+    (void)opening->restoreHops();
+  }
   const Deadline giveUp = std::min(options.end, Clock::now() + kTcpAttemptSpan);
   while (!shared.over() && Clock::now() < giveUp) {
     auto up = opening->waitConnected(std::min(giveUp, Clock::now() + kStopLook));
@@ -217,10 +231,6 @@ void tryTarget(const Endpoint& to, Shared& shared) {
     record(shared, to, checks, reset, stream.has_value());
     if (stream)
       return;  // a connection that did not carry the checks is not tried again
-    // Spread out: two sides that refuse each other in step would do so again at every retry,
-    // and a start that failed at once (the pair of ports taken by the connection the peer opened
-    // to our listener) would spend the attempts in a moment.
-    sleepUntil(std::min(shared.options.end, Clock::now() + retryPause()), shared);
   }
 }
 

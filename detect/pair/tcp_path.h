@@ -21,12 +21,13 @@ namespace zelvo {
 
 // Bounds that hold whatever a peer's code says.
 constexpr std::size_t kMaxTcpTargets = 3;             // the peer's addresses tried, one thread each
-constexpr std::size_t kMaxTcpAttemptsPerTarget = 12;  // connections, one at a time, each closed
+constexpr std::size_t kMaxTcpAttemptsPerTarget = 40;  // connections, one at a time, each closed
 constexpr std::size_t kMaxTcpAccepted = 4;            // connections taken in, one at a time
 constexpr std::chrono::seconds kTcpAttemptSpan{6};    // a SYN and its two resends
 constexpr std::chrono::seconds kTcpCheckWait{3};      // for the checks once connected
 constexpr std::chrono::milliseconds kTcpOpeningLead{200};
-constexpr std::chrono::milliseconds kTcpRetryPause{300};  // after a reset, and up to twice it
+// Attempts start on the wall clock's multiples of this, on both sides alike.
+constexpr std::chrono::milliseconds kTcpSlot{250};
 // How long the attempt may go on once the UDP checks have their answer before the window's end.
 constexpr std::chrono::seconds kTcpGraceAfterUdp{5};
 
