@@ -5,6 +5,10 @@
 
 #include <future>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "detect/base/secure_random.h"
 #include "detect/net/tcp_opening.h"
 #include "detect/pair/tcp_path.h"
@@ -140,6 +144,17 @@ Side openSide() {
 }
 
 // Generous by default: under Wine on a loaded machine a turn of the loop can take a while.
+// Wine's SO_REUSEADDR is Linux's: beside a listening socket no other binds the port ("bind:
+// Access denied"), which Windows allows, so the connections of these tests cannot start there.
+bool underWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 TcpRecord attempt(Side& self, const PairCode& peer,
                   std::chrono::seconds window = std::chrono::seconds(20)) {
   TcpPathOptions options{self.code, peer, Clock::now() + window, 0, nullptr, &self.hold};
@@ -147,6 +162,8 @@ TcpRecord attempt(Side& self, const PairCode& peer,
 }
 
 TEST(TcpPath, TwoSidesConnectAtOnceAndSignBothWays) {
+  if (underWine())
+    GTEST_SKIP() << "Wine binds no socket beside a listener";
   Side a = openSide(), b = openSide();
   auto other = std::async(std::launch::async, [&] { return attempt(b, a.code); });
   const TcpRecord ra = attempt(a, b.code);
@@ -163,6 +180,8 @@ TEST(TcpPath, TwoSidesConnectAtOnceAndSignBothWays) {
 // The connection comes up (TCP knows nothing of secrets), but a check signed with the wrong one is
 // never answered: no direct path, and the reason says something else was on the line.
 TEST(TcpPath, AWrongSecretConnectsButProvesNothing) {
+  if (underWine())
+    GTEST_SKIP() << "Wine binds no socket beside a listener";
   Side a = openSide(), b = openSide();
   PairCode forged = b.code;
   forged.secret[0] ^= 1;

@@ -349,8 +349,8 @@ cell() {
   if [[ $got1 != "$want" || $got2 != "$want2" ]]; then
     ok=FAIL why="A:$got1,B:$got2"
   fi
-  # Not under Wine yet: there the Windows program's connections fail as they start, one a slot
-  # (Wine's socket options are not Windows' own, SO_REUSEADDR beside a listener the likely one).
+  # Not under Wine: its SO_REUSEADDR is Linux's, so beside the listening socket the Windows
+  # program's connections cannot bind their port ("bind: Access denied"), which Windows allows.
   if [[ $case == plain && $kind_a == linux && $ok == ok ]]; then
     why=$(tcp_check "$cell" "$a" "$b")
     [[ -z $why ]] || ok=FAIL
