@@ -855,9 +855,11 @@ const char* chinese(MessageId id) {
     case MessageId::PairTcpReasonSilent:
       return "连接没有任何回应: 在途中被丢弃了";
     case MessageId::PairTcpReasonOwnSymmetric:
-      return "你的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, 所以你代码里的端口不是朋友能连到你的端口";
+      return "你的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, "
+             "所以你代码里的端口不是朋友能连到你的端口";
     case MessageId::PairTcpReasonPeerSymmetric:
-      return "朋友的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, 所以朋友代码里的端口不是你能连到朋友的端口";
+      return "朋友的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, "
+             "所以朋友代码里的端口不是你能连到朋友的端口";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
     case MessageId::RedirectIgnored:

@@ -856,9 +856,11 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::PairTcpReasonSilent:
       return "連線沒有任何回應: 在途中被丟棄了";
     case MessageId::PairTcpReasonOwnSymmetric:
-      return "你的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, 所以你程式碼裡的埠不是朋友能連到你的埠";
+      return "你的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, "
+             "所以你程式碼裡的埠不是朋友能連到你的埠";
     case MessageId::PairTcpReasonPeerSymmetric:
-      return "朋友的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, 所以朋友程式碼裡的埠不是你能連到朋友的埠";
+      return "朋友的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, "
+             "所以朋友程式碼裡的埠不是你能連到朋友的埠";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回應發回了發出請求的套接字, 而不是要求的那個";
     case MessageId::RedirectIgnored:
