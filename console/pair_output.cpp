@@ -88,6 +88,63 @@ std::string rttMs(const CheckRecord& r) {
   return text;
 }
 
+const char* tcpResultName(TcpResult result) {
+  switch (result) {
+    case TcpResult::Direct:
+      return "direct";
+    case TcpResult::NoDirectPath:
+      return "no-direct-path";
+    case TcpResult::NotTried:
+      break;
+  }
+  return "not-tried";
+}
+
+std::string millisecondsText(std::chrono::microseconds us) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(us.count()) / 1000.0);
+  return text;
+}
+
+void addTcpLines(const PairOutcome& outcome, Language language, std::vector<std::string>& lines) {
+  const TcpRecord& r = outcome.tcpRecord;
+  if (outcome.tcp.result == TcpResult::Direct && r.pair) {
+    lines.push_back(
+        say(Message(MessageId::PairTcpDirectWorks,
+                    {r.seenAs ? r.seenAs->text() : "?", r.pair->text(), millisecondsText(r.rtt)}),
+            language));
+    return;
+  }
+  lines.push_back(
+      say(Message(outcome.tcp.result == TcpResult::NotTried ? MessageId::PairTcpNotTried
+                                                            : MessageId::PairTcpNoDirect),
+          language));
+  for (const Message& m : outcome.tcp.reasons)
+    lines.push_back("  - " + say(m, language));
+}
+
+std::string tcpJson(const PairOutcome& outcome, Language language) {
+  const TcpRecord& r = outcome.tcpRecord;
+  const bool direct = outcome.tcp.result == TcpResult::Direct && r.pair;
+  std::vector<std::string> reasons;
+  for (const Message& m : outcome.tcp.reasons)
+    reasons.push_back(jsonString(say(m, language)));
+  std::string pair = "null";
+  if (direct) {
+    pair = JsonObject()
+               .add("local", r.seenAs ? jsonString(r.seenAs->text()) : "null")
+               .add("remote", jsonString(r.pair->text()))
+               .text();
+  }
+  return JsonObject()
+      .add("result", jsonString(tcpResultName(outcome.tcp.result)))
+      .add("pair", pair)
+      .add("rtt_ms", direct ? millisecondsText(r.rtt) : "null")
+      .add("connections", std::to_string(r.attempts))
+      .add("reasons", jsonArray(reasons))
+      .text();
+}
+
 std::string candidatesJson(const std::vector<Candidate>& candidates) {
   std::vector<std::string> items;
   for (const Candidate& c : candidates) {
@@ -168,6 +225,7 @@ std::vector<std::string> pairText(const PairOutcome& outcome, Language language)
   }
   if (outcome.verdict.disagrees)
     line(Message(MessageId::PairDisagrees));
+  addTcpLines(outcome, language, lines);
   return lines;
 }
 
@@ -212,6 +270,8 @@ std::string pairJson(const PairSide& side, const PairCode& peer, const PairOutco
       .add("packets_sent", std::to_string(r.packetsSent))
       .add("duration_ms", std::to_string(outcome.duration.count()))
       .add("reasons", jsonArray(reasons))
+      .add("tcp_port", side.code.tcpPort != 0 ? std::to_string(side.code.tcpPort) : "null")
+      .add("tcp", tcpJson(outcome, language))
       .text();
 }
 

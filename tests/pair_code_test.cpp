@@ -22,6 +22,7 @@ PairCode sampleCode() {
   code.nat = NatSummary::PortRestrictedCone;
   code.candidates = {{CandidateKind::Host, v4(10, 0, 0, 2, 40000)},
                      {CandidateKind::ServerReflexive, v4(203, 0, 113, 2, 40000)}};
+  code.tcpPort = 40001;
   return code;
 }
 
@@ -30,12 +31,14 @@ void expectSame(const PairCode& a, const PairCode& b) {
   EXPECT_EQ(a.secret, b.secret);
   EXPECT_EQ(a.nat, b.nat);
   EXPECT_EQ(a.candidates, b.candidates);
+  EXPECT_EQ(a.tcpPort, b.tcpPort);
+  EXPECT_EQ(a.udpOnlyVersion, b.udpOnlyVersion);
 }
 
 TEST(PairCode, RoundTripAndLength) {
   const PairCode code = sampleCode();
   const std::string text = encodePairCode(code);
-  EXPECT_TRUE(text.starts_with("zn1"));
+  EXPECT_TRUE(text.starts_with("zn2"));
   EXPECT_LT(text.size(), 160u);  // two IPv4 candidates fit a chat line
   EXPECT_EQ(text.find_first_of(" \t\r\n"), std::string::npos);
   const CodeReading back = decodePairCode(text);
@@ -59,6 +62,30 @@ TEST(PairCode, Ipv6AndTheCandidateLimit) {
   const CodeReading capped = decodePairCode(encodePairCode(code));
   ASSERT_TRUE(capped.code);
   EXPECT_EQ(capped.code->candidates.size(), kMaxCodeCandidates);
+}
+
+// A code of the version before the TCP port still reads, for the UDP test alone; the two layouts
+// differ by the port's two bytes, so a zn1 body under the zn2 tag (or the other way) does not read.
+TEST(PairCode, TheUdpOnlyVersionStillReads) {
+  PairCode old = sampleCode();
+  old.udpOnlyVersion = true;
+  old.tcpPort = 0;
+  const std::string text = encodePairCode(old);
+  EXPECT_TRUE(text.starts_with("zn1"));
+  EXPECT_EQ(text.size() + 4, encodePairCode(sampleCode()).size());
+  const CodeReading back = decodePairCode(text);
+  ASSERT_TRUE(back.code);
+  expectSame(*back.code, old);
+  EXPECT_FALSE(decodePairCode("zn2" + text.substr(3)).code);
+  EXPECT_FALSE(decodePairCode("zn1" + encodePairCode(sampleCode()).substr(3)).code);
+  EXPECT_EQ(decodePairCode(text + text).problem->id(), MessageId::PairCodeTwice);
+
+  PairCode noTcp = sampleCode();
+  noTcp.tcpPort = 0;  // a side that could not open its TCP socket still gives a zn2 code
+  const CodeReading none = decodePairCode(encodePairCode(noTcp));
+  ASSERT_TRUE(none.code);
+  EXPECT_EQ(none.code->tcpPort, 0);
+  EXPECT_FALSE(none.code->udpOnlyVersion);
 }
 
 // What a chat client does to a pasted line is undone.
@@ -88,7 +115,7 @@ TEST(PairCode, RefusesWithTheReason) {
       {"", MessageId::PairCodeEmpty},
       {"   \t", MessageId::PairCodeEmpty},
       {"hello there", MessageId::PairCodeMalformed},
-      {"zn2" + text.substr(3), MessageId::PairCodeOtherVersion},
+      {"zn3" + text.substr(3), MessageId::PairCodeOtherVersion},
       {"zn9abcdef", MessageId::PairCodeOtherVersion},
       {flipped, MessageId::PairCodeDamaged},
       {text.substr(0, text.size() - 1), MessageId::PairCodeTruncated},  // odd digit count
@@ -100,6 +127,7 @@ TEST(PairCode, RefusesWithTheReason) {
       {text + text, MessageId::PairCodeTwice},
       {text + " " + text, MessageId::PairCodeTwice},
       {"zn1", MessageId::PairCodeTruncated},
+      {"zn2", MessageId::PairCodeTruncated},
       {longLine, MessageId::PairCodeMalformed},
   };
   for (const auto& c : cases) {

@@ -444,6 +444,18 @@ enum class MessageId : std::uint16_t {
   PairReasonHardNatMissed,  // {0}: probes, {1}: mappings
   PairHardNatProbed,        // {0}: probes sent, {1}: milliseconds
   PairHardNatOpened,        // {0}: mappings opened, {1}: milliseconds
+  PairTcpDirectWorks,  // {0}: our end as the peer saw it, {1}: the peer's, {2}: round trip in ms
+  PairTcpNoDirect,
+  PairTcpNotTried,
+  PairTcpSocketFailed,  // {0}: the system's text
+  PairTcpReasonOldCode,
+  PairTcpReasonPeerNoPort,
+  PairTcpReasonOwnNoPort,
+  PairTcpReasonUnsigned,  // a connection came up, but not the peer's signed checks on it
+  PairTcpReasonReset,
+  PairTcpReasonSilent,
+  PairTcpReasonOwnSymmetric,
+  PairTcpReasonPeerSymmetric,
   // The binding lifetime (--lifetime): how long the NAT keeps a silent mapping, and the server's
   // answers sent elsewhere (RESPONSE-PORT, RESPONSE-ADDRESS) that show it.
   LifetimeAnsweredSender,  // {0}: where the answer came from

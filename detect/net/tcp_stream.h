@@ -54,6 +54,7 @@ class TcpStream {
 
  private:
   friend class Waitable;
+  friend class TcpOpening;
   using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
   explicit TcpStream(Handle handle) : handle_(handle) {}

@@ -107,19 +107,25 @@ bool isPeerAddress(const IpAddress& address) {
   return b[0] != 0xff;               // ff00::/8 multicast
 }
 
-// Another "zn1" past the start: the code pasted twice over (a chat that repeats the line).
+// Another tag past the start: the code pasted twice over (a chat that repeats the line).
 bool containsTag(std::string_view hex) {
   for (std::size_t i = 0; i + kPairCodeTag.size() <= hex.size(); ++i) {
-    if (equalsIgnoringCase(hex.substr(i, kPairCodeTag.size()), kPairCodeTag))
+    const std::string_view at = hex.substr(i, kPairCodeTag.size());
+    if (equalsIgnoringCase(at, kPairCodeTag) || equalsIgnoringCase(at, kUdpOnlyCodeTag))
       return true;
   }
   return false;
 }
 
+// Everything before the candidate count: session, secret, NAT and, past zn1, the TCP port.
+std::size_t headLength(bool udpOnly) {
+  return sizeof(SessionId) + sizeof(PairSecret) + 1 + (udpOnly ? 0 : 2);
+}
+
 // How many bytes the fields read so far call for, checksum included; a code cut short in a chat
 // has every byte right up to where it stops.
-std::size_t lengthCalledFor(std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kHead = sizeof(SessionId) + sizeof(PairSecret) + 1;  // and the NAT
+std::size_t lengthCalledFor(std::span<const std::uint8_t> bytes, bool udpOnly) {
+  const std::size_t kHead = headLength(udpOnly);
   constexpr std::size_t kChecksum = 4;
   std::size_t needed = kHead + 1;
   if (bytes.size() < needed)
@@ -219,6 +225,10 @@ std::string encodePairCode(const PairCode& code) {
   std::vector<std::uint8_t> bytes(code.session.begin(), code.session.end());
   bytes.insert(bytes.end(), code.secret.begin(), code.secret.end());
   bytes.push_back(static_cast<std::uint8_t>(code.nat));
+  if (!code.udpOnlyVersion) {
+    bytes.push_back(static_cast<std::uint8_t>(code.tcpPort >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(code.tcpPort));
+  }
   std::vector<const Candidate*> sent;
   for (const Candidate& c : code.candidates) {
     if (c.kind != CandidateKind::PeerReflexive && sent.size() < kMaxCodeCandidates)
@@ -238,7 +248,7 @@ std::string encodePairCode(const PairCode& code) {
   for (int shift = 24; shift >= 0; shift -= 8)
     bytes.push_back(static_cast<std::uint8_t>(check >> shift));
 
-  std::string out(kPairCodeTag);
+  std::string out(code.udpOnlyVersion ? kUdpOnlyCodeTag : kPairCodeTag);
   for (std::uint8_t b : bytes)
     putHex(out, b);
   return out;
@@ -252,7 +262,9 @@ CodeReading decodePairCode(std::string_view line) {
     return refused(MessageId::PairCodeEmpty);
   if (text.size() < 2 || !equalsIgnoringCase(text.substr(0, 2), "zn"))
     return refused(MessageId::PairCodeMalformed);
-  if (text.size() >= kPairCodeTag.size() &&
+  const bool udpOnly = text.size() >= kUdpOnlyCodeTag.size() &&
+                       equalsIgnoringCase(text.substr(0, kUdpOnlyCodeTag.size()), kUdpOnlyCodeTag);
+  if (text.size() >= kPairCodeTag.size() && !udpOnly &&
       !equalsIgnoringCase(text.substr(0, kPairCodeTag.size()), kPairCodeTag))
     return refused(MessageId::PairCodeOtherVersion);
   const std::string_view hex = text.substr(std::min(text.size(), kPairCodeTag.size()));
@@ -265,7 +277,7 @@ CodeReading decodePairCode(std::string_view line) {
       return refused(MessageId::PairCodeDamaged);
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
-  if (bytes.size() < lengthCalledFor(bytes))
+  if (bytes.size() < lengthCalledFor(bytes, udpOnly))
     return refused(MessageId::PairCodeTruncated);
   if (hex.size() % 2 != 0 || hexValue(hex.back()) < 0)
     return refused(MessageId::PairCodeDamaged);
@@ -278,10 +290,16 @@ CodeReading decodePairCode(std::string_view line) {
 
   Reader reader(std::span<const std::uint8_t>(bytes).first(body));
   PairCode code;
+  code.udpOnlyVersion = udpOnly;
   const auto nat = [&]() -> std::optional<std::uint8_t> {
+    std::array<std::uint8_t, 2> tcp{};
     if (!reader.take(code.session) || !reader.take(code.secret))
       return std::nullopt;
-    return reader.byte();
+    const auto b = reader.byte();
+    if (!udpOnly && !reader.take(tcp))
+      return std::nullopt;
+    code.tcpPort = static_cast<std::uint16_t>((tcp[0] << 8) | tcp[1]);
+    return b;
   }();
   const auto count = reader.byte();
   if (!nat || *nat >= static_cast<std::uint8_t>(NatSummary::kCount) || !count ||

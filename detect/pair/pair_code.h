@@ -3,14 +3,15 @@
 // it sits behind. No server of ours carries it; a chat does, so it is one word of plain hex that a
 // double click selects whole, with a checksum that catches a damaged paste.
 //
-//   "zn1" then, in hex:
-//   +--------------------+----------------------+---------+-------+-----------+-----------+
-//   | session id (8)     | secret (16)          | NAT (1) | n (1) | candidate | CRC-32 (4)|
-//   +--------------------+----------------------+---------+-------+-----------+-----------+
+//   "zn2" then, in hex:
+//   +----------------+--------------+---------+--------------+-------+-----------+-----------+
+//   | session id (8) | secret (16)  | NAT (1) | TCP port (2) | n (1) | candidate | CRC-32 (4)|
+//   +----------------+--------------+---------+--------------+-------+-----------+-----------+
 //   each candidate:  kind (high nibble) family 4 or 6 (low nibble) | address (4/16) | port (2)
 //
-// Two IPv4 candidates make 91 characters. Everything read here is hostile input: bounded, checked
-// field by field, and fuzzed.
+// A "zn1" code, from a version before the direct TCP test, is the same without the TCP port: still
+// read, for a UDP test alone. Two IPv4 candidates make 95 characters. Everything read here is
+// hostile input: bounded, checked field by field, and fuzzed.
 #pragma once
 
 #include <array>
@@ -25,7 +26,8 @@
 
 namespace zelvo {
 
-constexpr std::string_view kPairCodeTag = "zn1";
+constexpr std::string_view kPairCodeTag = "zn2";
+constexpr std::string_view kUdpOnlyCodeTag = "zn1";
 constexpr std::size_t kMaxCodeCandidates = 8;
 // The longest line read as a code: eight IPv6 candidates and room for a chat's quotes and spaces.
 constexpr std::size_t kMaxCodeLine = 1024;
@@ -69,9 +71,14 @@ struct PairCode {
   PairSecret secret{};
   NatSummary nat = NatSummary::Unknown;
   std::vector<Candidate> candidates;  // at most kMaxCodeCandidates; peer-reflexive never travels
+  // The local port of the side's TCP socket, which its NAT is hoped to keep; 0: no TCP test (the
+  // side could not open one, or its code is a zn1 code).
+  std::uint16_t tcpPort = 0;
+  bool udpOnlyVersion = false;  // read from a zn1 code, which cannot carry a TCP port
 };
 
-// The code as one line. Candidates past the limit, and peer-reflexive ones, are left out.
+// The code as one line, a zn1 code if `udpOnlyVersion`. Candidates past the limit, and
+// peer-reflexive ones, are left out.
 std::string encodePairCode(const PairCode& code);
 
 struct CodeReading {
@@ -80,7 +87,8 @@ struct CodeReading {
 };
 
 // A pasted line: surrounding whitespace and one pair of quotes (as a chat client adds them) are
-// taken off, letters may be in either case. A code of another version, a damaged one or anything
+// taken off, letters may be in either case. A zn1 code reads with udpOnlyVersion set. A code of
+// another version, a damaged one or anything
 // else is refused with the reason.
 CodeReading decodePairCode(std::string_view line);
 

@@ -1,9 +1,13 @@
 #include "detect/pair/pair_session.h"
 
+#include <atomic>
+#include <future>
+
 #include "detect/base/secure_random.h"
 #include "detect/engine/stun_exchange.h"
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
+#include "detect/pair/tcp_path.h"
 
 namespace zelvo {
 
@@ -41,6 +45,19 @@ int openingHopsOf(const Report& report) {
   const auto& hop = report.router->findings.hop;
   return openingHopsFor(hop && hop->kind == HopReport::Kind::Reached,
                         report.router->layers.doubleNat);
+}
+
+// The TCP port takes the UDP socket's number when it is free: a NAT that keeps ports keeps both.
+void openTcpPort(PairSide& side, std::uint16_t udpPort) {
+  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), udpPort});
+  if (!hold)
+    hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
+  if (!hold) {
+    side.tcpSocketFailed = Message(MessageId::PairTcpSocketFailed, {hold.error().message()});
+    return;
+  }
+  side.code.tcpPort = hold->port();
+  side.tcpPort.emplace(std::move(hold).value());
 }
 
 }  // namespace
@@ -97,6 +114,7 @@ PairSide preparePair(const ReportOptions& options) {
     }
     side.socket->setDeadline(std::nullopt);
   }
+  openTcpPort(side, port);
   if (side.code.candidates.empty())
     side.failure = ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairNoCandidates)};
   side.openingHops = openingHopsOf(side.report);
@@ -207,10 +225,19 @@ PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanosecon
   if (relayFromCodes(outcome.prediction, side.code.nat, peer.nat, bothHaveIpv6)) {
     if (side.socket)
       side.socket->close();
+    side.tcpPort.reset();
     outcome.peerCandidates = peer.candidates;
     outcome.verdict = verdictFromCodes(outcome.prediction);
+    outcome.tcp = decideTcp(TcpRecord{}, side.code, peer);
     outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     return outcome;
+  }
+  std::atomic<bool> stopTcp{false};
+  std::future<TcpRecord> tcp;
+  if (!tcpNotTriedReason(side.code, peer, side.tcpSocketFailed)) {
+    TcpPathOptions tcpOptions{side.code,        peer,     options.end,
+                              side.openingHops, &stopTcp, side.tcpPort ? &*side.tcpPort : nullptr};
+    tcp = std::async(std::launch::async, [tcpOptions] { return runTcpPath(tcpOptions); });
   }
   if (side.socket) {
     // The burst and the linger after it may run a little past the window.
@@ -218,6 +245,16 @@ PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanosecon
     runChecks(side, peer, options, began, outcome);
     side.socket->close();
   }
+  TcpRecord tcpRecord;
+  if (tcp.valid()) {
+    tcp.wait_until(std::min(options.end, Clock::now() + kTcpGraceAfterUdp));
+    stopTcp = true;
+    tcpRecord = tcp.get();
+  }
+  side.tcpPort.reset();
+  tcpRecord.ownSocketFailed = side.tcpSocketFailed;
+  outcome.tcpRecord = tcpRecord;
+  outcome.tcp = decideTcp(tcpRecord, side.code, peer);
   outcome.verdict =
       decidePair(outcome.prediction, outcome.record, side.code.nat, peer.nat, bothHaveIpv6);
   if (outcome.hardNat && !outcome.hardNat->met)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "detect/base/mode_failure.h"
+#include "detect/net/tcp_opening.h"
 #include "detect/net/udp_socket.h"
 #include "detect/pair/hard_nat.h"
 #include "detect/pair/pair_checks.h"
 #include "detect/pair/pair_code.h"
 #include "detect/pair/pair_decision.h"
+#include "detect/pair/tcp_decision.h"
 #include "detect/report/report_run.h"
 
 namespace zelvo {
@@ -26,7 +28,9 @@ constexpr int kPredictedPorts = 3;
 
 struct PairSide {
   Report report;
-  std::optional<UdpSocket> socket;  // S; none when it could not be opened
+  std::optional<UdpSocket> socket;         // S; none when it could not be opened
+  std::optional<TcpPortHold> tcpPort;      // the port the code names for TCP
+  std::optional<Message> tcpSocketFailed;  // why there is none
   PairCode code;
   std::optional<Endpoint> primary;  // where the keep-alives go
   int openingHops = 0;
@@ -59,6 +63,8 @@ struct PairOutcome {
   Prediction prediction;
   CheckRecord record;
   PairVerdict verdict;
+  TcpRecord tcpRecord;
+  TcpVerdict tcp;
   std::vector<Candidate> peerCandidates;  // with the peer-reflexive ones learnt
   std::chrono::milliseconds duration{};   // from the peer's code to the answer
   std::optional<HardNatRecord> hardNat;   // the hard-NAT method ran before the checks
@@ -67,9 +73,10 @@ struct PairOutcome {
 // What the two NATs promise, with our own diagnosis's hairpinning for two codes behind one NAT.
 Prediction predictionFor(const PairSide& side, const PairCode& peer);
 
-// The checks until `window` after now, then the verdict; before them the hard-NAT method where the
-// two codes call for it, and none at all where the codes already rule a path out. S, and every
-// socket the method opened, is closed on the way out.
+// The checks until `window` after now and the TCP attempt beside them, then the verdicts; before
+// them the hard-NAT method where the two codes call for it, and none at all where the codes
+// already rule a path out. S, every socket the method opened and the TCP sockets are closed on
+// the way out.
 PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanoseconds window);
 
 }  // namespace zelvo

@@ -793,10 +793,10 @@ const char* english(MessageId id) {
     case MessageId::PairCodeEmpty:
       return "the code is empty";
     case MessageId::PairCodeMalformed:
-      return "this is not a pair code (it should be one word starting with zn1)";
+      return "this is not a pair code (it should be one word starting with zn2)";
     case MessageId::PairCodeOtherVersion:
       return "this pair code comes from another version of the program: both sides need one that "
-             "reads zn1 codes";
+             "reads zn2 codes";
     case MessageId::PairCodeDamaged:
       return "this pair code is damaged (a character in it was changed or added): copy it again, "
              "whole";
@@ -939,6 +939,35 @@ const char* english(MessageId id) {
       return "Found by the hard-NAT method: {0} probes, {1} ms";
     case MessageId::PairHardNatOpened:
       return "Found by the hard-NAT method: one of {0} mappings met, {1} ms";
+    case MessageId::PairTcpDirectWorks:
+      return "TCP: a direct connection works too: {0} <-> {1}, round trip {2} ms";
+    case MessageId::PairTcpNoDirect:
+      return "TCP: no direct connection";
+    case MessageId::PairTcpNotTried:
+      return "TCP: not tried";
+    case MessageId::PairTcpSocketFailed:
+      return "our TCP port could not be opened: {0}";
+    case MessageId::PairTcpReasonOldCode:
+      return "the friend's code is a zn1 code, from a version that carries no TCP port: only UDP "
+             "was tried";
+    case MessageId::PairTcpReasonPeerNoPort:
+      return "the friend's side could not open a TCP port";
+    case MessageId::PairTcpReasonOwnNoPort:
+      return "this side has no TCP port to connect from";
+    case MessageId::PairTcpReasonUnsigned:
+      return "a connection came up, but the friend's signed check did not cross it both ways: "
+             "something else answered";
+    case MessageId::PairTcpReasonReset:
+      return "the connections were refused or reset on the way: a NAT or firewall turns away a "
+             "connection it has not seen go out";
+    case MessageId::PairTcpReasonSilent:
+      return "nothing came back to the connections: they were dropped on the way";
+    case MessageId::PairTcpReasonOwnSymmetric:
+      return "your NAT is symmetric: it gives each TCP connection a new port per destination, so "
+             "the port in your code is not where the friend can reach you";
+    case MessageId::PairTcpReasonPeerSymmetric:
+      return "the friend's NAT is symmetric: it gives each TCP connection a new port per "
+             "destination, so the port in the friend's code is not where you can reach them";
     case MessageId::LifetimeAnsweredSender:
       return "{0} answered the socket that asked, not the one it was asked to answer";
     case MessageId::RedirectIgnored:

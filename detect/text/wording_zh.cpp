@@ -746,9 +746,9 @@ const char* chinese(MessageId id) {
     case MessageId::PairCodeEmpty:
       return "代码为空";
     case MessageId::PairCodeMalformed:
-      return "这不是配对代码 (应为以 zn1 开头的一串字符)";
+      return "这不是配对代码 (应为以 zn2 开头的一串字符)";
     case MessageId::PairCodeOtherVersion:
-      return "此配对代码来自其他版本的程序: 双方都需要能读取 zn1 代码的版本";
+      return "此配对代码来自其他版本的程序: 双方都需要能读取 zn2 代码的版本";
     case MessageId::PairCodeDamaged:
       return "此配对代码已损坏 (有字符被改动或多出): 请重新完整复制";
     case MessageId::PairCodeNoCandidates:
@@ -877,6 +877,32 @@ const char* chinese(MessageId id) {
       return "由硬 NAT 打洞方法找到: {0} 个探测, {1} ms";
     case MessageId::PairHardNatOpened:
       return "由硬 NAT 打洞方法找到: {0} 个映射之一被碰上, {1} ms";
+    case MessageId::PairTcpDirectWorks:
+      return "TCP: 也能直接连接: {0} <-> {1}, 往返 {2} 毫秒";
+    case MessageId::PairTcpNoDirect:
+      return "TCP: 无法直接连接";
+    case MessageId::PairTcpNotTried:
+      return "TCP: 未尝试";
+    case MessageId::PairTcpSocketFailed:
+      return "无法打开本机的 TCP 端口: {0}";
+    case MessageId::PairTcpReasonOldCode:
+      return "朋友的代码是 zn1 代码, 来自不带 TCP 端口的版本: 只尝试了 UDP";
+    case MessageId::PairTcpReasonPeerNoPort:
+      return "朋友一方无法打开 TCP 端口";
+    case MessageId::PairTcpReasonOwnNoPort:
+      return "本机没有可用于连接的 TCP 端口";
+    case MessageId::PairTcpReasonUnsigned:
+      return "连接建立了, 但朋友的签名检查没有在上面双向通过: 回应的是别的什么";
+    case MessageId::PairTcpReasonReset:
+      return "连接在途中被拒绝或重置: NAT 或防火墙拒绝它没见过发出的连接";
+    case MessageId::PairTcpReasonSilent:
+      return "连接没有任何回应: 在途中被丢弃了";
+    case MessageId::PairTcpReasonOwnSymmetric:
+      return "你的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, "
+             "所以你代码里的端口不是朋友能连到你的端口";
+    case MessageId::PairTcpReasonPeerSymmetric:
+      return "朋友的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, "
+             "所以朋友代码里的端口不是你能连到朋友的端口";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
     case MessageId::RedirectIgnored:

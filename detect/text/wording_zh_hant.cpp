@@ -747,9 +747,9 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::PairCodeEmpty:
       return "程式碼為空";
     case MessageId::PairCodeMalformed:
-      return "這不是配對程式碼 (應為以 zn1 開頭的一串字元)";
+      return "這不是配對程式碼 (應為以 zn2 開頭的一串字元)";
     case MessageId::PairCodeOtherVersion:
-      return "此配對程式碼來自其他版本的程式: 雙方都需要能讀取 zn1 程式碼的版本";
+      return "此配對程式碼來自其他版本的程式: 雙方都需要能讀取 zn2 程式碼的版本";
     case MessageId::PairCodeDamaged:
       return "此配對程式碼已損壞 (有字元被改動或多出): 請重新完整複製";
     case MessageId::PairCodeNoCandidates:
@@ -878,6 +878,32 @@ const char* traditionalChinese(MessageId id) {
       return "由硬 NAT 打洞方法找到: {0} 個探測, {1} ms";
     case MessageId::PairHardNatOpened:
       return "由硬 NAT 打洞方法找到: {0} 個對映之一被碰上, {1} ms";
+    case MessageId::PairTcpDirectWorks:
+      return "TCP: 也能直接連線: {0} <-> {1}, 往返 {2} 毫秒";
+    case MessageId::PairTcpNoDirect:
+      return "TCP: 無法直接連線";
+    case MessageId::PairTcpNotTried:
+      return "TCP: 未嘗試";
+    case MessageId::PairTcpSocketFailed:
+      return "無法開啟本機的 TCP 埠: {0}";
+    case MessageId::PairTcpReasonOldCode:
+      return "朋友的程式碼是 zn1 程式碼, 來自不帶 TCP 埠的版本: 只嘗試了 UDP";
+    case MessageId::PairTcpReasonPeerNoPort:
+      return "朋友一方無法開啟 TCP 埠";
+    case MessageId::PairTcpReasonOwnNoPort:
+      return "本機沒有可用於連線的 TCP 埠";
+    case MessageId::PairTcpReasonUnsigned:
+      return "連線建立了, 但朋友的簽名檢查沒有在上面雙向通過: 回應的是別的什麼";
+    case MessageId::PairTcpReasonReset:
+      return "連線在途中被拒絕或重置: NAT 或防火牆拒絕它沒見過發出的連線";
+    case MessageId::PairTcpReasonSilent:
+      return "連線沒有任何回應: 在途中被丟棄了";
+    case MessageId::PairTcpReasonOwnSymmetric:
+      return "你的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, "
+             "所以你程式碼裡的埠不是朋友能連到你的埠";
+    case MessageId::PairTcpReasonPeerSymmetric:
+      return "朋友的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, "
+             "所以朋友程式碼裡的埠不是你能連到朋友的埠";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回應發回了發出請求的套接字, 而不是要求的那個";
     case MessageId::RedirectIgnored:

@@ -242,7 +242,7 @@ run --pair --no-router --json --lang en --peer zn1abc --server "$server"
 [ "$status" -eq 65 ] || fail "--peer cut short: exit status $status"
 grep -qF '"result":"code-refused","refusal":"truncated"' "$work/out" ||
   fail "--peer cut short: no JSON: $(cat "$work/out")"
-! grep -q "zn1" "$work/err" || fail "--peer cut short: a code printed before the refusal"
+! grep -q "zn[12]" "$work/err" || fail "--peer cut short: a code printed before the refusal"
 printf 'hello\n\nzn1abc\n' >"$work/pastes"
 run --pair --no-router --lang en --server "$server" <"$work/pastes"
 [ "$status" -eq 65 ] || fail "pastes then the end of input: exit status $status"
@@ -250,13 +250,15 @@ grep -qF "this is not a pair code" "$work/err" && grep -qF "cut short" "$work/er
   fail "the pastes' reasons: $(cat "$work/err")"
 [ "$(grep -c "Paste your friend's code again" "$work/out")" -eq 2 ] ||
   fail "not asked again after each refused paste (the empty line is none): $(cat "$work/out")"
-grep -v '^zn1' "$work/out" | grep -q "Your NAT: Open Internet" ||
+grep -v '^zn2' "$work/out" | grep -q "Your NAT: Open Internet" ||
   fail "the NAT type by the report's name: $(cat "$work/out")"
 # The code of a run that has ended: its socket is closed, so nothing ever answers it.
-grep '^zn1' "$work/out" >"$work/gone"
+grep '^zn2' "$work/out" >"$work/gone"
 run --pair --no-router --json --lang en --timeout-pair 1 --server "$server" <"$work/gone"
 [ "$status" -eq 6 ] || fail "a friend who never answers: exit status $status"
 grep -qF '"result":"peer-not-heard"' "$work/out" || fail "peer-not-heard: $(cat "$work/out")"
+# Its TCP port is closed too: each connection is refused, and the TCP part says so.
+grep -qF '"tcp":{"result":"no-direct-path"' "$work/out" || fail "the TCP part: $(cat "$work/out")"
 echo "ok: --pair refusals and a friend who never answers"
 
 # A name outside ASCII comes back as typed, in UTF-8 (Windows hands arguments over in UTF-16).

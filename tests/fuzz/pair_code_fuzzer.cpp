@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(reading.code->candidates.size() <= zelvo::kMaxCodeCandidates);
     const zelvo::CodeReading again = zelvo::decodePairCode(zelvo::encodePairCode(*reading.code));
     CHECK(again.code && again.code->candidates == reading.code->candidates &&
-          again.code->secret == reading.code->secret && again.code->nat == reading.code->nat);
+          again.code->secret == reading.code->secret && again.code->nat == reading.code->nat &&
+          again.code->tcpPort == reading.code->tcpPort &&
+          again.code->udpOnlyVersion == reading.code->udpOnlyVersion);
   }
   const std::span<const std::uint8_t> bytes(data, size);
   static const std::uint8_t kKey[] = {'k', 'e', 'y'};

@@ -64,6 +64,38 @@ expected() {
   echo direct
 }
 
+# The direct TCP attempt beside the UDP checks, for the classes whose TCP the lab's rules settle:
+# a MASQUERADE NAT keeps the TCP port the code names, and one with --random-fully gives each
+# connection another port, so the port in the code is not where it can be reached (an open side
+# still takes that connection in: it listens on its port).
+tcp_expected() {
+  case "$1 $2" in
+    "open port-restricted" | "port-restricted open" | "port-restricted port-restricted" | \
+      "open symmetric" | "symmetric open")
+      echo direct ;;
+    "port-restricted symmetric" | "symmetric port-restricted" | "symmetric symmetric")
+      echo no-direct-path ;;
+    *) echo - ;;
+  esac
+}
+
+# tcp_check CELL CLASS-A CLASS-B: why the TCP part of both sides is not as it should be, if not.
+tcp_check() {
+  local dir=$workdir/$1 want n got
+  want=$(tcp_expected "$2" "$3")
+  [[ $want != - ]] || return 0
+  for n in 1 2; do
+    got=$(jq -r .tcp.result "$dir/out$n" 2>/dev/null || echo error)
+    [[ $got == "$want" ]] || { echo "tcp-$n:$got"; return 0; }
+    if [[ $want == no-direct-path ]]; then
+      jq -r '.tcp.reasons[]' "$dir/out$n" | grep -q "symmetric" || { echo "tcp-$n:no-why"; return 0; }
+    elif [[ $(jq -r .tcp.rtt_ms "$dir/out$n") == null ]]; then
+      echo "tcp-$n:no-rtt"
+      return 0
+    fi
+  done
+}
+
 # ---------------------------------------------------------------------------------------------
 # Namespaces.
 
@@ -245,8 +277,8 @@ run_side() {
 code_of() {
   local tries
   for ((tries = 0; tries < 1200; tries++)); do
-    if grep -qa '^zn1' "$workdir/$1/err$2" 2>/dev/null; then
-      grep -a -m1 '^zn1' "$workdir/$1/err$2" | tr -d '\r'
+    if grep -qa '^zn[12]' "$workdir/$1/err$2" 2>/dev/null; then
+      grep -a -m1 '^zn[12]' "$workdir/$1/err$2" | tr -d '\r'
       return 0
     fi
     sleep 0.1
@@ -255,19 +287,21 @@ code_of() {
 }
 
 # A valid code like CODE, re-signed: its secret changed (wrong-secret) or its candidates all
-# pointing at the third host (third-host).
+# pointing at the third host (third-host, a zn1 code: no TCP port, so only UDP goes there).
 forge() {
   python3 - "$1" "$2" "$third_host" <<'PY'
 import sys, zlib
 code, how, third = sys.argv[1], sys.argv[2], sys.argv[3]
 body = bytearray.fromhex(code[3:])[:-4]
+tag = code[:3]
 if how == "wrong-secret":
     body[8] ^= 1
 else:
+    tag = "zn1"
     host = bytes(int(x) for x in third.split("."))
     body = body[:25] + bytes([8]) + b"".join(bytes([0x14]) + host + (40000 + i).to_bytes(2, "big") for i in range(8))
 crc = zlib.crc32(bytes(body)).to_bytes(4, "big")
-print("zn1" + (bytes(body) + crc).hex())
+print(tag + (bytes(body) + crc).hex())
 PY
 }
 
@@ -357,11 +391,22 @@ cell() {
   if [[ $got1 != "$want" || $got2 != "$want2" ]]; then
     ok=FAIL why="A:$got1,B:$got2"
   fi
+  # Not under Wine: its SO_REUSEADDR is Linux's, so beside the listening socket the Windows
+  # program's connections cannot bind their port ("bind: Access denied"), which Windows allows.
+  if [[ $case == plain && $kind_a == linux && $ok == ok ]]; then
+    why=$(tcp_check "$cell" "$a" "$b")
+    [[ -z $why ]] || ok=FAIL
+  fi
   case $case in
     bad-paste)
       grep -q "cut short" "$dir/err1" || { ok=FAIL why="no-reason-for-the-bad-paste"; } ;;
     third-host | quit)
-      [[ $(cat "$dir/status1") == 6 ]] || { ok=FAIL why="A-exit-$(cat "$dir/status1")"; } ;;
+      [[ $(cat "$dir/status1") == 6 ]] || { ok=FAIL why="A-exit-$(cat "$dir/status1")"; }
+      # The forged code is a zn1 one: read, for UDP alone, and the TCP part says why.
+      if [[ $case == third-host ]] && { [[ $(jq -r .tcp.result "$dir/out1") != not-tried ]] ||
+        ! jq -r '.tcp.reasons[]' "$dir/out1" | grep -q zn1; }; then
+        ok=FAIL why="A-tcp-$(jq -r .tcp.result "$dir/out1")"
+      fi ;;
     apart)
       jq -r '.reasons[]' "$dir/out2" | grep -q "before this side had opened it" ||
         { ok=FAIL why="no-word-of-the-early-checks"; } ;;

@@ -1,0 +1,204 @@
+// The direct TCP attempt of a pair test: its verdict from a table, the addresses it tries, and two
+// sides on loopback that connect to each other at once (a simultaneous open) and
+// prove it with signed checks, or are refused when a secret is wrong.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "detect/base/secure_random.h"
+#include "detect/net/tcp_opening.h"
+#include "detect/pair/tcp_path.h"
+
+namespace zelvo {
+namespace {
+
+const IpAddress kLoopback = IpAddress::v4({127, 0, 0, 1});
+
+PairCode codeWith(NatSummary nat, std::uint16_t tcpPort) {
+  PairCode code;
+  code.nat = nat;
+  code.tcpPort = tcpPort;
+  code.candidates.push_back({CandidateKind::Host, Endpoint{kLoopback, 40000}});
+  return code;
+}
+
+TEST(TcpDecision, Table) {
+  using N = NatSummary;
+  PairCode old = codeWith(N::PortRestrictedCone, 0);
+  old.udpOnlyVersion = true;
+  TcpRecord direct;
+  direct.connected = direct.peerRequestHeard = direct.peerAnswerHeard = true;
+  direct.pair = Endpoint{kLoopback, 1};
+  TcpRecord unsignedOnly;
+  unsignedOnly.connected = true;
+  TcpRecord reset;
+  reset.reset = true;
+  TcpRecord failed;
+  failed.ownSocketFailed = Message(MessageId::PairTcpSocketFailed, {"bind: in use"});
+  const struct {
+    const char* name;
+    TcpRecord record;
+    PairCode own, peer;
+    TcpResult result;
+    std::vector<MessageId> reasons;
+  } cases[] = {
+      {"direct",
+       direct,
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::Open, 2),
+       TcpResult::Direct,
+       {}},
+      {"zn1 peer",
+       direct,
+       codeWith(N::Open, 1),
+       old,
+       TcpResult::NotTried,
+       {MessageId::PairTcpReasonOldCode}},
+      {"peer without a port",
+       {},
+       codeWith(N::Open, 1),
+       codeWith(N::Open, 0),
+       TcpResult::NotTried,
+       {MessageId::PairTcpReasonPeerNoPort}},
+      {"own socket failed",
+       failed,
+       codeWith(N::Open, 0),
+       codeWith(N::Open, 2),
+       TcpResult::NotTried,
+       {MessageId::PairTcpSocketFailed}},
+      {"a connection, not the peer",
+       unsignedOnly,
+       codeWith(N::Open, 1),
+       codeWith(N::Open, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonUnsigned}},
+      {"reset by a symmetric NAT",
+       reset,
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::Symmetric, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonReset, MessageId::PairTcpReasonPeerSymmetric}},
+      {"silence from our own symmetric NAT",
+       {},
+       codeWith(N::SymmetricPredictable, 1),
+       codeWith(N::FullCone, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonSilent, MessageId::PairTcpReasonOwnSymmetric}},
+      {"one check of two is no path",
+       [] {
+         TcpRecord r;
+         r.connected = r.peerRequestHeard = true;
+         r.pair = Endpoint{kLoopback, 1};
+         return r;
+       }(),
+       codeWith(N::Open, 1),
+       codeWith(N::Open, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonUnsigned}},
+  };
+  for (const auto& c : cases) {
+    const TcpVerdict v = decideTcp(c.record, c.own, c.peer);
+    EXPECT_EQ(v.result, c.result) << c.name;
+    std::vector<MessageId> ids;
+    for (const Message& m : v.reasons)
+      ids.push_back(m.id());
+    EXPECT_EQ(ids, c.reasons) << c.name;
+  }
+}
+
+TEST(TcpPath, TargetsAreTheHostAndReflexiveAddressesOnce) {
+  PairCode peer = codeWith(NatSummary::SymmetricPredictable, 5000);
+  const IpAddress pub = IpAddress::v4({203, 0, 113, 9});
+  peer.candidates.push_back({CandidateKind::ServerReflexive, Endpoint{pub, 40000}});
+  peer.candidates.push_back(
+      {CandidateKind::Predicted, Endpoint{IpAddress::v4({198, 51, 100, 1}), 40002}});
+  peer.candidates.push_back({CandidateKind::ServerReflexive, Endpoint{pub, 40001}});
+  const std::vector<Endpoint> want = {Endpoint{kLoopback, 5000}, Endpoint{pub, 5000}};
+  EXPECT_EQ(tcpTargets(peer), want);
+  for (int i = 0; i < 10; ++i)
+    peer.candidates.push_back(
+        {CandidateKind::Host,
+         Endpoint{IpAddress::v4({10, 0, 0, static_cast<std::uint8_t>(i + 1)}), 1}});
+  EXPECT_EQ(tcpTargets(peer).size(), kMaxTcpTargets);
+  peer.tcpPort = 0;
+  EXPECT_TRUE(tcpTargets(peer).empty());
+}
+
+struct Side {
+  TcpPortHold hold;
+  PairCode code;
+};
+
+Side openSide() {
+  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
+  EXPECT_TRUE(hold) << hold.error().message();
+  Side side{std::move(hold).value(), codeWith(NatSummary::Open, 0)};
+  side.code.tcpPort = side.hold.port();
+  EXPECT_FALSE(fillSecureRandom(side.code.session).failed());
+  EXPECT_FALSE(fillSecureRandom(side.code.secret).failed());
+  return side;
+}
+
+// Generous by default: under Wine on a loaded machine a turn of the loop can take a while.
+// Wine's SO_REUSEADDR is Linux's: beside a listening socket no other binds the port ("bind:
+// Access denied"), which Windows allows, so the connections of these tests cannot start there.
+bool underWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+TcpRecord attempt(Side& self, const PairCode& peer,
+                  std::chrono::seconds window = std::chrono::seconds(20)) {
+  TcpPathOptions options{self.code, peer, Clock::now() + window, 0, nullptr, &self.hold};
+  return runTcpPath(options);
+}
+
+TEST(TcpPath, TwoSidesConnectAtOnceAndSignBothWays) {
+  if (underWine())
+    GTEST_SKIP() << "Wine binds no socket beside a listener";
+  Side a = openSide(), b = openSide();
+  auto other = std::async(std::launch::async, [&] { return attempt(b, a.code); });
+  const TcpRecord ra = attempt(a, b.code);
+  const TcpRecord rb = other.get();
+  for (const TcpRecord* r : {&ra, &rb}) {
+    EXPECT_EQ(decideTcp(*r, a.code, b.code).result, TcpResult::Direct);
+    EXPECT_LE(r->attempts, kMaxTcpAttemptsPerTarget + kMaxTcpAccepted);
+  }
+  ASSERT_TRUE(ra.pair && ra.seenAs);
+  EXPECT_EQ(*ra.pair, (Endpoint{kLoopback, b.code.tcpPort}));
+  EXPECT_EQ(*ra.seenAs, (Endpoint{kLoopback, a.code.tcpPort}));
+}
+
+// The connection comes up (TCP knows nothing of secrets), but a check signed with the wrong one is
+// never answered: no direct path, and the reason says something else was on the line.
+TEST(TcpPath, AWrongSecretConnectsButProvesNothing) {
+  if (underWine())
+    GTEST_SKIP() << "Wine binds no socket beside a listener";
+  Side a = openSide(), b = openSide();
+  PairCode forged = b.code;
+  forged.secret[0] ^= 1;
+  // Short: the connections come up at once, and what matters is that none is believed.
+  constexpr std::chrono::seconds kWindow{4};
+  auto other = std::async(std::launch::async, [&] { return attempt(b, a.code, kWindow); });
+  const TcpRecord ra = attempt(a, forged, kWindow);
+  const TcpRecord rb = other.get();
+  EXPECT_FALSE(ra.pair);
+  EXPECT_FALSE(rb.pair);
+  EXPECT_FALSE(rb.peerRequestHeard);  // a's check carried the wrong secret
+  EXPECT_TRUE(ra.connected);
+  const TcpVerdict v = decideTcp(ra, a.code, forged);
+  EXPECT_EQ(v.result, TcpResult::NoDirectPath);
+  ASSERT_FALSE(v.reasons.empty());
+  EXPECT_EQ(v.reasons[0].id(), MessageId::PairTcpReasonUnsigned);
+}
+
+}  // namespace
+}  // namespace zelvo
