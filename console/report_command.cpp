@@ -22,7 +22,8 @@ ReportOptions reportOptions(const Arguments& args) {
   options.localAddress = args.run.localAddress;
   options.window = args.run.window;
   options.trace = args.run.trace;
-  options.tcp = args.tcp;
+  // The TCP connections would leave beside the proxy, and describe the local NAT as the proxy's.
+  options.tcp = args.tcp && !args.throughProxy;
   if (args.router) {
     options.router.emplace();
     options.router->upnpOptions.tryMapping = args.tryMapping;
@@ -33,7 +34,7 @@ ReportOptions reportOptions(const Arguments& args) {
 // Through a proxy the hairpin probes went to the proxy's public address and back through its
 // relay: whatever they showed, it is not the local router's hairpinning, which is what the
 // report's line and advice are about.
-void leaveOutHairpinning(Report& report) {
+void leaveOutLocalParts(Report& report, const Arguments& args) {
   report.hairpinning.reset();
   std::erase_if(report.reasons, [](const Message& reason) {
     switch (reason.id()) {
@@ -50,6 +51,8 @@ void leaveOutHairpinning(Report& report) {
   if (report.failure)
     return;
   report.reasons.push_back(Message(MessageId::HairpinThroughProxy));
+  if (args.tcp)
+    report.reasons.push_back(Message(MessageId::TcpThroughProxy));
 }
 
 // The resolver's silence or no network at all, which the output's own lines would put down to
@@ -74,7 +77,7 @@ int runReportCommand(const Arguments& args) {
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
   Report report = runReport(reportOptions(args));
   if (args.throughProxy)
-    leaveOutHairpinning(report);
+    leaveOutLocalParts(report, args);
   if (args.json)
     writeOutputLine(withProxyMember(reportJson(report, outputLanguage(args)), args.throughProxy));
   else

@@ -584,6 +584,7 @@ enum class MessageId : std::uint16_t {
   TextThroughProxy,       // {0}: the proxy's HOST:PORT
   TextLocalLeftOut,
   HairpinThroughProxy,
+  TcpThroughProxy,  // no argument: the TCP part is left out through a proxy
 
   End,  // not a message: one past the last
 };

@@ -1244,6 +1244,8 @@ const char* english(MessageId id) {
              "network";
     case MessageId::HairpinThroughProxy:
       return "hairpinning: not tested through a proxy, since it describes the local network";
+    case MessageId::TcpThroughProxy:
+      return "TCP: not tested through a proxy, whose relay carries only the run's UDP";
 
     case MessageId::End:
       break;

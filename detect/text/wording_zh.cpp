@@ -1163,6 +1163,8 @@ const char* chinese(MessageId id) {
       return "通过代理时略过: 回环 (hairpinning) 和路由器部分描述的是本地网络";
     case MessageId::HairpinThroughProxy:
       return "回环 (hairpinning): 通过代理时不测试, 因为它描述的是本地网络";
+    case MessageId::TcpThroughProxy:
+      return "TCP: 通过代理时不测试, 代理的中继只转发本次运行的 UDP";
 
     case MessageId::End:
       break;

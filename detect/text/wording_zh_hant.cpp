@@ -1164,6 +1164,8 @@ const char* traditionalChinese(MessageId id) {
       return "透過代理時略過: 迴環 (hairpinning) 和路由器部分描述的是本地網路";
     case MessageId::HairpinThroughProxy:
       return "迴環 (hairpinning): 透過代理時不測試, 因為它描述的是本地網路";
+    case MessageId::TcpThroughProxy:
+      return "TCP: 透過代理時不測試, 代理的中繼只轉發本次執行的 UDP";
 
     case MessageId::End:
       break;

@@ -917,12 +917,13 @@ check_proxies() {
   proxy_check "no proxy: port-restricted" "$ok" direct
 
   proxy_run dante -- --json --verbose --proxy "socks5://zelvo:$proxy_password@$internet_wan:$dante_port"
-  got=$(jq -r '[.verdict, .mapped, .proxy.url, (.proxy.relay | test(":")), .hairpinning] |
-    map(tostring) | join(" ")' "$workdir/dante.out" 2>/dev/null) || got=""
+  got=$(jq -r '[.verdict, .mapped, .proxy.url, (.proxy.relay | test(":")), .hairpinning,
+    .tcp] | map(tostring) | join(" ")' "$workdir/dante.out" 2>/dev/null) || got=""
   ok=0
+  # Hairpinning and TCP describe the local network, not the proxy's exit: left out.
   [[ $proxy_status == 0 && $got == "full-cone $internet_wan:"* &&
-    $got == *" socks5://zelvo@$internet_wan:$dante_port true null" ]] && ok=1
-  proxy_check "through dante: full cone at $internet_wan" "$ok" dante
+    $got == *" socks5://zelvo@$internet_wan:$dante_port true null null" ]] && ok=1
+  proxy_check "through dante: full cone at $internet_wan, no hairpinning or TCP" "$ok" dante
 
   proxy_run local -- --json --proxy "socks5://127.0.0.1:$local_proxy_port"
   got=$(jq -r '[.verdict, .mapped, .proxy.url] | map(tostring) | join(" ")' \
