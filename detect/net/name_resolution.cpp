@@ -25,13 +25,26 @@ namespace {
 struct Answers {
   std::mutex mutex;
   std::condition_variable arrived;
-  std::vector<std::optional<Result<Endpoint>>> byIndex;
+  std::vector<std::optional<Result<std::vector<Endpoint>>>> byIndex;
   std::size_t count = 0;
 };
 
 std::string hostOf(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   return split ? split->host : hostPort;
+}
+
+// The first address is the one to send to, the rest wait their turn; a lookup that answered with
+// no address at all answered no.
+void takeAnswer(NameResolution& resolution, const Result<std::vector<Endpoint>>& answer) {
+  if (!answer) {
+    resolution.endpoint = answer.error();
+  } else if (answer->empty()) {
+    resolution.endpoint = Error("lookup " + hostOf(resolution.name) + ": no address");
+  } else {
+    resolution.endpoint = answer->front();
+    resolution.later.assign(answer->begin() + 1, answer->end());
+  }
 }
 
 }  // namespace
@@ -51,7 +64,7 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
       continue;
     }
     const Error noThread = startDetachedThread([answers, lookup, name = names[i], i] {
-      Result<Endpoint> answer = lookup(name);
+      Result<std::vector<Endpoint>> answer = lookup(name);
       const std::lock_guard lock(answers->mutex);
       answers->byIndex[i] = std::move(answer);
       ++answers->count;
@@ -71,7 +84,7 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
   answers->arrived.wait_until(lock, deadline, [&] { return answers->count == started; });
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (answers->byIndex[i]) {
-      resolved[i].endpoint = *answers->byIndex[i];
+      takeAnswer(resolved[i], *answers->byIndex[i]);
     } else if (running[i]) {
       resolved[i].endpoint =
           Error("lookup " + hostOf(names[i]) + ": name resolution timed out", ErrorKind::TimedOut);
@@ -109,7 +122,7 @@ Result<std::vector<IpAddress>> lookupAddresses(const std::string& host, int fami
 
 }  // namespace
 
-Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
+Result<std::vector<Endpoint>> resolveUdpEndpoints(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   if (!split)
     return split.error();
@@ -125,10 +138,24 @@ Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
   auto chosen = chooseSendableAddress(*addresses, hasRoute);
   if (!chosen)
     return Error("lookup " + split->host + ": no address");
-  return Endpoint{*chosen, port};
+  std::vector<Endpoint> endpoints{Endpoint{*chosen, port}};
+  for (const IpAddress& a : *addresses) {
+    const Endpoint e{a, port};
+    if (a.isV4() == chosen->isV4() &&
+        std::find(endpoints.begin(), endpoints.end(), e) == endpoints.end())
+      endpoints.push_back(e);
+  }
+  return endpoints;
 }
 
-Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort) {
+Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
+  auto endpoints = resolveUdpEndpoints(hostPort);
+  if (!endpoints)
+    return endpoints.error();
+  return endpoints->front();
+}
+
+Result<std::vector<Endpoint>> resolveUdpEndpointsV6(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   if (!split)
     return split.error();
@@ -137,16 +164,19 @@ Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort) {
   if (auto literal = numericUdpEndpoint(hostPort)) {
     if (literal->address.unmapped().isV4())
       return Error("address " + split->host + ": no IPv6 address");
-    return *literal;
+    return std::vector<Endpoint>{*literal};
   }
   auto addresses = lookupAddresses(split->host, AF_INET6);
   if (!addresses)
     return addresses.error();
+  std::vector<Endpoint> endpoints;
   for (const IpAddress& a : *addresses) {
     if (!a.isV4Mapped() && !a.isV4())
-      return Endpoint{a, split->port};
+      endpoints.push_back(Endpoint{a, split->port});
   }
-  return Error("lookup " + split->host + ": no IPv6 address");
+  if (endpoints.empty())
+    return Error("lookup " + split->host + ": no IPv6 address");
+  return endpoints;
 }
 
 Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host) {

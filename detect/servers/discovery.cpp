@@ -1,5 +1,7 @@
 #include "detect/servers/discovery.h"
 
+#include <algorithm>
+
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -14,7 +16,12 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   const Deadline end = options.lookupsEnd.value_or(windowFrom(Clock::now(), options.window));
   looked = resolveNames(options.servers, end, options.lookup);
   routeLiteralsThroughNat64(looked, end, options.nat64, options.trace);
-  for (const auto& [name, endpoint] : looked) {
+  const auto seen = [&resolved](const Endpoint& e) {
+    return std::any_of(resolved.begin(), resolved.end(), [&e](const Resolved& r) {
+      return r.endpoint == e || std::find(r.later.begin(), r.later.end(), e) != r.later.end();
+    });
+  };
+  for (const auto& [name, endpoint, later] : looked) {
     if (!endpoint) {
       if (options.trace)
         options.trace(Message(
@@ -27,15 +34,17 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
         options.trace(Message(MessageId::TraceNotOfFamily, {name, endpoint->text()}));
       continue;
     }
-    bool seen = false;
-    for (const Resolved& r : resolved)
-      seen = seen || r.endpoint == *endpoint;
-    if (seen) {
+    if (seen(*endpoint)) {
       if (options.trace)
         options.trace(Message(MessageId::TraceTriedAlready, {name, endpoint->text()}));
       continue;
     }
-    resolved.push_back({name, *endpoint});
+    Resolved r{name, *endpoint, {}};
+    for (const Endpoint& e : later) {
+      if (!seen(e) && !(e == *endpoint) && (!options.accept || options.accept(e)))
+        r.later.push_back(e);
+    }
+    resolved.push_back(std::move(r));
   }
   return resolved;
 }
@@ -49,15 +58,28 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
     return socket.error().within("listen udp " + options.localAddress);
   TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   const std::size_t s = engine.addSocket(std::move(socket).value());
-  std::vector<Id> ids;
+  // A name's addresses all go out at once, within the one window, so a dead first address costs
+  // nothing; the first in the resolver's order that answers stands for the name.
+  std::vector<std::vector<Id>> ids(resolved.size());
+  std::vector<bool> answered(resolved.size(), false), preferred(resolved.size(), false);
   int preferredAnswers = 0, answers = 0;
-  for (const Resolved& r : resolved) {
-    ids.push_back(engine.request(s, r.endpoint, false, false, r.name,
-                                 [&, endpoint = r.endpoint](Id, const Arrival& arrival) {
-                                   ++answers;
-                                   if (canTestFiltering(endpoint, arrival.alternate))
-                                     ++preferredAnswers;
-                                 }));
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const Resolved& r = resolved[i];
+    std::vector<Endpoint> addresses{r.endpoint};
+    addresses.insert(addresses.end(), r.later.begin(), r.later.end());
+    for (const Endpoint& to : addresses) {
+      ids[i].push_back(
+          engine.request(s, to, false, false, r.name, [&, i, to](Id, const Arrival& a) {
+            if (!answered[i]) {
+              answered[i] = true;
+              ++answers;
+            }
+            if (!preferred[i] && canTestFiltering(to, a.alternate)) {
+              preferred[i] = true;
+              ++preferredAnswers;
+            }
+          }));
+    }
   }
   engine.stopWhen([&] {
     return preferredAnswers >= 2 || (options.enoughAnswers > 0 && answers >= options.enoughAnswers);
@@ -67,14 +89,17 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
 
   ServerSelection selection;
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    const TransactionState& state = engine.state(ids[i]);
-    if (!state.arrival)
-      continue;
-    const std::string& name = resolved[i].name;
-    if (!selection.offer(
-            {name, resolved[i].endpoint, state.arrival->alternate, state.arrival->roundTrip}) &&
-        options.trace)
-      options.trace(Message(MessageId::TraceHeldBack, {name}));
+    const Resolved& r = resolved[i];
+    for (std::size_t k = 0; k < ids[i].size(); ++k) {
+      const TransactionState& state = engine.state(ids[i][k]);
+      if (!state.arrival)
+        continue;
+      const Endpoint& to = k == 0 ? r.endpoint : r.later[k - 1];
+      if (!selection.offer({r.name, to, state.arrival->alternate, state.arrival->roundTrip}) &&
+          options.trace)
+        options.trace(Message(MessageId::TraceHeldBack, {r.name}));
+      break;
+    }
   }
   return selection.chosen();
 }

@@ -26,7 +26,7 @@ struct ServerListOptions {
   std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
-  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  NameLookup lookup = resolveUdpEndpoints;  // the servers' names, all at once within one window
   Nat64Route nat64;  // where an IPv4 literal goes that this host has no route toward
   // When the lookups give up; none: one window after they start. A part that runs after another
   // lookup of its own (the IPv6 part, after the NAT64 one) shares that one's window instead.
@@ -42,10 +42,12 @@ struct ServerListOptions {
   int enoughAnswers = 0;
 };
 
-// A listed server and the address its name resolved to.
+// A listed server and the address its name resolved to, with the name's other addresses to try
+// beside it (none another name already gave).
 struct Resolved {
   std::string name;
   Endpoint endpoint;
+  std::vector<Endpoint> later = {};
 };
 
 // The list's names, resolved all at once within one window, each address once, an IPv4 literal

@@ -19,9 +19,16 @@ using Id = TransactionEngine::Id;
 // What was sent to one server, on its own socket.
 struct Pending {
   std::size_t socket = 0;
-  Id binding = 0;
+  std::vector<Id> bindings;             // to each of the name's addresses, in order
+  std::optional<std::size_t> answered;  // the first of them to answer: the one tested
   std::optional<Id> changeIp, changePort;
 };
+
+std::vector<Endpoint> addressesOf(const Resolved& r) {
+  std::vector<Endpoint> all{r.endpoint};
+  all.insert(all.end(), r.later.begin(), r.later.end());
+  return all;
+}
 
 // One change request: true only for an answer from exactly `expected`, the endpoint the change
 // leads to, whose origin (if it names one) agrees. The wording of a rewritten origin is the
@@ -64,11 +71,13 @@ std::optional<Message> cannotShow(const Endpoint& server, const Endpoint& altern
   return std::nullopt;
 }
 
-ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine& engine) {
+ServerCheck assess(const Resolved& resolved, const Pending& p, const TransactionEngine& engine) {
   ServerCheck check;
-  check.name = r.name;
-  check.endpoint = r.endpoint;
-  const TransactionState& binding = engine.state(p.binding);
+  check.name = resolved.name;
+  const std::size_t at = p.answered.value_or(0);
+  check.endpoint = addressesOf(resolved)[at];
+  const Resolved r{resolved.name, addressesOf(resolved)[at]};
+  const TransactionState& binding = engine.state(p.bindings[at]);
   if (!binding.arrival) {
     check.notes.push_back(binding.problem ? *binding.problem : Message(MessageId::NoteNoAnswer));
     return check;
@@ -141,22 +150,36 @@ Result<std::size_t> addSocket(TransactionEngine& engine, const Endpoint& bindTo,
   return engine.addSocket(std::move(socket).value());
 }
 
-// The binding request to server i; its two change requests only once it names the other
-// address, within the same window.
+// The binding request to each of server i's addresses at once, so a dead first address costs
+// nothing; the first to answer is the one tested: its two change requests only once it names the
+// other address, and for a name of several addresses the redirect probe, within the same window.
 void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved,
-                std::vector<Pending>& pending, std::size_t i) {
+                std::vector<Pending>& pending, std::deque<RedirectProbe>& redirects,
+                std::size_t i) {
   const Resolved& r = resolved[i];
-  pending[i].binding =
-      engine.request(pending[i].socket, r.endpoint, false, false, r.name,
-                     [&engine, &r, &p = pending[i]](Id, const Arrival& arrival) {
-                       if (!arrival.alternate)
-                         return;
-                       // A change the other address cannot show is not asked for.
-                       if (!cannotShow(r.endpoint, *arrival.alternate, true))
-                         p.changeIp = engine.request(p.socket, r.endpoint, true, false, r.name);
-                       if (!cannotShow(r.endpoint, *arrival.alternate, false))
-                         p.changePort = engine.request(p.socket, r.endpoint, false, true, r.name);
-                     });
+  Pending& p = pending[i];
+  const std::vector<Endpoint> addresses = addressesOf(r);
+  const bool several = addresses.size() > 1;
+  for (std::size_t k = 0; k < addresses.size(); ++k) {
+    const auto answered = [&engine, &r, &p, &probe = redirects[i], several, k, to = addresses[k]](
+                              Id, const Arrival& arrival) {
+      if (p.answered)
+        return;
+      p.answered = k;
+      if (several) {
+        probe.server = to;
+        startRedirectProbe(engine, probe);
+      }
+      if (!arrival.alternate)
+        return;
+      // A change the other address cannot show is not asked for.
+      if (!cannotShow(to, *arrival.alternate, true))
+        p.changeIp = engine.request(p.socket, to, true, false, r.name);
+      if (!cannotShow(to, *arrival.alternate, false))
+        p.changePort = engine.request(p.socket, to, false, true, r.name);
+    };
+    p.bindings.push_back(engine.request(p.socket, addresses[k], false, false, r.name, answered));
+  }
 }
 
 // The results in the order the names were listed, each name's IPv6 result beside it, then the
@@ -245,11 +268,15 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
     RedirectProbe& probe = redirects.emplace_back();
     probe.name = resolved[i].name;
     probe.server = resolved[i].endpoint;
-    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress); e.failed())
+    // A name of several addresses is probed at the one that answers, once one has.
+    const Error e = resolved[i].later.empty()
+                        ? openRedirectProbe(engine, probe, bindFor(i), options.localAddress)
+                        : addRedirectSockets(engine, probe, bindFor(i), options.localAddress);
+    if (e.failed())
       return fail(RunOutcome::SocketFailed, e);
   }
   for (std::size_t i = 0; i < resolved.size(); ++i)
-    askBinding(engine, resolved, pending, i);
+    askBinding(engine, resolved, pending, redirects, i);
   if (Error e = engine.run(); e.failed())
     return fail(RunOutcome::SocketFailed, e);
 
