@@ -19,16 +19,6 @@ namespace zelvo {
 
 namespace {
 
-// What the caller and the lookup threads share. Each thread holds its own reference, so a lookup
-// that answers after the caller has gone writes into memory that is still alive, and the last one
-// to finish frees it.
-struct Answers {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<std::optional<Result<std::vector<Endpoint>>>> byIndex;
-  std::size_t count = 0;
-};
-
 std::string hostOf(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   return split ? split->host : hostPort;
@@ -49,21 +39,27 @@ void takeAnswer(NameResolution& resolution, const Result<std::vector<Endpoint>>&
 
 }  // namespace
 
-std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, Deadline deadline,
-                                         const NameLookup& lookup) {
-  auto answers = std::make_shared<Answers>();
-  answers->byIndex.resize(names.size());
-  std::vector<NameResolution> resolved(names.size());
-  std::vector<bool> running(names.size(), false);
-  std::size_t started = 0;
+struct NameLookups::Answers {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::optional<Result<std::vector<Endpoint>>>> byIndex;
+  std::size_t count = 0;
+};
+
+NameLookups::NameLookups(const std::vector<std::string>& names, const NameLookup& lookup)
+    : answers_(std::make_shared<Answers>()),
+      resolved_(names.size()),
+      running_(names.size(), false),
+      taken_(names.size(), false) {
+  answers_->byIndex.resize(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    resolved[i].name = names[i];
+    resolved_[i].name = names[i];
     // An address needs no lookup, so no busy or silent resolver can make it time out.
     if (auto literal = numericUdpEndpoint(names[i])) {
-      resolved[i].endpoint = *literal;
+      resolved_[i].endpoint = *literal;
       continue;
     }
-    const Error noThread = startDetachedThread([answers, lookup, name = names[i], i] {
+    const Error noThread = startDetachedThread([answers = answers_, lookup, name = names[i], i] {
       Result<std::vector<Endpoint>> answer = lookup(name);
       const std::lock_guard lock(answers->mutex);
       answers->byIndex[i] = std::move(answer);
@@ -72,25 +68,50 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
     });
     if (noThread.failed()) {
       // Looking it up here instead could block past the deadline.
-      resolved[i].endpoint = Error("lookup " + hostOf(names[i]) + ": no thread to look it up on (" +
-                                   noThread.message() + ")");
+      resolved_[i].endpoint = Error("lookup " + hostOf(names[i]) +
+                                    ": no thread to look it up on (" + noThread.message() + ")");
       continue;
     }
-    running[i] = true;
-    ++started;
+    running_[i] = true;
+    ++started_;
   }
+}
 
-  std::unique_lock lock(answers->mutex);
-  answers->arrived.wait_until(lock, deadline, [&] { return answers->count == started; });
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (answers->byIndex[i]) {
-      takeAnswer(resolved[i], *answers->byIndex[i]);
-    } else if (running[i]) {
-      resolved[i].endpoint =
-          Error("lookup " + hostOf(names[i]) + ": name resolution timed out", ErrorKind::TimedOut);
-    }
+bool NameLookups::wait(Deadline until) {
+  std::unique_lock lock(answers_->mutex);
+  return answers_->arrived.wait_until(lock, until, [&] { return answers_->count == started_; });
+}
+
+std::vector<std::size_t> NameLookups::takeSettled() {
+  std::vector<std::size_t> settled;
+  const std::lock_guard lock(answers_->mutex);
+  for (std::size_t i = 0; i < resolved_.size(); ++i) {
+    if (taken_[i] || (running_[i] && !answers_->byIndex[i]))
+      continue;
+    if (running_[i])
+      takeAnswer(resolved_[i], *answers_->byIndex[i]);
+    taken_[i] = true;
+    settled.push_back(i);
   }
-  return resolved;
+  return settled;
+}
+
+std::vector<NameResolution> NameLookups::finish() {
+  takeSettled();
+  for (std::size_t i = 0; i < resolved_.size(); ++i) {
+    if (!taken_[i])
+      resolved_[i].endpoint =
+          Error("lookup " + hostOf(resolved_[i].name) + ": name resolution timed out",
+                ErrorKind::TimedOut);
+  }
+  return resolved_;
+}
+
+std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, Deadline deadline,
+                                         const NameLookup& lookup) {
+  NameLookups lookups(names, lookup);
+  lookups.wait(deadline);
+  return lookups.finish();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,34 @@ struct NameResolution {
   std::vector<Endpoint> later = {};  // the name's other addresses, to try after the first, in order
   // No answer from the resolver by the deadline, as opposed to an answer that said no.
   bool timedOut() const { return !endpoint && endpoint.error().timedOut(); }
+};
+
+// The list's lookups under way, each on a thread of its own, their answers taken as they come: a
+// run can test the servers already resolved while a silent name is still being waited for.
+class NameLookups {
+ public:
+  // Starts every lookup; an address literal is read at once, not looked up.
+  NameLookups(const std::vector<std::string>& names, const NameLookup& lookup);
+  // Waits until every lookup has answered or `until` passes; true if every one has.
+  bool wait(Deadline until);
+  // The names settled since the last call (answered, a literal, or no thread to ask on), in list
+  // order; entry(i) then holds each.
+  std::vector<std::size_t> takeSettled();
+  NameResolution& entry(std::size_t i) { return resolved_[i]; }
+  std::size_t size() const { return resolved_.size(); }
+  // How each name fared, in list order, as entry() left it; one still unanswered timed out, and
+  // its lookup goes on alone, its answer dropped.
+  std::vector<NameResolution> finish();
+
+ private:
+  // What the caller and the lookup threads share. Each thread holds its own reference, so a
+  // lookup that answers after the caller has gone writes into memory that is still alive, and the
+  // last one to finish frees it.
+  struct Answers;
+  std::shared_ptr<Answers> answers_;
+  std::vector<NameResolution> resolved_;
+  std::vector<bool> running_, taken_;
+  std::size_t started_ = 0;
 };
 
 // One for each of `names`, in list order; an address literal is read at once, not looked up.
