@@ -58,5 +58,33 @@ TEST(SilentName, DiscoveryAsksTheResolvedServersWithinTheOneWindow) {
   names.release("silent.test:3478");  // its lookup thread may end now
 }
 
+// --check-servers waits the window for a silent server anyway; a silent name beside it must not add
+// a window of its own before the servers are asked.
+TEST(SilentName, CheckServersWaitsOneWindowForASilentNameAndASilentServer) {
+  FakeStunServer a, b;
+  FakeStunServer silent(
+      [](const test::ReceivedRequest&) { return std::vector<test::ScriptedReply>{}; });
+  test::FakeResolver names;
+  ServerCheckOptions options;
+  listWithSilentName(options, names, a, b);
+  names.set("quiet.test:3478", silent.primary());
+  options.servers.push_back("quiet.test:3478");
+  options.window = std::chrono::milliseconds(3000);
+  options.localAddress = "127.0.0.1:0";
+  options.localAddresses = [] { return Result<std::vector<IpAddress>>(std::vector<IpAddress>{}); };
+  const Deadline start = Clock::now();
+  const ServerChecks checks = checkServers(options);
+  const auto took = since(start);
+  ASSERT_FALSE(checks.failure);
+  ASSERT_EQ(checks.servers.size(), 4u);
+  EXPECT_FALSE(checks.servers[0].reachable);
+  EXPECT_TRUE(checks.servers[1].reachable);
+  EXPECT_TRUE(checks.servers[2].reachable);
+  EXPECT_FALSE(checks.servers[3].reachable);
+  EXPECT_LT(took, options.window * 3 / 2)
+      << "the silent name and the silent server share one window";
+  names.release("silent.test:3478");
+}
+
 }  // namespace
 }  // namespace zelvo

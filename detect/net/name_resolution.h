@@ -5,6 +5,7 @@
 // whatever has not answered by the deadline is reported as timed out and left behind.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ class NameLookups {
   // order; entry(i) then holds each.
   std::vector<std::size_t> takeSettled();
   NameResolution& entry(std::size_t i) { return resolved_[i]; }
+  bool settled(std::size_t i) const { return taken_[i]; }
+  bool allSettled() const { return std::find(taken_.begin(), taken_.end(), false) == taken_.end(); }
   std::size_t size() const { return resolved_.size(); }
   // How each name fared, in list order, as entry() left it; one still unanswered timed out, and
   // its lookup goes on alone, its answer dropped.

@@ -10,14 +10,13 @@ namespace {
 
 using Id = TransactionEngine::Id;
 
-// How often discovery looks for names that have resolved since, while some are still out.
-constexpr std::chrono::milliseconds kLookupPoll{5};
-
 bool alreadyAsked(const std::vector<Resolved>& resolved, const Endpoint& e) {
   return std::any_of(resolved.begin(), resolved.end(), [&e](const Resolved& r) {
     return r.endpoint == e || std::find(r.later.begin(), r.later.end(), e) != r.later.end();
   });
 }
+
+}  // namespace
 
 void traceUnresolved(const ServerListOptions& options, const NameResolution& n) {
   if (options.trace)
@@ -26,10 +25,8 @@ void traceUnresolved(const ServerListOptions& options, const NameResolution& n) 
                 {n.name, n.endpoint.error().message()}));
 }
 
-// One name's answer as a server to ask, with its other addresses beside it; none (and a trace
-// line saying why) if it did not resolve, is of a family not asked, or was asked already.
-std::optional<Resolved> admit(const ServerListOptions& options, const NameResolution& n,
-                              const std::vector<Resolved>& resolved) {
+std::optional<Resolved> admitServer(const ServerListOptions& options, const NameResolution& n,
+                                    const std::vector<Resolved>& resolved) {
   if (!n.endpoint) {
     traceUnresolved(options, n);
     return std::nullopt;
@@ -53,10 +50,21 @@ std::optional<Resolved> admit(const ServerListOptions& options, const NameResolu
   return r;
 }
 
-// The names settled since the last call, each IPv4 literal without a route sent through NAT64,
-// written back into `lookups`.
-std::vector<std::size_t> takeSettled(NameLookups& lookups, Deadline end,
-                                     const ServerListOptions& options) {
+std::vector<NameResolution> finishServerLookups(NameLookups& lookups,
+                                                const ServerListOptions& options) {
+  std::vector<bool> before(lookups.size());
+  for (std::size_t i = 0; i < lookups.size(); ++i)
+    before[i] = lookups.settled(i);
+  std::vector<NameResolution> names = lookups.finish();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!before[i] && !names[i].endpoint)
+      traceUnresolved(options, names[i]);
+  }
+  return names;
+}
+
+std::vector<std::size_t> takeSettledServers(NameLookups& lookups, Deadline end,
+                                            const ServerListOptions& options) {
   const std::vector<std::size_t> settled = lookups.takeSettled();
   std::vector<NameResolution> batch;
   for (const std::size_t i : settled)
@@ -66,6 +74,8 @@ std::vector<std::size_t> takeSettled(NameLookups& lookups, Deadline end,
     lookups.entry(settled[k]) = batch[k];
   return settled;
 }
+
+namespace {
 
 // Discovery's requests: each name's addresses all at once, as soon as the name resolves, so a
 // dead first address costs nothing; the first in the resolver's order that answers stands for
@@ -150,7 +160,7 @@ std::vector<Resolved> resolveServers(const ServerListOptions& options,
   looked = resolveNames(options.servers, end, options.lookup);
   routeLiteralsThroughNat64(looked, end, options.nat64, options.trace);
   for (const NameResolution& n : looked) {
-    if (auto r = admit(options, n, resolved))
+    if (auto r = admitServer(options, n, resolved))
       resolved.push_back(std::move(*r));
   }
   return resolved;
@@ -169,17 +179,13 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
     return socket.error().within("listen udp " + options.localAddress);
   TransactionEngine engine(end, pacer, &options.trace);
   Asking asking(engine, engine.addSocket(std::move(socket).value()));
-  std::vector<bool> settled(lookups.size(), false);
-  std::size_t settledCount = 0;
   std::function<void()> poll = [&] {
-    for (const std::size_t i : takeSettled(lookups, lookupsEnd, options)) {
-      settled[i] = true;
-      ++settledCount;
-      if (auto r = admit(options, lookups.entry(i), asking.resolved()))
+    for (const std::size_t i : takeSettledServers(lookups, lookupsEnd, options)) {
+      if (auto r = admitServer(options, lookups.entry(i), asking.resolved()))
         asking.ask(std::move(*r), i);
     }
     const Deadline now = Clock::now();
-    if (settledCount < lookups.size() && now < lookupsEnd)
+    if (!lookups.allSettled() && now < lookupsEnd)
       engine.schedule(std::min(now + kLookupPoll, lookupsEnd), poll);
   };
   poll();
@@ -189,11 +195,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   });
   if (Error e = engine.run(); e.failed())
     return e;
-  names = lookups.finish();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!settled[i] && !names[i].endpoint)
-      traceUnresolved(options, names[i]);
-  }
+  names = finishServerLookups(lookups, options);
   return asking.chosen(options.trace);
 }
 

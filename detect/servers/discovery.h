@@ -56,6 +56,26 @@ struct Resolved {
 std::vector<Resolved> resolveServers(const ServerListOptions& options,
                                      std::vector<NameResolution>* names = nullptr);
 
+// How often a mode that asks each server the moment its name resolves looks for names that have
+// resolved since, while some are still out.
+constexpr std::chrono::milliseconds kLookupPoll{5};
+
+// For a mode that asks each server the moment its name resolves: the names of `lookups` settled
+// since the last call, each IPv4 literal this host has no route toward sent through NAT64 (found
+// by `end`), written back into lookups.entry(i).
+std::vector<std::size_t> takeSettledServers(NameLookups& lookups, Deadline end,
+                                            const ServerListOptions& options);
+// One settled name as a server to ask, with its other addresses beside it; none, and a trace line
+// saying why, if it did not resolve, is of a family not asked, or one of `asked` has its address.
+std::optional<Resolved> admitServer(const ServerListOptions& options, const NameResolution& name,
+                                    const std::vector<Resolved>& asked);
+// The trace line for a name that did not resolve.
+void traceUnresolved(const ServerListOptions& options, const NameResolution& name);
+// How each name fared, once the run is over: lookups.finish(), each name still unanswered then
+// traced as timed out.
+std::vector<NameResolution> finishServerLookups(NameLookups& lookups,
+                                                const ServerListOptions& options);
+
 // Every resolved server asked at once from a socket bound to `local`; up to two chosen in list
 // order, those naming an other address that differs in both IP and port first. Stops as soon as
 // two such have answered.
