@@ -10,6 +10,7 @@
 
 #include "detect/base/deadline.h"
 #include "detect/servers/discovery.h"
+#include "detect/servers/redirect_choice.h"
 #include "detect/servers/server_check.h"
 #include "tests/fake_resolver.h"
 #include "tests/fake_stun_server.h"
@@ -81,6 +82,29 @@ TEST(SilentName, CheckServersWaitsOneWindowForASilentNameAndASilentServer) {
   EXPECT_TRUE(checks.servers[1].reachable);
   EXPECT_TRUE(checks.servers[2].reachable);
   EXPECT_FALSE(checks.servers[3].reachable);
+  EXPECT_LT(took, options.window * 3 / 2)
+      << "the silent name and the silent server share one window";
+  names.release("silent.test:3478");
+}
+
+// --lifetime's choice of a server likewise.
+TEST(SilentName, TheLifetimeChoiceWaitsOneWindowForASilentNameAndASilentServer) {
+  FakeStunServer silent(
+      [](const test::ReceivedRequest&) { return std::vector<test::ScriptedReply>{}; });
+  test::FakeResolver names;
+  names.set("silent.test:3478", Error("never said"), /*released=*/false);
+  names.set("quiet.test:3478", silent.primary());
+  ServerListOptions options;
+  options.servers = {"silent.test:3478", "quiet.test:3478"};
+  options.window = std::chrono::milliseconds(3000);
+  options.lookup = names.lookup();
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  const auto chosen = chooseRedirectingServer(options, Endpoint{IpAddress::v4({127, 0, 0, 1}), 0},
+                                              pacer, nullptr, std::chrono::milliseconds(100));
+  const auto took = since(start);
+  ASSERT_TRUE(chosen) << chosen.error().message();
+  EXPECT_FALSE(chosen->method);
   EXPECT_LT(took, options.window * 3 / 2)
       << "the silent name and the silent server share one window";
   names.release("silent.test:3478");

@@ -1,6 +1,8 @@
 #include "detect/servers/redirect_choice.h"
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "detect/servers/redirect_check.h"
 
@@ -10,32 +12,57 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
                                                const Endpoint& local, Pacer& pacer,
                                                const std::function<bool()>& stopRequested,
                                                std::chrono::milliseconds lookEvery) {
-  RedirectChoice chosen;
-  std::vector<NameResolution> names;
-  const std::vector<Resolved> resolved = resolveServers(options, &names);
-  for (const NameResolution& n : names) {
-    if (!n.endpoint)
-      chosen.refusals.push_back(
-          {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});
-  }
-  // The redirected requests follow the binding answers within the same window, so a silent
-  // server costs no more than the window.
-  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
+  // One window for the lookups and the requests alike: each server is asked the moment its name
+  // resolves, and the redirected requests follow the binding answers, so neither a silent name
+  // nor a silent server costs more than the window.
+  const Deadline end = windowFrom(Clock::now(), options.window);
+  const Deadline lookupsEnd = std::min(options.lookupsEnd.value_or(end), end);
+  NameLookups lookups(options.servers, options.lookup);
+  TransactionEngine engine(end, pacer, &options.trace);
+  std::vector<Resolved> resolved;
+  std::vector<std::size_t> listIndex;
   std::deque<RedirectProbe> probes;
-  for (const Resolved& r : resolved) {
-    RedirectProbe& p = probes.emplace_back();
-    p.name = r.name;
-    p.server = r.endpoint;
-    if (Error e = openRedirectProbe(engine, p, local, options.localAddress); e.failed())
-      return e;
-  }
+  Error failed;
+  std::function<void()> poll = [&] {
+    for (const std::size_t i : takeSettledServers(lookups, lookupsEnd, options)) {
+      auto r = admitServer(options, lookups.entry(i), resolved);
+      if (!r || failed.failed())
+        continue;
+      RedirectProbe& p = probes.emplace_back();
+      p.name = r->name;
+      p.server = r->endpoint;
+      resolved.push_back(std::move(*r));
+      listIndex.push_back(i);
+      failed = openRedirectProbe(engine, p, local, options.localAddress);
+    }
+    const Deadline now = Clock::now();
+    if (!lookups.allSettled() && !failed.failed() && now < lookupsEnd)
+      engine.schedule(std::min(now + kLookupPoll, lookupsEnd), poll);
+  };
+  poll();
+  if (failed.failed())
+    return failed;
   if (stopRequested) {
     engine.lookEvery(lookEvery);
     engine.stopWhen(stopRequested);
   }
   if (Error e = engine.run(); e.failed())
     return e;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
+  if (failed.failed())
+    return failed;
+  RedirectChoice chosen;
+  for (const NameResolution& n : finishServerLookups(lookups, options)) {
+    if (!n.endpoint)
+      chosen.refusals.push_back(
+          {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});
+  }
+  // In list order, whatever order the names resolved in.
+  std::vector<std::size_t> order(resolved.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return listIndex[a] < listIndex[b]; });
+  for (const std::size_t i : order) {
     const RedirectSupport support = assessRedirectProbe(engine, probes[i]);
     if (!chosen.method && support.method()) {
       chosen.server = resolved[i];
