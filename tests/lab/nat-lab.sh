@@ -489,6 +489,8 @@ lab_down() {
   rm -rf -- "/etc/netns/$client_ns"
 }
 
+dead_first_name=dead-first.zelvo.test
+
 # `ip netns exec` binds /etc/netns/NAME/hosts over /etc/hosts for whatever runs in the namespace.
 write_hosts_file() {
   if [[ ! -d /etc/netns ]]; then
@@ -508,6 +510,9 @@ write_hosts_file() {
     for i in "${!builtin_servers[@]}"; do
       echo "${addresses[$i]} ${builtin_servers[$i]%:*}"
     done
+    # A name whose first address is silent and whose second is server A.
+    echo "${silent_addresses[0]} $dead_first_name"
+    echo "$a_primary $dead_first_name"
   } >"$dir/hosts"
 }
 
@@ -818,6 +823,30 @@ check_restricted_second_on_other_address() {
   fi
 }
 
+# A name whose first address never answers and whose second is server A: --check-servers and the
+# report try both within the one window, and A answers for the name.
+check_dead_first_address() {
+  local label="Full Cone, a name's first address dead / ${frontend_title[linux-console]}"
+  local check=$workdir/dead-first-check.json report=$workdir/dead-first-report.json ok=1 got
+  lab_up full-cone
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --check-servers --json --server "$dead_first_name:$stun_port" >"$check" 2>/dev/null || true
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --report --no-router --json --server "$dead_first_name:$stun_port" \
+    --server "${builtin_servers[1]}" >"$report" 2>/dev/null || true
+  lab_down
+  got=$(jq -r '.servers[0] | "\(.reachable) \(.endpoint)"' "$check" 2>/dev/null) || got="?"
+  [[ $got == "true $a_primary:$stun_port" ]] ||
+    { fail "$label: --check-servers gave '$got', not 'true $a_primary:$stun_port'"; ok=0; }
+  got=$(jq -r '"\(.verdict) \(.servers[0].name) \(.servers[0].endpoint)"' "$report" 2>/dev/null) ||
+    got="?"
+  [[ $got == "full-cone $dead_first_name:$stun_port $a_primary:$stun_port" ]] ||
+    { fail "$label: the report gave '$got'"; ok=0; }
+  if ((ok)); then
+    printf 'ok   %-44s %-22s %s\n' "$label" "Full Cone" "A answered for the name"
+  fi
+}
+
 # ---------------------------------------------------------------------------------------------
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
@@ -1008,6 +1037,7 @@ main() {
       check_offline
     fi
     if [[ $class == restricted-cone ]]; then check_restricted_second_on_other_address; fi
+    if [[ $class == full-cone ]]; then check_dead_first_address; fi
   done
 
   print_table
