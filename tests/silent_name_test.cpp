@@ -42,6 +42,8 @@ TEST(SilentName, DiscoveryAsksTheResolvedServersWithinTheOneWindow) {
   test::FakeResolver names;
   ServerListOptions options;
   listWithSilentName(options, names, a, b);
+  std::vector<Message> trace;
+  options.trace = [&trace](const Message& line) { trace.push_back(line); };
   Pacer pacer;
   std::vector<NameResolution> looked;
   const Deadline start = Clock::now();
@@ -55,6 +57,9 @@ TEST(SilentName, DiscoveryAsksTheResolvedServersWithinTheOneWindow) {
   EXPECT_LT(took, kWindow / 2) << "two servers answered: the silent name is not waited for";
   ASSERT_EQ(looked.size(), 3u);
   EXPECT_TRUE(looked[0].timedOut()) << "the silent name is said to have timed out";
+  for (const Message& line : trace)
+    EXPECT_NE(line.id(), MessageId::TraceCannotResolve)
+        << "the run ended with its answers in, not waiting for the name: no failure to trace";
   EXPECT_TRUE(looked[1].endpoint.ok());
   names.release("silent.test:3478");  // its lookup thread may end now
 }

@@ -51,13 +51,15 @@ std::optional<Resolved> admitServer(const ServerListOptions& options, const Name
 }
 
 std::vector<NameResolution> finishServerLookups(NameLookups& lookups,
-                                                const ServerListOptions& options) {
+                                                const ServerListOptions& options,
+                                                Deadline lookupsEnd) {
+  const bool timeUp = Clock::now() >= lookupsEnd;
   std::vector<bool> before(lookups.size());
   for (std::size_t i = 0; i < lookups.size(); ++i)
     before[i] = lookups.settled(i);
   std::vector<NameResolution> names = lookups.finish();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!before[i] && !names[i].endpoint)
+    if (!before[i] && !names[i].endpoint && (timeUp || !names[i].timedOut()))
       traceUnresolved(options, names[i]);
   }
   return names;
@@ -195,7 +197,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   });
   if (Error e = engine.run(); e.failed())
     return e;
-  names = finishServerLookups(lookups, options);
+  names = finishServerLookups(lookups, options, lookupsEnd);
   return asking.chosen(options.trace);
 }
 

@@ -72,9 +72,11 @@ std::optional<Resolved> admitServer(const ServerListOptions& options, const Name
 // The trace line for a name that did not resolve.
 void traceUnresolved(const ServerListOptions& options, const NameResolution& name);
 // How each name fared, once the run is over: lookups.finish(), each name still unanswered then
-// traced as timed out.
+// traced as timed out if the lookups' time is up by `lookupsEnd`; a run that ended early, with
+// its answers in, did not wait for it and says nothing of it.
 std::vector<NameResolution> finishServerLookups(NameLookups& lookups,
-                                                const ServerListOptions& options);
+                                                const ServerListOptions& options,
+                                                Deadline lookupsEnd);
 
 // Every resolved server asked at once from a socket bound to `local`; up to two chosen in list
 // order, those naming an other address that differs in both IP and port first. Stops as soon as

@@ -51,7 +51,7 @@ Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
   if (failed.failed())
     return failed;
   RedirectChoice chosen;
-  for (const NameResolution& n : finishServerLookups(lookups, options)) {
+  for (const NameResolution& n : finishServerLookups(lookups, options, lookupsEnd)) {
     if (!n.endpoint)
       chosen.refusals.push_back(
           {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});

@@ -361,9 +361,9 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
   if (failed.failed())
     return fail(RunOutcome::SocketFailed, failed);
 
-  const AddressesToCheck addresses = asking.addresses(finishServerLookups(v4, options));
+  const AddressesToCheck addresses = asking.addresses(finishServerLookups(v4, options, end));
   if (v6)
-    finishServerLookups(*v6, v6List);
+    finishServerLookups(*v6, v6List, end);
   checks.servers = inListedOrder(options, addresses, [&](std::size_t i) {
     return asking.checkOf(i, addresses.resolved[i].name);
   });
