@@ -23,6 +23,13 @@ class FakeResolver {
  public:
   // `name` answers `answer` once released; a name never set fails at once.
   void set(const std::string& name, Result<Endpoint> answer, bool released = true) {
+    if (answer)
+      setAll(name, std::vector<Endpoint>{*answer}, released);
+    else
+      setAll(name, answer.error(), released);
+  }
+  // `name` answers these addresses, in this order.
+  void setAll(const std::string& name, Result<std::vector<Endpoint>> answer, bool released = true) {
     const std::lock_guard lock(state_->mutex);
     state_->answers.insert_or_assign(name, std::move(answer));
     if (released)
@@ -40,7 +47,7 @@ class FakeResolver {
   }
 
   NameLookup lookup() const {
-    return [state = state_](const std::string& name) -> Result<Endpoint> {
+    return [state = state_](const std::string& name) -> Result<std::vector<Endpoint>> {
       std::unique_lock lock(state->mutex);
       state->changed.wait(lock, [&] { return state->mayAnswer(name); });
       state->answered.push_back(name);
@@ -68,7 +75,7 @@ class FakeResolver {
   struct State {
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<std::string, Result<Endpoint>> answers;
+    std::map<std::string, Result<std::vector<Endpoint>>> answers;
     std::set<std::string> released;
     std::vector<std::string> order;
     std::vector<std::string> answered;

@@ -611,8 +611,8 @@ TEST(ReportIpv6, ServersOnlyBehindNat64AreNamedSo) {
   options.list.servers = {"v4only.test:3478"};
   options.list.window = std::chrono::milliseconds(50);
   options.nat64 = Nat64Prefix{ip("64:ff9b::"), 96};
-  options.lookupV6 = [](const std::string&) -> Result<Endpoint> {
-    return Endpoint{ip("64:ff9b::c000:221"), 3478};
+  options.lookupV6 = [](const std::string&) -> Result<std::vector<Endpoint>> {
+    return std::vector<Endpoint>{{ip("64:ff9b::c000:221"), 3478}};
   };
   const Ipv6Part part = diagnoseIpv6(options);
   EXPECT_TRUE(part.servers.empty());

@@ -235,6 +235,55 @@ TEST(ReportGroups, FilteringLearnsFromTheMappingWhichOfTheServersAddressesAnswer
   }
 }
 
+// The mapping socket's change controls leave only once its own request to where their answers
+// come from has been answered. The server here ignores the first plain request at each of its
+// other endpoints, as loss would: a control sent before then draws an answer that reaches a Linux
+// NAT ahead of the request, which is then given another port (the lab's port-restricted class
+// under 20 % loss was called symmetric so, one report in five).
+TEST(ReportGroups, MappingControlsWaitForTheAnswerThatOpensTheirWay) {
+  const auto honest = rfc3489(Behaviour());
+  auto ignored = std::make_shared<std::set<Source>>();  // the server's thread alone touches it
+  FakeStunServer server([=](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (!r.changeIP && !r.changePort && r.at != Source::Primary && ignored->insert(r.at).second)
+      return {};
+    return honest(r);
+  });
+  const ServerInUse primary = inUse(server, Source::OtherBoth);
+  Pacer pacer;
+  TransactionEngine engine(Clock::now() + 2s, pacer);
+  MappingGroup group;
+  ASSERT_FALSE(group.start(engine, kAnyIpv4, primary, nullptr).failed());
+  group.startChangeControls(engine, primary);
+  ASSERT_FALSE(engine.run().failed());
+
+  const std::vector<ReceivedRequest> requests = server.requests();
+  // Whether a plain request at `at` was answered before request number `before` came.
+  const auto answeredBefore = [&](Source at, int before) {
+    bool first = true;
+    for (const ReceivedRequest& r : requests) {
+      if (r.index >= before)
+        break;
+      if (r.changeIP || r.changePort || r.at != at)
+        continue;
+      if (!first)
+        return true;
+      first = false;  // the one ignored
+    }
+    return false;
+  };
+  int controls = 0;
+  for (const ReceivedRequest& r : requests) {
+    if (!r.changePort)
+      continue;
+    ++controls;
+    const Source opener = r.changeIP ? Source::OtherBoth : Source::OtherPort;
+    EXPECT_TRUE(answeredBefore(opener, r.index))
+        << (r.changeIP ? "change-both" : "change-port") << " control came at request " << r.index
+        << ", before its way was open";
+  }
+  EXPECT_GE(controls, 2) << "both controls leave once their way is open";
+}
+
 // Once every group has its answer the groups end, however long the window: a full cone's answer
 // from the other address and port leaves its port-only test nothing to say.
 TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {

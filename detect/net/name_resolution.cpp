@@ -19,39 +19,48 @@ namespace zelvo {
 
 namespace {
 
-// What the caller and the lookup threads share. Each thread holds its own reference, so a lookup
-// that answers after the caller has gone writes into memory that is still alive, and the last one
-// to finish frees it.
-struct Answers {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<std::optional<Result<Endpoint>>> byIndex;
-  std::size_t count = 0;
-};
-
 std::string hostOf(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   return split ? split->host : hostPort;
 }
 
+// The first address is the one to send to, the rest wait their turn; a lookup that answered with
+// no address at all answered no.
+void takeAnswer(NameResolution& resolution, const Result<std::vector<Endpoint>>& answer) {
+  if (!answer) {
+    resolution.endpoint = answer.error();
+  } else if (answer->empty()) {
+    resolution.endpoint = Error("lookup " + hostOf(resolution.name) + ": no address");
+  } else {
+    resolution.endpoint = answer->front();
+    resolution.later.assign(answer->begin() + 1, answer->end());
+  }
+}
+
 }  // namespace
 
-std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, Deadline deadline,
-                                         const NameLookup& lookup) {
-  auto answers = std::make_shared<Answers>();
-  answers->byIndex.resize(names.size());
-  std::vector<NameResolution> resolved(names.size());
-  std::vector<bool> running(names.size(), false);
-  std::size_t started = 0;
+struct NameLookups::Answers {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::optional<Result<std::vector<Endpoint>>>> byIndex;
+  std::size_t count = 0;
+};
+
+NameLookups::NameLookups(const std::vector<std::string>& names, const NameLookup& lookup)
+    : answers_(std::make_shared<Answers>()),
+      resolved_(names.size()),
+      running_(names.size(), false),
+      taken_(names.size(), false) {
+  answers_->byIndex.resize(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    resolved[i].name = names[i];
+    resolved_[i].name = names[i];
     // An address needs no lookup, so no busy or silent resolver can make it time out.
     if (auto literal = numericUdpEndpoint(names[i])) {
-      resolved[i].endpoint = *literal;
+      resolved_[i].endpoint = *literal;
       continue;
     }
-    const Error noThread = startDetachedThread([answers, lookup, name = names[i], i] {
-      Result<Endpoint> answer = lookup(name);
+    const Error noThread = startDetachedThread([answers = answers_, lookup, name = names[i], i] {
+      Result<std::vector<Endpoint>> answer = lookup(name);
       const std::lock_guard lock(answers->mutex);
       answers->byIndex[i] = std::move(answer);
       ++answers->count;
@@ -59,25 +68,50 @@ std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, 
     });
     if (noThread.failed()) {
       // Looking it up here instead could block past the deadline.
-      resolved[i].endpoint = Error("lookup " + hostOf(names[i]) + ": no thread to look it up on (" +
-                                   noThread.message() + ")");
+      resolved_[i].endpoint = Error("lookup " + hostOf(names[i]) +
+                                    ": no thread to look it up on (" + noThread.message() + ")");
       continue;
     }
-    running[i] = true;
-    ++started;
+    running_[i] = true;
+    ++started_;
   }
+}
 
-  std::unique_lock lock(answers->mutex);
-  answers->arrived.wait_until(lock, deadline, [&] { return answers->count == started; });
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (answers->byIndex[i]) {
-      resolved[i].endpoint = *answers->byIndex[i];
-    } else if (running[i]) {
-      resolved[i].endpoint =
-          Error("lookup " + hostOf(names[i]) + ": name resolution timed out", ErrorKind::TimedOut);
-    }
+bool NameLookups::wait(Deadline until) {
+  std::unique_lock lock(answers_->mutex);
+  return answers_->arrived.wait_until(lock, until, [&] { return answers_->count == started_; });
+}
+
+std::vector<std::size_t> NameLookups::takeSettled() {
+  std::vector<std::size_t> settled;
+  const std::lock_guard lock(answers_->mutex);
+  for (std::size_t i = 0; i < resolved_.size(); ++i) {
+    if (taken_[i] || (running_[i] && !answers_->byIndex[i]))
+      continue;
+    if (running_[i])
+      takeAnswer(resolved_[i], *answers_->byIndex[i]);
+    taken_[i] = true;
+    settled.push_back(i);
   }
-  return resolved;
+  return settled;
+}
+
+std::vector<NameResolution> NameLookups::finish() {
+  takeSettled();
+  for (std::size_t i = 0; i < resolved_.size(); ++i) {
+    if (!taken_[i])
+      resolved_[i].endpoint =
+          Error("lookup " + hostOf(resolved_[i].name) + ": name resolution timed out",
+                ErrorKind::TimedOut);
+  }
+  return resolved_;
+}
+
+std::vector<NameResolution> resolveNames(const std::vector<std::string>& names, Deadline deadline,
+                                         const NameLookup& lookup) {
+  NameLookups lookups(names, lookup);
+  lookups.wait(deadline);
+  return lookups.finish();
 }
 
 namespace {
@@ -109,7 +143,7 @@ Result<std::vector<IpAddress>> lookupAddresses(const std::string& host, int fami
 
 }  // namespace
 
-Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
+Result<std::vector<Endpoint>> resolveUdpEndpoints(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   if (!split)
     return split.error();
@@ -125,10 +159,24 @@ Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
   auto chosen = chooseSendableAddress(*addresses, hasRoute);
   if (!chosen)
     return Error("lookup " + split->host + ": no address");
-  return Endpoint{*chosen, port};
+  std::vector<Endpoint> endpoints{Endpoint{*chosen, port}};
+  for (const IpAddress& a : *addresses) {
+    const Endpoint e{a, port};
+    if (a.isV4() == chosen->isV4() &&
+        std::find(endpoints.begin(), endpoints.end(), e) == endpoints.end())
+      endpoints.push_back(e);
+  }
+  return endpoints;
 }
 
-Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort) {
+Result<Endpoint> resolveUdpEndpoint(const std::string& hostPort) {
+  auto endpoints = resolveUdpEndpoints(hostPort);
+  if (!endpoints)
+    return endpoints.error();
+  return endpoints->front();
+}
+
+Result<std::vector<Endpoint>> resolveUdpEndpointsV6(const std::string& hostPort) {
   auto split = splitHostPort(hostPort);
   if (!split)
     return split.error();
@@ -137,16 +185,19 @@ Result<Endpoint> resolveUdpEndpointV6(const std::string& hostPort) {
   if (auto literal = numericUdpEndpoint(hostPort)) {
     if (literal->address.unmapped().isV4())
       return Error("address " + split->host + ": no IPv6 address");
-    return *literal;
+    return std::vector<Endpoint>{*literal};
   }
   auto addresses = lookupAddresses(split->host, AF_INET6);
   if (!addresses)
     return addresses.error();
+  std::vector<Endpoint> endpoints;
   for (const IpAddress& a : *addresses) {
     if (!a.isV4Mapped() && !a.isV4())
-      return Endpoint{a, split->port};
+      endpoints.push_back(Endpoint{a, split->port});
   }
-  return Error("lookup " + split->host + ": no IPv6 address");
+  if (endpoints.empty())
+    return Error("lookup " + split->host + ": no IPv6 address");
+  return endpoints;
 }
 
 Result<std::vector<IpAddress>> resolveIpv6Addresses(const std::string& host) {

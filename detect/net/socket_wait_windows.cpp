@@ -5,6 +5,7 @@
 #include "detect/net/socket_headers.h"
 
 #include <chrono>
+#include <thread>
 
 #include "detect/net/socket_platform.h"
 #include "detect/net/socket_wait.h"
@@ -27,6 +28,13 @@ SOCKET native(std::intptr_t handle) {
 Result<std::size_t> waitForReadable(std::span<const Waitable> sockets, Deadline deadline) {
   if (sockets.size() > FD_SETSIZE)
     return Error("select: more sockets than one wait can hold");
+  // Windows' select refuses an empty set, where POSIX poll just waits: a loop with no socket yet
+  // (its servers' names still resolving) waits out the time alone.
+  if (sockets.empty()) {
+    while (Clock::now() < deadline)  // a sleep may wake a hair early
+      std::this_thread::sleep_until(deadline);
+    return deadlinePassed();
+  }
   for (bool last = false;;) {
     if (last)
       return deadlinePassed();

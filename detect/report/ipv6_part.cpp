@@ -57,13 +57,20 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
   // Discovery runs within this call, so the flag outlives every lookup that sets it.
   bool dns64Only = false;
   list.lookup = [lookup = options.lookupV6, nat64,
-                 &dns64Only](const std::string& name) -> Result<Endpoint> {
-    auto endpoint = lookup(name);
-    if (endpoint && nat64 && nat64->contains(endpoint->address)) {
+                 &dns64Only](const std::string& name) -> Result<std::vector<Endpoint>> {
+    auto endpoints = lookup(name);
+    if (!endpoints)
+      return endpoints;
+    std::vector<Endpoint> plain;
+    for (const Endpoint& e : *endpoints) {
+      if (!(nat64 && nat64->contains(e.address)))
+        plain.push_back(e);
+    }
+    if (plain.empty()) {
       dns64Only = true;
       return Error("lookup " + hostOf(name) + ": only DNS64's address for an IPv4 server");
     }
-    return endpoint;
+    return plain;
   };
   // An address literal never reaches the lookup: IPv4 ones are the IPv4 diagnosis's.
   list.accept = [nat64](const Endpoint& e) {

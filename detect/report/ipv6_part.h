@@ -30,7 +30,7 @@ struct Ipv6Part {
 
 struct Ipv6Options {
   ServerListOptions list;  // the names to try over IPv6, the window, the trace
-  NameLookup lookupV6 = resolveUdpEndpointV6;
+  NameLookup lookupV6 = resolveUdpEndpointsV6;
   std::optional<Nat64Prefix> nat64;  // addresses under it are IPv4 servers, not IPv6 ones
 };
 

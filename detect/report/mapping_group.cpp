@@ -31,14 +31,17 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
     inSendOrder_.push_back(id);
     return id;
   };
+  const auto thenControl = [this, &engine](bool changeIp) {
+    return [this, &engine, changeIp](Id, const Arrival&) { sendControl(engine, changeIp); };
+  };
   toPrimary_ = ask(p, primary.name, std::move(onPrimary));
   if (other && !(other->address == p.address)) {
     toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name);
     if (other->port != p.port)
-      toAlternateBoth_ = ask(*other, primary.name);
+      toAlternateBoth_ = ask(*other, primary.name, thenControl(true));
   }
   if (other && other->port != p.port)
-    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name);
+    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name, thenControl(false));
   if (second)
     toSecond_ = ask(second->endpoint, second->name);
   return Error();
@@ -47,8 +50,17 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
 void MappingGroup::startChangeControls(TransactionEngine& engine, const ServerInUse& primary) {
   if (!canTestFiltering(primary.endpoint, primary.alternate))
     return;
-  changeBoth_ = engine.request(socket_, primary.endpoint, true, true, primary.name);
-  changePort_ = engine.request(socket_, primary.endpoint, false, true, primary.name);
+  controlled_ = primary;
+  sendControl(engine, true);
+  sendControl(engine, false);
+}
+
+void MappingGroup::sendControl(TransactionEngine& engine, bool changeIp) {
+  const std::optional<Id>& opener = changeIp ? toAlternateBoth_ : toAlternatePort_;
+  std::optional<Id>& control = changeIp ? changeBoth_ : changePort_;
+  if (!controlled_ || control || !opener || !engine.state(*opener).arrival)
+    return;
+  control = engine.request(socket_, controlled_->endpoint, changeIp, true, controlled_->name);
 }
 
 void MappingGroup::addChangeControls(const TransactionEngine& engine,

@@ -31,8 +31,10 @@ class MappingGroup {
   // The socket the group asks from; valid once start() succeeded.
   std::size_t socket() const { return socket_; }
 
-  // The filtering group's change requests, from this socket too, once its own requests have
-  // opened the NAT toward the endpoints the answers come from: a control on the server.
+  // The filtering group's change requests, from this socket too, each once its own request to
+  // the endpoint the answer comes from has been answered: a control on the server. Sent before,
+  // its answer could reach the NAT ahead of that request (lost on the way and sent again), and a
+  // Linux NAT then gives the request another port, the answer having taken the tuple.
   void startChangeControls(TransactionEngine& engine, const ServerInUse& primary);
 
   // What the group saw, once `engine` has run.
@@ -53,7 +55,9 @@ class MappingGroup {
   Id toPrimary_ = 0;
   std::optional<Id> toAlternateAddress_, toAlternateBoth_, toAlternatePort_, toSecond_;
   std::optional<Id> changeBoth_, changePort_;  // the controls; not in the port sequence
-  std::vector<Id> inSendOrder_;                // the order the port sequence is read in
+  std::optional<ServerInUse> controlled_;      // set by startChangeControls
+  void sendControl(TransactionEngine& engine, bool changeIp);
+  std::vector<Id> inSendOrder_;  // the order the port sequence is read in
 };
 
 // The mapped ports of the requests that were answered, in the order they left.

@@ -26,7 +26,7 @@ struct ServerListOptions {
   std::string localAddress = "0.0.0.0:0";  // every socket binds here, each on a port of its own
   std::chrono::nanoseconds window = kStunReplyTimeout;  // the silence window
   TraceSink trace;
-  NameLookup lookup = resolveUdpEndpoint;  // the servers' names, all at once within one window
+  NameLookup lookup = resolveUdpEndpoints;  // the servers' names, all at once within one window
   Nat64Route nat64;  // where an IPv4 literal goes that this host has no route toward
   // When the lookups give up; none: one window after they start. A part that runs after another
   // lookup of its own (the IPv6 part, after the NAT64 one) shares that one's window instead.
@@ -42,10 +42,12 @@ struct ServerListOptions {
   int enoughAnswers = 0;
 };
 
-// A listed server and the address its name resolved to.
+// A listed server and the address its name resolved to, with the name's other addresses to try
+// beside it (none another name already gave).
 struct Resolved {
   std::string name;
   Endpoint endpoint;
+  std::vector<Endpoint> later = {};
 };
 
 // The list's names, resolved all at once within one window, each address once, an IPv4 literal
@@ -53,6 +55,28 @@ struct Resolved {
 // fared.
 std::vector<Resolved> resolveServers(const ServerListOptions& options,
                                      std::vector<NameResolution>* names = nullptr);
+
+// How often a mode that asks each server the moment its name resolves looks for names that have
+// resolved since, while some are still out.
+constexpr std::chrono::milliseconds kLookupPoll{5};
+
+// For a mode that asks each server the moment its name resolves: the names of `lookups` settled
+// since the last call, each IPv4 literal this host has no route toward sent through NAT64 (found
+// by `end`), written back into lookups.entry(i).
+std::vector<std::size_t> takeSettledServers(NameLookups& lookups, Deadline end,
+                                            const ServerListOptions& options);
+// One settled name as a server to ask, with its other addresses beside it; none, and a trace line
+// saying why, if it did not resolve, is of a family not asked, or one of `asked` has its address.
+std::optional<Resolved> admitServer(const ServerListOptions& options, const NameResolution& name,
+                                    const std::vector<Resolved>& asked);
+// The trace line for a name that did not resolve.
+void traceUnresolved(const ServerListOptions& options, const NameResolution& name);
+// How each name fared, once the run is over: lookups.finish(), each name still unanswered then
+// traced as timed out if the lookups' time is up by `lookupsEnd`; a run that ended early, with
+// its answers in, did not wait for it and says nothing of it.
+std::vector<NameResolution> finishServerLookups(NameLookups& lookups,
+                                                const ServerListOptions& options,
+                                                Deadline lookupsEnd);
 
 // Every resolved server asked at once from a socket bound to `local`; up to two chosen in list
 // order, those naming an other address that differs in both IP and port first. Stops as soon as

@@ -45,7 +45,7 @@ InOrderDiscovery discoverInOrder(const std::vector<NameResolution>& names, const
   };
   InOrderDiscovery out;
   ServerSelection selection;
-  for (const auto& [name, endpoint] : names) {
+  for (const auto& [name, endpoint, later] : names) {
     if (!endpoint) {
       note(Message(MessageId::ClassicCannotResolve, {name, whyUnresolved(name, endpoint.error())}));
       continue;

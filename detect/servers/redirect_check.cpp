@@ -26,14 +26,21 @@ void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe) {
       });
 }
 
-Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
-                        const std::string& localAddress) {
+Error addRedirectSockets(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
+                         const std::string& localAddress) {
   for (std::size_t* s : {&probe.target, &probe.asker}) {
     auto socket = UdpSocket::bind(bindTo);
     if (!socket)
       return socket.error().within("listen udp " + localAddress);
     *s = engine.addSocket(std::move(socket).value());
   }
+  return Error();
+}
+
+Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
+                        const std::string& localAddress) {
+  if (Error e = addRedirectSockets(engine, probe, bindTo, localAddress); e.failed())
+    return e;
   startRedirectProbe(engine, probe);
   return Error();
 }

@@ -39,8 +39,12 @@ struct RedirectProbe {
 // binding's callback, within the engine's one window.
 void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe);
 
-// Adds the probe's two sockets to `engine`, bound at `bindTo`, and starts it; an error names the
-// binding as `localAddress`.
+// Adds the probe's two sockets to `engine`, bound at `bindTo`, without starting it; an error names
+// the binding as `localAddress`.
+Error addRedirectSockets(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
+                         const std::string& localAddress);
+
+// addRedirectSockets, then startRedirectProbe.
 Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const Endpoint& bindTo,
                         const std::string& localAddress);
 

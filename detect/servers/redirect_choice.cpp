@@ -1,6 +1,8 @@
 #include "detect/servers/redirect_choice.h"
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "detect/servers/redirect_check.h"
@@ -80,34 +82,90 @@ Result<std::unique_ptr<ProbeRound>> askAgain(const ServerListOptions& options,
   return round;
 }
 
+// The first round, with the lookups inside its window: each server is asked the moment its name
+// resolves, and the redirected requests follow the binding answers, so neither a silent name nor a
+// silent server costs more than the window.
+struct LookupRound {
+  LookupRound(const ServerListOptions& options, Pacer& pacer, Deadline end)
+      : engine(end, pacer, &options.trace) {}
+  TransactionEngine engine;
+  std::deque<RedirectProbe> probes;  // stable addresses: the callbacks hold them
+  std::vector<Resolved> resolved;    // in the order the names resolved, beside `probes`
+  std::vector<std::size_t> listIndex;
+  std::vector<NameResolution> names;
+};
+
+Result<std::unique_ptr<LookupRound>> runLookupRound(const ServerListOptions& options,
+                                                    const Endpoint& local, Pacer& pacer,
+                                                    const RoundStop& stop) {
+  const Deadline end = windowFrom(Clock::now(), options.window);
+  const Deadline lookupsEnd = std::min(options.lookupsEnd.value_or(end), end);
+  auto round = std::make_unique<LookupRound>(options, pacer, end);
+  NameLookups lookups(options.servers, options.lookup);
+  Error failed;
+  std::function<void()> poll = [&] {
+    for (const std::size_t i : takeSettledServers(lookups, lookupsEnd, options)) {
+      auto r = admitServer(options, lookups.entry(i), round->resolved);
+      if (!r || failed.failed())
+        continue;
+      RedirectProbe& p = round->probes.emplace_back();
+      p.name = r->name;
+      p.server = r->endpoint;
+      round->resolved.push_back(std::move(*r));
+      round->listIndex.push_back(i);
+      failed = openRedirectProbe(round->engine, p, local, options.localAddress);
+    }
+    const Deadline now = Clock::now();
+    if (!lookups.allSettled() && !failed.failed() && now < lookupsEnd)
+      round->engine.schedule(std::min(now + kLookupPoll, lookupsEnd), poll);
+  };
+  poll();
+  if (failed.failed())
+    return failed;
+  if (stop.requested) {
+    round->engine.lookEvery(stop.lookEvery);
+    round->engine.stopWhen(stop.requested);
+  }
+  if (Error e = round->engine.run(); e.failed())
+    return e;
+  if (failed.failed())
+    return failed;
+  round->names = finishServerLookups(lookups, options, lookupsEnd);
+  return round;
+}
+
 }  // namespace
 
 Result<RedirectChoice> chooseRedirectingServer(const ServerListOptions& options,
                                                const Endpoint& local, Pacer& pacer,
                                                const std::function<bool()>& stopRequested,
                                                std::chrono::milliseconds lookEvery) {
+  const RoundStop stop{stopRequested, lookEvery};
+  auto first = runLookupRound(options, local, pacer, stop);
+  if (!first)
+    return first.error();
   RedirectChoice chosen;
-  std::vector<NameResolution> names;
-  const std::vector<Resolved> resolved = resolveServers(options, &names);
-  for (const NameResolution& n : names) {
+  for (const NameResolution& n : (*first)->names) {
     if (!n.endpoint)
       chosen.refusals.push_back(
           {n.name, Message(MessageId::NoteCannotResolve, {n.endpoint.error().message()})});
   }
-  const RoundStop stop{stopRequested, lookEvery};
-  std::vector<const Resolved*> all;
-  for (const Resolved& r : resolved)
-    all.push_back(&r);
-  auto first = runRound(options, local, pacer, all, stop);
-  if (!first)
-    return first.error();
-  std::vector<std::vector<RedirectRound>> rounds(resolved.size());
-  std::vector<RedirectSupport> supports(resolved.size());
+  // In list order, whatever order the names resolved in.
+  std::vector<std::size_t> order((*first)->resolved.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return (*first)->listIndex[a] < (*first)->listIndex[b];
+  });
+  std::vector<Resolved> resolved;
+  std::vector<std::vector<RedirectRound>> rounds;
+  std::vector<RedirectSupport> supports;
   bool anyCan = false;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    rounds[i].push_back({&(*first)->engine, &(*first)->probes[i]});
-    supports[i] = assessRedirectRounds(rounds[i]);
-    anyCan = anyCan || supports[i].method().has_value();
+  for (const std::size_t i : order) {
+    resolved.push_back((*first)->resolved[i]);
+    rounds.push_back({{&(*first)->engine, &(*first)->probes[i]}});
+    supports.push_back(assessRedirectRounds(rounds.back()));
+    anyCan = anyCan || supports.back().method().has_value();
   }
   std::unique_ptr<ProbeRound> second;
   if (!anyCan && !(stopRequested && stopRequested())) {

@@ -19,9 +19,16 @@ using Id = TransactionEngine::Id;
 // What was sent to one server, on its own socket.
 struct Pending {
   std::size_t socket = 0;
-  Id binding = 0;
+  std::vector<Id> bindings;             // to each of the name's addresses, in order
+  std::optional<std::size_t> answered;  // the first of them to answer: the one tested
   std::optional<Id> changeIp, changePort;
 };
+
+std::vector<Endpoint> addressesOf(const Resolved& r) {
+  std::vector<Endpoint> all{r.endpoint};
+  all.insert(all.end(), r.later.begin(), r.later.end());
+  return all;
+}
 
 // One change request: true only for an answer from exactly `expected`, the endpoint the change
 // leads to, whose origin (if it names one) agrees. The wording of a rewritten origin is the
@@ -64,11 +71,13 @@ std::optional<Message> cannotShow(const Endpoint& server, const Endpoint& altern
   return std::nullopt;
 }
 
-ServerCheck assess(const Resolved& r, const Pending& p, const TransactionEngine& engine) {
+ServerCheck assess(const Resolved& resolved, const Pending& p, const TransactionEngine& engine) {
   ServerCheck check;
-  check.name = r.name;
-  check.endpoint = r.endpoint;
-  const TransactionState& binding = engine.state(p.binding);
+  check.name = resolved.name;
+  const std::size_t at = p.answered.value_or(0);
+  check.endpoint = addressesOf(resolved)[at];
+  const Resolved r{resolved.name, addressesOf(resolved)[at]};
+  const TransactionState& binding = engine.state(p.bindings[at]);
   if (!binding.arrival) {
     check.notes.push_back(binding.problem ? *binding.problem : Message(MessageId::NoteNoAnswer));
     return check;
@@ -107,29 +116,26 @@ struct AddressesToCheck {
   std::size_t mainFamily = 0;  // resolved[0, mainFamily) came from the first lookup
 };
 
-AddressesToCheck addressesToCheck(const ServerCheckOptions& options) {
-  AddressesToCheck out;
-  out.resolved = resolveServers(options, &out.listed);
-  out.mainFamily = out.resolved.size();
-  bool hostHasIpv6 = false;
-  if (auto addresses = options.localAddresses())
-    hostHasIpv6 = std::any_of(addresses->begin(), addresses->end(), isRoutableIpv6);
-  if (!hostHasIpv6)
-    return out;
+bool hostHasIpv6(const ServerCheckOptions& options) {
+  auto addresses = options.localAddresses();
+  return addresses && std::any_of(addresses->begin(), addresses->end(), isRoutableIpv6);
+}
+
+// The second lookup, of IPv6 addresses: the listed names and the IPv6-only ones, each address
+// the first lookup did not already give (`main`, as it stands when the name settles).
+ServerListOptions ipv6ListOf(const ServerCheckOptions& options, const std::vector<Resolved>& main) {
   ServerListOptions v6 = options;
   v6.servers.insert(v6.servers.end(), options.ipv6Servers.begin(), options.ipv6Servers.end());
   v6.lookup = options.lookupV6;
   v6.nat64.hasRoute = [](const IpAddress&) { return true; };  // the first lookup's, through NAT64
   v6.ipv6Lookups = true;
-  v6.accept = [&out](const Endpoint& e) {
+  v6.accept = [&main](const Endpoint& e) {
     if (e.address.isV4() || e.address.isV4Mapped())
       return false;
-    return std::none_of(out.resolved.begin(), out.resolved.begin() + out.mainFamily,
+    return std::none_of(main.begin(), main.end(),
                         [&e](const Resolved& r) { return r.endpoint == e; });
   };
-  for (Resolved& r : resolveServers(v6))
-    out.resolved.push_back(std::move(r));
-  return out;
+  return v6;
 }
 
 // A socket for the engine, bound where the server's family is sent from.
@@ -141,22 +147,32 @@ Result<std::size_t> addSocket(TransactionEngine& engine, const Endpoint& bindTo,
   return engine.addSocket(std::move(socket).value());
 }
 
-// The binding request to server i; its two change requests only once it names the other
-// address, within the same window.
-void askBinding(TransactionEngine& engine, const std::vector<Resolved>& resolved,
-                std::vector<Pending>& pending, std::size_t i) {
-  const Resolved& r = resolved[i];
-  pending[i].binding =
-      engine.request(pending[i].socket, r.endpoint, false, false, r.name,
-                     [&engine, &r, &p = pending[i]](Id, const Arrival& arrival) {
-                       if (!arrival.alternate)
-                         return;
-                       // A change the other address cannot show is not asked for.
-                       if (!cannotShow(r.endpoint, *arrival.alternate, true))
-                         p.changeIp = engine.request(p.socket, r.endpoint, true, false, r.name);
-                       if (!cannotShow(r.endpoint, *arrival.alternate, false))
-                         p.changePort = engine.request(p.socket, r.endpoint, false, true, r.name);
-                     });
+// The binding request to each of server i's addresses at once, so a dead first address costs
+// nothing; the first to answer is the one tested: its two change requests only once it names the
+// other address, and for a name of several addresses the redirect probe, within the same window.
+void askBinding(TransactionEngine& engine, const Resolved& r, Pending& p, RedirectProbe& redirect) {
+  const std::vector<Endpoint> addresses = addressesOf(r);
+  const bool several = addresses.size() > 1;
+  for (std::size_t k = 0; k < addresses.size(); ++k) {
+    const auto answered = [&engine, &r, &p, &probe = redirect, several, k, to = addresses[k]](
+                              Id, const Arrival& arrival) {
+      if (p.answered)
+        return;
+      p.answered = k;
+      if (several) {
+        probe.server = to;
+        startRedirectProbe(engine, probe);
+      }
+      if (!arrival.alternate)
+        return;
+      // A change the other address cannot show is not asked for.
+      if (!cannotShow(to, *arrival.alternate, true))
+        p.changeIp = engine.request(p.socket, to, true, false, r.name);
+      if (!cannotShow(to, *arrival.alternate, false))
+        p.changePort = engine.request(p.socket, to, false, true, r.name);
+    };
+    p.bindings.push_back(engine.request(p.socket, addresses[k], false, false, r.name, answered));
+  }
 }
 
 // The results in the order the names were listed, each name's IPv6 result beside it, then the
@@ -211,6 +227,100 @@ std::vector<ServerCheck> inListedOrder(const ServerCheckOptions& options,
   return out;
 }
 
+// The servers asked so far, each the moment its name resolved, on a socket of its own beside
+// its redirect probe; deques, since the engine's callbacks hold on to each.
+class Asking {
+ public:
+  Asking(TransactionEngine& engine, const ServerCheckOptions& options, const Endpoint& local)
+      : engine_(engine), options_(options), local_(local) {}
+
+  // Asks each server of `lookups` that has settled since; `main` says which lookup it is.
+  Error askSettled(NameLookups& lookups, const ServerListOptions& list, Deadline end, bool main) {
+    for (const std::size_t i : takeSettledServers(lookups, end, list)) {
+      std::vector<Resolved>& family = main ? main_ : ipv6_;
+      auto r = admitServer(list, lookups.entry(i), family);
+      if (!r)
+        continue;
+      family.push_back(*r);
+      if (Error e = ask(std::move(*r), main); e.failed())
+        return e;
+    }
+    return Error();
+  }
+  const std::vector<Resolved>& main() const { return main_; }
+
+  // What the listing needs: the main family's servers first, then the IPv6 ones. Names resolve
+  // in any order, so an address two names share stands under the one listed first.
+  AddressesToCheck addresses(std::vector<NameResolution> listed) {
+    AddressesToCheck out;
+    out.listed = std::move(listed);
+    slots_.clear();
+    for (const bool main : {true, false}) {
+      for (std::size_t i = 0; i < resolved_.size(); ++i) {
+        if (main_flags_[i] != main)
+          continue;
+        Resolved r = resolved_[i];
+        const auto first = std::find_if(
+            out.listed.begin(), out.listed.end(),
+            [&r](const NameResolution& n) { return n.endpoint && *n.endpoint == r.endpoint; });
+        if (main && first != out.listed.end())
+          r.name = first->name;
+        out.resolved.push_back(std::move(r));
+        slots_.push_back(i);
+      }
+      if (main)
+        out.mainFamily = out.resolved.size();
+    }
+    return out;
+  }
+  // The check of addresses().resolved[k], under the name that entry gives.
+  ServerCheck checkOf(std::size_t k, const std::string& name) const {
+    const std::size_t i = slots_[k];
+    ServerCheck check = assess(resolved_[i], pending_[i], engine_);
+    check.name = name;
+    if (check.reachable) {
+      const RedirectSupport redirect = assessRedirectProbe(engine_, redirects_[i]);
+      check.responsePort = redirect.port;
+      check.responseAddress = redirect.address;
+      check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
+    }
+    return check;
+  }
+
+ private:
+  Error ask(Resolved r, bool main) {
+    const Endpoint bindTo = main ? Endpoint{local_.address, 0} : Endpoint{IpAddress::v6({}), 0};
+    auto socket = addSocket(engine_, bindTo, options_.localAddress);
+    if (!socket)
+      return socket.error();
+    Pending& p = pending_.emplace_back();
+    p.socket = *socket;
+    // Beside it, on two sockets of its own: will it answer elsewhere (RESPONSE-PORT/-ADDRESS)?
+    // A name of several addresses is probed at the one that answers, once one has.
+    RedirectProbe& probe = redirects_.emplace_back();
+    probe.name = r.name;
+    probe.server = r.endpoint;
+    const Error e = r.later.empty()
+                        ? openRedirectProbe(engine_, probe, bindTo, options_.localAddress)
+                        : addRedirectSockets(engine_, probe, bindTo, options_.localAddress);
+    if (e.failed())
+      return e;
+    main_flags_.push_back(main);
+    askBinding(engine_, resolved_.emplace_back(std::move(r)), p, probe);
+    return Error();
+  }
+
+  TransactionEngine& engine_;
+  const ServerCheckOptions& options_;
+  Endpoint local_;
+  std::vector<Resolved> main_, ipv6_;  // admitted so far, for each family's lookup
+  std::deque<Resolved> resolved_;
+  std::deque<Pending> pending_;
+  std::deque<RedirectProbe> redirects_;
+  std::vector<bool> main_flags_;
+  std::vector<std::size_t> slots_;  // addresses().resolved[k] is resolved_[slots_[k]]
+};
+
 }  // namespace
 
 ServerChecks checkServers(const ServerCheckOptions& options) {
@@ -222,47 +332,41 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
   auto local = resolveUdpEndpoint(options.localAddress);
   if (!local)
     return fail(RunOutcome::LocalAddressFailed, local.error());
-  const AddressesToCheck addresses = addressesToCheck(options);
-  const std::vector<Resolved>& resolved = addresses.resolved;
-  const auto bindFor = [&](std::size_t i) {
-    const Endpoint anyIpv6{IpAddress::v6({}), 0};
-    return i < addresses.mainFamily ? Endpoint{local->address, 0} : anyIpv6;
-  };
 
+  // One window for all of it, the lookups too: a server is asked the moment its name resolves,
+  // and the change requests that follow an answer get what is left, so neither a silent name nor
+  // a silent server costs the check more than the window the user gave.
+  const Deadline end = windowFrom(Clock::now(), options.window);
   Pacer pacer;
-  // One window for all of it: the change requests that follow an answer get what is left, so a
-  // silent server costs the check no more than the window the user gave.
-  TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
-  std::vector<Pending> pending(resolved.size());
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    auto socket = addSocket(engine, bindFor(i), options.localAddress);
-    if (!socket)
-      return fail(RunOutcome::SocketFailed, socket.error());
-    pending[i].socket = *socket;
-  }
-  // Beside it, on two sockets of its own: will it answer elsewhere (RESPONSE-PORT/-ADDRESS)?
-  std::deque<RedirectProbe> redirects;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
-    RedirectProbe& probe = redirects.emplace_back();
-    probe.name = resolved[i].name;
-    probe.server = resolved[i].endpoint;
-    if (Error e = openRedirectProbe(engine, probe, bindFor(i), options.localAddress); e.failed())
-      return fail(RunOutcome::SocketFailed, e);
-  }
-  for (std::size_t i = 0; i < resolved.size(); ++i)
-    askBinding(engine, resolved, pending, i);
-  if (Error e = engine.run(); e.failed())
-    return fail(RunOutcome::SocketFailed, e);
+  TransactionEngine engine(end, pacer, &options.trace);
+  Asking asking(engine, options, *local);
+  NameLookups v4(options.servers, options.lookup);
+  const ServerListOptions v6List = ipv6ListOf(options, asking.main());
+  std::optional<NameLookups> v6;
+  if (hostHasIpv6(options))
+    v6.emplace(v6List.servers, v6List.lookup);
+  Error failed;
+  std::function<void()> poll = [&] {
+    if (!failed.failed())
+      failed = asking.askSettled(v4, options, end, true);
+    if (v6 && !failed.failed())
+      failed = asking.askSettled(*v6, v6List, end, false);
+    const Deadline now = Clock::now();
+    const bool waiting = !v4.allSettled() || (v6 && !v6->allSettled());
+    if (waiting && !failed.failed() && now < end)
+      engine.schedule(std::min(now + kLookupPoll, end), poll);
+  };
+  poll();
+  if (!failed.failed())
+    failed = engine.run();
+  if (failed.failed())
+    return fail(RunOutcome::SocketFailed, failed);
 
+  const AddressesToCheck addresses = asking.addresses(finishServerLookups(v4, options, end));
+  if (v6)
+    finishServerLookups(*v6, v6List, end);
   checks.servers = inListedOrder(options, addresses, [&](std::size_t i) {
-    ServerCheck check = assess(resolved[i], pending[i], engine);
-    if (check.reachable) {
-      const RedirectSupport redirect = assessRedirectProbe(engine, redirects[i]);
-      check.responsePort = redirect.port;
-      check.responseAddress = redirect.address;
-      check.notes.insert(check.notes.end(), redirect.notes.begin(), redirect.notes.end());
-    }
-    return check;
+    return asking.checkOf(i, addresses.resolved[i].name);
   });
   const bool anyReachable = std::any_of(checks.servers.begin(), checks.servers.end(),
                                         [](const ServerCheck& c) { return c.reachable; });

@@ -26,7 +26,7 @@ struct ServerCheckOptions : ServerListOptions {
   // This host's addresses (whether it has IPv6 at all) and the servers' IPv6 addresses: the
   // platform's by default, a table in tests.
   std::function<Result<std::vector<IpAddress>>()> localAddresses = zelvo::localAddresses;
-  NameLookup lookupV6 = resolveUdpEndpointV6;
+  NameLookup lookupV6 = resolveUdpEndpointsV6;
 };
 
 struct ServerCheck {

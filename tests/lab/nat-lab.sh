@@ -18,7 +18,9 @@
 #        ZELVO_LAB_LOSS=5 [ZELVO_LAB_RUNS=50] tests/lab/nat-lab.sh [CLASS...]
 #   the second form drops that percentage of datagrams at random each way through the router and
 #   counts, per class, how many of that many runs of the Linux console program (and of `stun`)
-#   came out right.
+#   came out right. ZELVO_LAB_LOSS_REPORT=1 counts `--report --json` runs too, ZELVO_LAB_NEEDED
+#   sets the share a class must get right (default 99 %), ZELVO_LAB_PARALLEL the runs at a time
+#   (default 20).
 # Sourced, it only defines the lab (bench/run does that): lab_check_host, lab_begin, then
 # lab_up CLASS / lab_down around whatever runs in "$client_ns".
 # Every namespace, process and /etc/netns entry it makes is removed on every way out.
@@ -488,6 +490,8 @@ lab_down() {
   rm -rf -- "/etc/netns/$client_ns"
 }
 
+dead_first_name=dead-first.zelvo.test
+
 # `ip netns exec` binds /etc/netns/NAME/hosts over /etc/hosts for whatever runs in the namespace.
 write_hosts_file() {
   if [[ ! -d /etc/netns ]]; then
@@ -507,6 +511,9 @@ write_hosts_file() {
     for i in "${!builtin_servers[@]}"; do
       echo "${addresses[$i]} ${builtin_servers[$i]%:*}"
     done
+    # A name whose first address is silent and whose second is server A.
+    echo "${silent_addresses[0]} $dead_first_name"
+    echo "$a_primary $dead_first_name"
   } >"$dir/hosts"
 }
 
@@ -817,6 +824,30 @@ check_restricted_second_on_other_address() {
   fi
 }
 
+# A name whose first address never answers and whose second is server A: --check-servers and the
+# report try both within the one window, and A answers for the name.
+check_dead_first_address() {
+  local label="Full Cone, a name's first address dead / ${frontend_title[linux-console]}"
+  local check=$workdir/dead-first-check.json report=$workdir/dead-first-report.json ok=1 got
+  lab_up full-cone
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --check-servers --json --server "$dead_first_name:$stun_port" >"$check" 2>/dev/null || true
+  timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+    --report --no-router --json --server "$dead_first_name:$stun_port" \
+    --server "${builtin_servers[1]}" >"$report" 2>/dev/null || true
+  lab_down
+  got=$(jq -r '.servers[0] | "\(.reachable) \(.endpoint)"' "$check" 2>/dev/null) || got="?"
+  [[ $got == "true $a_primary:$stun_port" ]] ||
+    { fail "$label: --check-servers gave '$got', not 'true $a_primary:$stun_port'"; ok=0; }
+  got=$(jq -r '"\(.verdict) \(.servers[0].name) \(.servers[0].endpoint)"' "$report" 2>/dev/null) ||
+    got="?"
+  [[ $got == "full-cone $dead_first_name:$stun_port $a_primary:$stun_port" ]] ||
+    { fail "$label: the report gave '$got'"; ok=0; }
+  if ((ok)); then
+    printf 'ok   %-44s %-22s %s\n' "$label" "Full Cone" "A answered for the name"
+  fi
+}
+
 # ---------------------------------------------------------------------------------------------
 # Through a SOCKS5 proxy in the internet namespace, behind the port-restricted NAT: Dante relays
 # UDP from one outside socket an association and lets in replies from anyone (a full cone at its
@@ -976,9 +1007,20 @@ check_proxies() {
 # Under loss: many runs per class in one lossy lab, side by side, and how many came out right.
 
 loss_runs=${ZELVO_LAB_RUNS:-50}
-loss_parallel=20  # runs at a time: no class keeps state that one run could spoil for another
-loss_needed=99    # percent right, at least
+# Runs at a time: no class keeps state that one run could spoil for another.
+loss_parallel=${ZELVO_LAB_PARALLEL:-20}
+loss_needed=${ZELVO_LAB_NEEDED:-99}  # percent right, at least
+# ZELVO_LAB_LOSS_REPORT=1 counts `--report --json` runs too, beside the classic ones; off by
+# default, since a batch of reports costs each class about as long again.
+loss_report=${ZELVO_LAB_LOSS_REPORT:-0}
 declare -A loss_right
+# The report's verdict token for each class. Not UDP Blocked: there each flow gets one answer,
+# and each of the report's groups asks from a socket of its own, so it sees another network than
+# the classic run's one socket does (the report's lab has its own class for that, udp-once).
+declare -A report_verdict=(
+  [open]=open-internet [full-cone]=full-cone [restricted-cone]=restricted-cone
+  [port-restricted]=port-restricted-cone [symmetric]=symmetric [no-server]=no-server
+)
 
 # One run of KIND into BASE.out (and .err), its status into BASE.status; `stun` returns its
 # verdict as a status, so no status stops the lab.
@@ -987,6 +1029,9 @@ loss_run() {
   if [[ $kind == zelvo ]]; then
     timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
       --classic --lang zh >"$base.out" 2>"$base.err" || status=$?
+  elif [[ $kind == report ]]; then
+    timeout "$run_time_limit" ip netns exec "$client_ns" "${frontend_binary[linux-console]}" \
+      --report --json >"$base.out" 2>"$base.err" || status=$?
   else
     timeout "$run_time_limit" ip netns exec "$client_ns" stun "${builtin_servers[0]%:*}" \
       >"$base.out" 2>&1 || status=$?
@@ -994,8 +1039,8 @@ loss_run() {
   echo "$status" >"$base.status"
 }
 
-# loss_batch CLASS KIND: KIND "zelvo" runs the Linux console program, "stun" Debian's client;
-# prints how many of loss_runs were right.
+# loss_batch CLASS KIND: KIND "zelvo" runs the Linux console program, "report" its report,
+# "stun" Debian's client; prints how many of loss_runs were right.
 loss_batch() {
   local class=$1 kind=$2 i right=0 dir=$workdir/loss-$1-$2
   mkdir -p "$dir"
@@ -1011,6 +1056,10 @@ loss_batch() {
       want=${class_title[$class]}
       [[ $verdict == "$want" && $(cat "$dir/$i.status") == $(expected_status "$class") ]] &&
         right=$((right + 1))
+    elif [[ $kind == report ]]; then
+      verdict=$(jq -r .verdict "$dir/$i.out" 2>/dev/null) || verdict="?"
+      [[ $verdict == "${report_verdict[$class]}" &&
+        $(cat "$dir/$i.status") == $(expected_status "$class") ]] && right=$((right + 1))
     else
       verdict=$(stun_view "$(sed -n 's/^Primary: //p' "$dir/$i.out" | tr -d '\t')")
       [[ $verdict == "$(stun_expected_view "$class")" ]] && right=$((right + 1))
@@ -1019,37 +1068,65 @@ loss_batch() {
   echo "$right"
 }
 
+# loss_check CLASS KIND RIGHT: a failure, and the first wrong run, if KIND fell short.
+loss_check() {
+  local class=$1 kind=$2 right=$3 i verdict want dir=$workdir/loss-$1-$2
+  ((right * 100 < loss_needed * loss_runs)) || return 0
+  fail "${class_title[$class]} under loss ($kind): $right of $loss_runs right" \
+    "($((right * 100 / loss_runs)) %), fewer than $loss_needed %"
+  for ((i = 0; i < loss_runs; i++)); do
+    if [[ $kind == report ]]; then
+      verdict=$(jq -r .verdict "$dir/$i.out" 2>/dev/null) || verdict="?"
+      want=${report_verdict[$class]}
+    else
+      verdict=$(verdict_of_log "$dir/$i.out") want=${class_title[$class]}
+    fi
+    if [[ $verdict != "$want" ]]; then
+      echo "first wrong run:"
+      cat "$dir/$i.out" "$dir/$i.err"
+      break
+    fi
+  done
+}
+
 loss_main() {
-  local class right stun_right percent
+  local class right report_right stun_right
   echo "Under ${lab_loss} % random loss each way through the router, $loss_runs runs per class:"
   for class in "${selected[@]}"; do
     lab_up "$class"
     right=$(loss_batch "$class" zelvo)
+    report_right=-
+    if ((loss_report)) && [[ -n ${report_verdict[$class]:-} ]]; then
+      report_right=$(loss_batch "$class" report)
+    fi
     stun_right=$(loss_batch "$class" stun)
     lab_down
-    loss_right[$class]="$right $stun_right"
-    percent=$((right * 100 / loss_runs))
-    if ((right * 100 < loss_needed * loss_runs)); then
-      fail "${class_title[$class]} under loss: $right of $loss_runs right ($percent %)," \
-        "fewer than $loss_needed %"
-      local i
-      for ((i = 0; i < loss_runs; i++)); do
-        if [[ $(verdict_of_log "$workdir/loss-$class-zelvo/$i.out") != "${class_title[$class]}" ]]; then
-          echo "first wrong run:"
-          cat "$workdir/loss-$class-zelvo/$i.out" "$workdir/loss-$class-zelvo/$i.err"
-          break
-        fi
-      done
-    fi
+    loss_right[$class]="$right $report_right $stun_right"
+    loss_check "$class" zelvo "$right"
+    [[ $report_right == - ]] || loss_check "$class" report "$report_right"
   done
   echo
-  printf '%-22s | %-24s | %-24s\n' "class (${lab_loss} % loss)" "Linux console" "stun (peer)"
-  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 76))"
+  local -a heads=("Linux console")
+  ((loss_report)) && heads+=("--report")
+  heads+=("stun (peer)")
+  printf '%-22s' "class (${lab_loss} % loss)"
+  printf ' | %-24s' "${heads[@]}"
+  echo
+  printf '%s\n' "$(printf -- '-%.0s' $(seq 1 $((22 + 27 * ${#heads[@]}))))"
+  local count
   for class in "${selected[@]}"; do
-    read -r right stun_right <<<"${loss_right[$class]}"
-    printf '%-22s | %-24s | %-24s\n' "${class_title[$class]}" \
-      "$right/$loss_runs right ($((right * 100 / loss_runs)) %)" \
-      "$stun_right/$loss_runs right ($((stun_right * 100 / loss_runs)) %)"
+    read -r right report_right stun_right <<<"${loss_right[$class]}"
+    printf '%-22s' "${class_title[$class]}"
+    printf ' | %-24s' "$right/$loss_runs right ($((right * 100 / loss_runs)) %)"
+    if ((loss_report)); then
+      if [[ $report_right == - ]]; then
+        printf ' | %-24s' "not counted"
+      else
+        printf ' | %-24s' "$report_right/$loss_runs right ($((report_right * 100 / loss_runs)) %)"
+      fi
+    fi
+    printf ' | %-24s' "$stun_right/$loss_runs right ($((stun_right * 100 / loss_runs)) %)"
+    echo
   done
 }
 
@@ -1117,6 +1194,7 @@ main() {
     fi
     if [[ $class == restricted-cone ]]; then check_restricted_second_on_other_address; fi
     if [[ $class == port-restricted ]]; then check_proxies; fi
+    if [[ $class == full-cone ]]; then check_dead_first_address; fi
   done
 
   print_table
