@@ -227,6 +227,11 @@ if [ "$name" = zelvo-nat ]; then
   [ "$(sed -n 2p "$work/err")" = "${try_help[en]}" ] || fail "LC_ALL=C: $(cat "$work/err")"
   LC_ALL="" LANGUAGE=zh_TW:en LANG=en_US.UTF-8 run --bogus
   grep -q '請執行' "$work/err" || fail "LANGUAGE=zh_TW: not Traditional Chinese: $(cat "$work/err")"
+  # The regions that write Traditional Chinese get it, the help included.
+  for region in zh_TW zh_HK zh_MO; do
+    LC_ALL="" LC_MESSAGES="" LANGUAGE="" LANG="$region.UTF-8" run --help
+    grep -q '^選項:$' "$work/out" || fail "LANG=$region: the help is not Traditional: $(head -3 "$work/out")"
+  done
   echo "ok: the locale chooses the language"
   # A terminal in the C locale shows no UTF-8: the report comes in ASCII, in English.
   LC_ALL="" LANG=zh_CN run --no-router --timeout 1 --server "$server"
@@ -292,8 +297,9 @@ echo "ok: --verbose"
 
 # The help text is made from the manual's source of its language at build time: it must be that
 # text as it stands. The version reads alike in both.
-declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}")
-for language in en zh; do
+declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}"
+  [zh-Hant]="${ZELVO_MANUAL_SOURCE_ZH_HANT:?}")
+for language in en zh zh-Hant; do
   for help in --help -h -qh; do
     run "$help" --lang "$language"
     [ "$status" -eq 0 ] || fail "$help: exit status $status"
