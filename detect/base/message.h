@@ -430,6 +430,7 @@ enum class MessageId : std::uint16_t {
   RedirectIgnored,         // {0}: the attribute's name
   RedirectRefused,         // {0}: the attribute's name, {1}: the error code
   RedirectSilent,          // {0}: the attribute's name
+  RedirectSilentNoNat,     // {0}: the attribute's name
   RedirectWrongSource,     // {0}: the attribute's name, {1}: where it came from
   RedirectUnreachable,     // no argument
   LifetimeServerCannot,    // {0}: the server's name, {1}: why (a message)

@@ -18,6 +18,11 @@ void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe) {
       [&engine, &probe](TransactionEngine::Id, const Arrival& arrival) {
         if (!arrival.mapped)
           return;
+        const Result<Endpoint> local = engine.socket(probe.target).localEndpoint();
+        const Result<IpAddress> source = localAddressToward(probe.server);
+        probe.noNatHere =
+            local && mappedIsLocal(*arrival.mapped, *local,
+                                   source ? std::optional<IpAddress>(*source) : std::nullopt);
         probe.viaPort = engine.requestRedirected(probe.asker, probe.server, probe.target,
                                                  ResponseTarget::Port, *arrival.mapped, probe.name);
         probe.viaAddress =
@@ -38,8 +43,19 @@ Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const E
   return Error();
 }
 
+bool mappedIsLocal(const Endpoint& mapped, const Endpoint& local,
+                   const std::optional<IpAddress>& sourceTowardServer) {
+  if (mapped.port != local.port)
+    return false;
+  // A socket bound to every address sends from the one its route to the server picks.
+  if (!local.address.isUnspecified())
+    return mapped.address.unmapped() == local.address.unmapped();
+  return sourceTowardServer && mapped.address.unmapped() == sourceTowardServer->unmapped();
+}
+
 std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
-                                  const char* attribute, std::vector<Message>& notes) {
+                                  const char* attribute, std::vector<Message>& notes,
+                                  bool noNatHere) {
   if (state.refusedWith) {
     notes.push_back(
         Message(MessageId::RedirectRefused, {attribute, std::to_string(*state.refusedWith)}));
@@ -47,6 +63,10 @@ std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint&
   }
   if (state.answeredSender) {
     notes.push_back(Message(MessageId::RedirectIgnored, {attribute}));
+    return false;
+  }
+  if (!state.arrival && !state.problem && noNatHere) {
+    notes.push_back(Message(MessageId::RedirectSilentNoNat, {attribute}));
     return false;
   }
   if (!state.arrival) {
@@ -73,11 +93,11 @@ RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const Redir
   }
   support.reachable = true;
   if (probe.viaPort)
-    support.port =
-        judgeRedirect(engine.state(*probe.viaPort), probe.server, "RESPONSE-PORT", support.notes);
+    support.port = judgeRedirect(engine.state(*probe.viaPort), probe.server, "RESPONSE-PORT",
+                                 support.notes, probe.noNatHere);
   if (probe.viaAddress)
     support.address = judgeRedirect(engine.state(*probe.viaAddress), probe.server,
-                                    "RESPONSE-ADDRESS", support.notes);
+                                    "RESPONSE-ADDRESS", support.notes, probe.noNatHere);
   return support;
 }
 

@@ -902,6 +902,9 @@ const char* english(MessageId id) {
       return "it refuses {0} (error {1})";
     case MessageId::RedirectSilent:
       return "no answer to a request with {0}";
+    case MessageId::RedirectSilentNoNat:
+      return "no answer to a request with {0}; this host has no NAT that could drop it, so the "
+             "server does not take {0}";
     case MessageId::RedirectWrongSource:
       return "its answer to a request with {0} came from {1}, not from the address asked";
     case MessageId::RedirectUnreachable:

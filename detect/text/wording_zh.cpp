@@ -842,6 +842,8 @@ const char* chinese(MessageId id) {
       return "它拒绝 {0} (错误 {1})";
     case MessageId::RedirectSilent:
       return "带 {0} 的请求没有回应";
+    case MessageId::RedirectSilentNoNat:
+      return "带 {0} 的请求没有回应; 本机没有可能丢弃回应的 NAT, 所以是服务器不支持 {0}";
     case MessageId::RedirectWrongSource:
       return "对带 {0} 的请求, 回应来自 {1}, 不是所请求的地址";
     case MessageId::RedirectUnreachable:

@@ -843,6 +843,8 @@ const char* traditionalChinese(MessageId id) {
       return "它拒絕 {0} (錯誤 {1})";
     case MessageId::RedirectSilent:
       return "帶 {0} 的請求沒有回應";
+    case MessageId::RedirectSilentNoNat:
+      return "帶 {0} 的請求沒有回應; 本機沒有可能丟棄回應的 NAT, 所以是伺服器不支援 {0}";
     case MessageId::RedirectWrongSource:
       return "對帶 {0} 的請求, 回應來自 {1}, 不是所請求的位址";
     case MessageId::RedirectUnreachable:

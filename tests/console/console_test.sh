@@ -183,6 +183,12 @@ grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" 
 run --check-servers --json --server "$server"
 [ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
   fail "--check-servers against stund: $(cat "$work/out")"
+# On loopback no NAT stands in the way: stund's silence to RESPONSE-PORT is its own, said once.
+grep -q '"response_port":false,"response_address":true' "$work/out" ||
+  fail "--check-servers: stund's RESPONSE-PORT silence not put down to the server: $(cat "$work/out")"
+run --check-servers --lang en --server "$server"
+[ "$(grep -c 'RESPONSE-PORT' "$work/out")" -eq 2 ] && grep -q 'has no NAT' "$work/out" ||
+  fail "--check-servers: the RESPONSE-PORT silence not once with its reason: $(cat "$work/out")"
 echo "ok: the report's and the server check's findings"
 
 # A usage error: one line saying what is wrong, one pointing to --help, in the run's language.
