@@ -242,8 +242,8 @@ TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
   const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
   Pacer pacer;
   const Deadline start = Clock::now();
-  const GroupsRun run =
-      runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s, pacer, nullptr);
+  const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s,
+                                  start + 20s, pacer, nullptr);
   // Generous: this checks the groups did not wait the window out, not that the machine is fast.
   EXPECT_LT(Clock::now() - start, 10s);
   ASSERT_FALSE(run.failure.has_value());

@@ -40,6 +40,9 @@ class TransactionEngine {
 
   // Ends the run early the moment this says so (checked after every arrival).
   void stopWhen(std::function<bool()> enough) { loop_.stopWhen(std::move(enough)); }
+  // The deadline, and moving it later (never earlier), for answers from a slower path.
+  Deadline end() const { return loop_.end(); }
+  void extendTo(Deadline later) { loop_.extendTo(later); }
 
   // The engine owns the socket from here on and closes it with itself. Sockets may be added
   // from a scheduled action or a callback too; references from socket() do not survive that.

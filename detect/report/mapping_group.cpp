@@ -31,14 +31,18 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
     inSendOrder_.push_back(id);
     return id;
   };
+  const auto fromOther = [this](Id, const Arrival& arrival) {
+    if (onOther_)
+      onOther_(arrival.roundTrip);
+  };
   toPrimary_ = ask(p, primary.name, std::move(onPrimary));
   if (other && !(other->address == p.address)) {
-    toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name);
+    toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name, fromOther);
     if (other->port != p.port)
-      toAlternateBoth_ = ask(*other, primary.name);
+      toAlternateBoth_ = ask(*other, primary.name, fromOther);
   }
   if (other && other->port != p.port)
-    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name);
+    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name, fromOther);
   if (second)
     toSecond_ = ask(second->endpoint, second->name);
   return Error();

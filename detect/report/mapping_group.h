@@ -3,8 +3,10 @@
 // requests left, are the port sequence.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,12 @@ class MappingGroup {
   // group's first mapping). An error: no socket, nothing started.
   Error start(TransactionEngine& engine, const GroupHost& host, const ServerInUse& primary,
               const ServerInUse* second, TransactionEngine::OnArrival onPrimary = nullptr);
+
+  // Hears the round trip of each answer from the server's other address or port as it comes,
+  // before start() is called: the change tests wait for answers from there.
+  void onOtherRoundTrip(std::function<void(std::chrono::nanoseconds)> hear) {
+    onOther_ = std::move(hear);
+  }
 
   // The socket the group asks from; valid once start() succeeded.
   std::size_t socket() const { return socket_; }
@@ -54,6 +62,7 @@ class MappingGroup {
   std::optional<Id> toAlternateAddress_, toAlternateBoth_, toAlternatePort_, toSecond_;
   std::optional<Id> changeBoth_, changePort_;  // the controls; not in the port sequence
   std::vector<Id> inSendOrder_;                // the order the port sequence is read in
+  std::function<void(std::chrono::nanoseconds)> onOther_;
 };
 
 // The mapped ports of the requests that were answered, in the order they left.

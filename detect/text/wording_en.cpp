@@ -504,6 +504,9 @@ const char* english(MessageId id) {
       return "silence window {0} ms: the floor, the slowest round trip seen being {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "silence window {0} ms: {1} times the slowest round trip seen, {2} ms";
+    case MessageId::WindowForChangeTests:
+      return "change tests' window {0} ms: {1} times the round trip to the server's other "
+             "address, {2} ms";
     case MessageId::TraceThroughNat64:
       return "{0}: no IPv4 route toward it, so sent through NAT64 as {1}";
     case MessageId::TraceNoNat64ForLiteral:

@@ -466,6 +466,8 @@ const char* chinese(MessageId id) {
       return "静默窗口 {0} ms: 取下限, 测得最慢往返 {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "静默窗口 {0} ms: 测得最慢往返 {2} ms 的 {1} 倍";
+    case MessageId::WindowForChangeTests:
+      return "变更测试的窗口 {0} ms: 到服务器备用地址的往返 {2} ms 的 {1} 倍";
     case MessageId::TraceThroughNat64:
       return "{0}: 没有通往它的 IPv4 路由, 经 NAT64 发往 {1}";
     case MessageId::TraceNoNat64ForLiteral:
