@@ -268,6 +268,15 @@ enum class MessageId : std::uint16_t {
   EngineArrived,                // {0}: endpoint, {1}: sender, {2}: ms
   EngineArrivedMapped,          // {0}: endpoint, {1}: sender, {2}: ms, {3}: mapped
   EngineHairpinArrived,         // {0}: endpoint, {1}: sender, {2}: ms
+  EngineResentAwaited,          // as EngineResent, for a request whose silence is a finding
+  EngineSilent,                 // {0}: endpoint, {1}: how many copies left
+  EngineChangeSilent,           // {0}: endpoint, {1}: how many copies left
+  EngineHairpinSilent,          // {0}: endpoint, {1}: how many copies left
+  TraceOfTest,                  // {0}: the test (TestMapping...), {1}: the line
+  TestDiscovery,
+  TestMapping,
+  TestFiltering,
+  TestHairpin,
 
   // The report's text.
   TextPrimary,         // {0}: the primary server's name, {1}: its other address

@@ -9,7 +9,7 @@ namespace zelvo {
 Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
                           const ServerInUse& primary, const ServerInUse* second,
                           TransactionEngine::OnArrival onPrimary) {
-  auto opened = openGroupSocket(engine, host);
+  auto opened = openGroupSocket(engine, host, MessageId::TestMapping);
   if (!opened)
     return opened.error();
   socket_ = *opened;

@@ -49,6 +49,7 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
     return socket.error().within("listen udp " + options.localAddress);
   TransactionEngine engine(windowFrom(Clock::now(), options.window), pacer, &options.trace);
   const std::size_t s = engine.addSocket(std::move(socket).value());
+  engine.labelSocket(s, Message(MessageId::TestDiscovery));
   std::vector<Id> ids;
   int preferredAnswers = 0, answers = 0;
   for (const Resolved& r : resolved) {

@@ -551,6 +551,26 @@ const char* english(MessageId id) {
       return "request to {0}: arrived from {1} after {2} ms, mapped {3}";
     case MessageId::EngineHairpinArrived:
       return "hairpin probe to {0}: arrived from {1} after {2} ms";
+    case MessageId::EngineResentAwaited:
+      return "{0}: no answer yet after {1} ms, copy {2} sent";
+    case MessageId::EngineSilent:
+      return "no answer from {0} after {1} copies";
+    case MessageId::EngineChangeSilent:
+      return "change request to {0}: no answer after {1} copies, as a NAT that filters those "
+             "answers makes it (the test's finding, not a fault)";
+    case MessageId::EngineHairpinSilent:
+      return "hairpin probe to {0}: not back after {1} copies, as a NAT that does not hairpin "
+             "makes it (the test's finding, not a fault)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "discovery";
+    case MessageId::TestMapping:
+      return "mapping";
+    case MessageId::TestFiltering:
+      return "filtering";
+    case MessageId::TestHairpin:
+      return "hairpin";
     case MessageId::TextPrimary:
       return "✓ Primary server: {0}, other address: {1}";
     case MessageId::TextPrimaryNoOther:

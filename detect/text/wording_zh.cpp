@@ -510,6 +510,26 @@ const char* chinese(MessageId id) {
       return "发往 {0} 的请求: {2} ms 后收到来自 {1} 的回应, 映射地址 (mapped) {3}";
     case MessageId::EngineHairpinArrived:
       return "发往 {0} 的回环探测 (hairpin probe): {2} ms 后从 {1} 到达";
+    case MessageId::EngineResentAwaited:
+      return "{0}: {1} ms 后尚无回应, 已发出第 {2} 份";
+    case MessageId::EngineSilent:
+      return "{0} 在 {1} 份请求后仍无回应";
+    case MessageId::EngineChangeSilent:
+      return "发往 {0} 的变更请求: {1} 份后无回应, 过滤这类回应的 NAT 就会如此 (这是测试的结论, "
+             "不是故障)";
+    case MessageId::EngineHairpinSilent:
+      return "发往 {0} 的回环探测: {1} 份后没有回来, 不支持回环的 NAT 就会如此 (这是测试的结论, "
+             "不是故障)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "发现服务器";
+    case MessageId::TestMapping:
+      return "映射";
+    case MessageId::TestFiltering:
+      return "过滤";
+    case MessageId::TestHairpin:
+      return "回环";
     case MessageId::TextPrimary:
       return "✓ 主服务器 (primary): {0}, 备用地址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:

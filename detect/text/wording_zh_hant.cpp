@@ -511,6 +511,26 @@ const char* traditionalChinese(MessageId id) {
       return "發往 {0} 的請求: {2} ms 後收到來自 {1} 的回應, 對映位址 (mapped) {3}";
     case MessageId::EngineHairpinArrived:
       return "發往 {0} 的迴環探測 (hairpin probe): {2} ms 後從 {1} 到達";
+    case MessageId::EngineResentAwaited:
+      return "{0}: {1} ms 後尚無回應, 已發出第 {2} 份";
+    case MessageId::EngineSilent:
+      return "{0} 在 {1} 份請求後仍無回應";
+    case MessageId::EngineChangeSilent:
+      return "發往 {0} 的變更請求: {1} 份後無回應, 過濾這類回應的 NAT 就會如此 (這是測試的結論, "
+             "不是故障)";
+    case MessageId::EngineHairpinSilent:
+      return "發往 {0} 的迴環探測: {1} 份後沒有回來, 不支援迴環的 NAT 就會如此 (這是測試的結論, "
+             "不是故障)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "發現伺服器";
+    case MessageId::TestMapping:
+      return "對映";
+    case MessageId::TestFiltering:
+      return "過濾";
+    case MessageId::TestHairpin:
+      return "迴環";
     case MessageId::TextPrimary:
       return "✓ 主伺服器 (primary): {0}, 備用位址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:

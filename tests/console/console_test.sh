@@ -301,6 +301,17 @@ diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expe
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 
+# The report's --verbose lines name their test, and a server that never answers ends with one
+# line saying so; loopback's 127.0.0.9 answers nothing (Linux only: Wine's loopback differs).
+if [ "$name" = zelvo-nat ]; then
+  run -v --no-router --lang en --timeout 1 --server="$server" --server=127.0.0.9:$port
+  grep -q "^$name: \[mapping\] request to 127.0.0.1:$port: arrived" "$work/err" ||
+    fail "report --verbose: no mapping line: $(cat "$work/err")"
+  [ "$(grep -c "no answer from 127.0.0.9:$port after 7 copies" "$work/err")" -eq 1 ] ||
+    fail "report --verbose: not one line for the silent server: $(cat "$work/err")"
+  echo "ok: the report's --verbose lines"
+fi
+
 # The help text is made from the manual's source of its language at build time: it must be that
 # text as it stands. The version reads alike in both.
 declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}"
