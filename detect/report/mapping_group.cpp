@@ -31,9 +31,10 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
     inSendOrder_.push_back(id);
     return id;
   };
-  const auto fromOther = [this](Id, const Arrival& arrival) {
+  const auto fromOther = [this, &engine](Id id, const Arrival& arrival) {
     if (onOther_)
       onOther_(arrival.roundTrip);
+    sendControlAfter(engine, id);
   };
   toPrimary_ = ask(p, primary.name, std::move(onPrimary));
   if (other && !(other->address == p.address)) {
@@ -51,8 +52,21 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
 void MappingGroup::startChangeControls(TransactionEngine& engine, const ServerInUse& primary) {
   if (!canTestFiltering(primary.endpoint, primary.alternate))
     return;
-  changeBoth_ = engine.request(socket_, primary.endpoint, true, true, primary.name);
-  changePort_ = engine.request(socket_, primary.endpoint, false, true, primary.name);
+  controlled_ = primary;
+  // Answers that came before the engine ran (none do today) open the way as well.
+  for (const std::optional<Id>& id : {toAlternateBoth_, toAlternatePort_}) {
+    if (id && engine.state(*id).arrival)
+      sendControlAfter(engine, *id);
+  }
+}
+
+void MappingGroup::sendControlAfter(TransactionEngine& engine, Id answered) {
+  if (!controlled_)
+    return;
+  if (toAlternateBoth_ && answered == *toAlternateBoth_ && !changeBoth_)
+    changeBoth_ = engine.request(socket_, controlled_->endpoint, true, true, controlled_->name);
+  if (toAlternatePort_ && answered == *toAlternatePort_ && !changePort_)
+    changePort_ = engine.request(socket_, controlled_->endpoint, false, true, controlled_->name);
 }
 
 void MappingGroup::addChangeControls(const TransactionEngine& engine,

@@ -40,7 +40,10 @@ class MappingGroup {
   std::size_t socket() const { return socket_; }
 
   // The filtering group's change requests, from this socket too, once its own requests have
-  // opened the NAT toward the endpoints the answers come from: a control on the server.
+  // opened the NAT toward the endpoints the answers come from: a control on the server. Each
+  // leaves only when the request to its answer's source has been answered: sent before, its
+  // answer could reach the NAT first, and a NAT that keeps a record of it would give the
+  // request there a port of its own, which reads as a symmetric NAT.
   void startChangeControls(TransactionEngine& engine, const ServerInUse& primary);
 
   // What the group saw, once `engine` has run.
@@ -63,6 +66,8 @@ class MappingGroup {
   std::optional<Id> changeBoth_, changePort_;  // the controls; not in the port sequence
   std::vector<Id> inSendOrder_;                // the order the port sequence is read in
   std::function<void(std::chrono::nanoseconds)> onOther_;
+  std::optional<ServerInUse> controlled_;  // the server the controls go to, once asked for
+  void sendControlAfter(TransactionEngine& engine, Id answered);
 };
 
 // The mapped ports of the requests that were answered, in the order they left.
