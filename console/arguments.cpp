@@ -7,6 +7,7 @@
 #include "console/option_values.h"
 #include "console/usage_text.h"
 #include "console/usage_text_zh.h"
+#include "console/usage_text_zh_hant.h"
 
 namespace zelvo {
 
@@ -157,8 +158,15 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText(Language language) {
-  // Traditional Chinese readers get the Simplified help text: the manual has no third language.
-  return language == Language::English ? kUsageText : kUsageTextChinese;
+  switch (language) {
+    case Language::English:
+      return kUsageText;
+    case Language::Chinese:
+      return kUsageTextChinese;
+    case Language::TraditionalChinese:
+      return kUsageTextTraditionalChinese;
+  }
+  return kUsageText;
 }
 
 Language outputLanguage(const Arguments& args) {

@@ -88,7 +88,7 @@ void addServerLines(const ServerCheck& c, Language language, std::vector<std::st
   }
   for (const Message& note : c.notes) {
     // "no answer" already said it.
-    if (note.id() != MessageId::NoteNoAnswer)
+    if (note.id() != MessageId::NoteNoAnswer && note.id() != MessageId::RedirectSilent)
       line(Message(MessageId::CheckNote, {note}));
   }
 }

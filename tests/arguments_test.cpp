@@ -312,7 +312,7 @@ TEST(ConsoleArguments, ExitCodesSeparateVerdictsFromFailures) {
 // A script branches on the status, so the help lists each one, in each language, as an entry of
 // its own: the number, two spaces, its meaning.
 TEST(ConsoleArguments, HelpListsEveryExitStatus) {
-  for (Language language : {Language::English, Language::Chinese}) {
+  for (Language language : {Language::English, Language::Chinese, Language::TraditionalChinese}) {
     const std::string help = usageText(language);
     for (int status : {kExitVerdict, kExitUdpBlocked, kExitNoServer, kExitSocketFailed,
                        kExitNoDirectPath, kExitUsage, kExitBadPeerCode, kExitInterrupted}) {
@@ -605,9 +605,12 @@ TEST(ConsoleArguments, UsageErrorsSpeakTheLanguageOnTheLine) {
     EXPECT_NE(problemOf(parsed, Language::Chinese).find(c.chinese), std::string::npos)
         << problemOf(parsed, Language::Chinese);
   }
-  for (Language language : {Language::English, Language::Chinese})
+  for (Language language : {Language::English, Language::Chinese, Language::TraditionalChinese})
     EXPECT_EQ(usageText(language).find('\0'), std::string::npos);
   EXPECT_NE(usageText(Language::English), usageText(Language::Chinese));
+  // A reader of Traditional Chinese gets the help in it, not the Simplified text.
+  EXPECT_NE(usageText(Language::TraditionalChinese), usageText(Language::Chinese));
+  EXPECT_NE(usageText(Language::TraditionalChinese).find("選項"), std::string::npos);
 }
 
 // --quiet keeps the line that both the classic log and the report frame with rules.

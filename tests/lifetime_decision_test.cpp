@@ -465,5 +465,59 @@ TEST(RedirectJudgement, OnlyAnAnswerOnTheTargetFromTheServerCounts) {
   }
 }
 
+// With no NAT on the way nothing could have dropped the answer: silence is the server's refusal,
+// said so, not a filtering NAT's doing. A lost request (a problem) stays unknown either way.
+TEST(RedirectJudgement, SilenceWithNoNatHereIsTheServers) {
+  const Endpoint server = endpointOf({198, 51, 100, 10}, 3478);
+  struct Case {
+    const char* what;
+    bool noNatHere;
+    bool unsent;
+    std::optional<bool> verdict;
+    MessageId note;
+  };
+  const Case cases[] = {
+      {"behind a NAT", false, false, std::nullopt, MessageId::RedirectSilent},
+      {"no NAT here", true, false, false, MessageId::RedirectSilentNoNat},
+      {"no NAT, never sent", true, true, std::nullopt, MessageId::ReasonSocketFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransactionState silent;
+    if (c.unsent)
+      silent.problem = Message(MessageId::ReasonSocketFailed, {"sendto"});
+    std::vector<Message> notes;
+    EXPECT_EQ(judgeRedirect(silent, server, "RESPONSE-PORT", notes, c.noNatHere), c.verdict);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].id(), c.note);
+  }
+}
+
+// The server's view of a socket is the socket itself only at its own port and at the address it
+// sends from: the bound one, or for a wildcard socket the one its route picks.
+TEST(RedirectJudgement, MappedIsLocalOnlyForTheSocketItself) {
+  const Endpoint mapped = endpointOf({192, 0, 2, 5}, 40000);
+  const std::optional<IpAddress> source = IpAddress::v4({192, 0, 2, 5});
+  const std::optional<IpAddress> otherSource = IpAddress::v4({10, 0, 0, 5});
+  struct Case {
+    const char* what;
+    Endpoint local;
+    std::optional<IpAddress> source;
+    bool local_;
+  };
+  const Case cases[] = {
+      {"bound to the mapped address", endpointOf({192, 0, 2, 5}, 40000), std::nullopt, true},
+      {"bound elsewhere", endpointOf({10, 0, 0, 5}, 40000), source, false},
+      {"another port", endpointOf({192, 0, 2, 5}, 40001), source, false},
+      {"wildcard, route picks it", endpointOf({0, 0, 0, 0}, 40000), source, true},
+      {"wildcard, route picks another", endpointOf({0, 0, 0, 0}, 40000), otherSource, false},
+      {"wildcard, no route known", endpointOf({0, 0, 0, 0}, 40000), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(mappedIsLocal(mapped, c.local, c.source), c.local_);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

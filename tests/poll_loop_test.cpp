@@ -77,5 +77,16 @@ TEST(PollLoop, TellsEachTransportOfItsOwnSocketOnly) {
   }
 }
 
+// A run that learns some answers come over a slower path may wait longer for them, never less.
+TEST(PollLoop, DeadlineMovesOnlyLater) {
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  PollLoop loop(start + 800ms, pacer);
+  loop.extendTo(start + 1500ms);
+  EXPECT_EQ(loop.end(), start + 1500ms);
+  loop.extendTo(start + 900ms);
+  EXPECT_EQ(loop.end(), start + 1500ms);
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -36,5 +36,31 @@ TEST(SilenceWindow, FewRoundTripsAboveTheFloorAndNeverPastTheUsersWindow) {
   }
 }
 
+// The change tests wait for answers from the server's other address: a slower path there than
+// the one discovery timed stretches their window, a faster one never shortens the groups'.
+TEST(SilenceWindow, ChangeTestsSizedFromTheRoundTripToTheOtherAddress) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds groups;
+    std::chrono::nanoseconds toOther;
+    std::chrono::nanoseconds bound;
+    std::chrono::milliseconds length;
+  };
+  const Case cases[] = {
+      {"as fast as the primary", 800ms, 2ms, 2500ms, 800ms},
+      {"at the groups' window exactly", 800ms, 160ms, 2500ms, 800ms},
+      {"a slower path", 800ms, 300ms, 2500ms, 1500ms},
+      {"part of a millisecond counts whole", 800ms, std::chrono::nanoseconds(300'000'001), 2500ms,
+       1505ms},
+      {"never past --timeout", 800ms, 900ms, 2500ms, 2500ms},
+      {"faster than the primary", 1500ms, 10ms, 2500ms, 1500ms},
+      {"a --timeout below the groups' window", 800ms, 300ms, 500ms, 800ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(changeWindowFor(c.groups, c.toOther, c.bound), c.length);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

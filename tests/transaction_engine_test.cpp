@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "detect/engine/transaction_engine.h"
+#include "detect/text/wording.h"
 #include "tests/fake_stun_server.h"
 #include "tests/stun_bytes.h"
 
@@ -66,6 +67,70 @@ TEST(TransactionEngine, EveryRequestGetsItsSevenCopiesBeforeTheDeadline) {
   ASSERT_TRUE(late.has_value());
   EXPECT_EQ(engine.copiesSent(*late), kStunCopies) << "all its copies within the 250 ms left";
   EXPECT_EQ(silent.requests().size(), kStunCopies);
+}
+
+// --verbose names the test each line belongs to and ends each request left unanswered at the
+// deadline with one line: plain for a server that is silent, worded as a finding for the change
+// requests of a test that looks for that silence (filtering), whose server answers the rest.
+TEST(TransactionEngine, EachSilentRequestEndsWithOneLineOfItsTest) {
+  test::FakeStunServer silent(test::never());
+  test::FakeStunServer plain(test::rfc3489(test::Behaviour()));
+  struct Case {
+    const char* what;
+    MessageId test;
+    bool changeSilenceExpected;
+    bool change;
+    MessageId last;
+  };
+  const Case cases[] = {
+      {"a silent server", MessageId::TestDiscovery, false, false, MessageId::EngineSilent},
+      {"a change request not awaited", MessageId::TestMapping, false, true,
+       MessageId::EngineSilent},
+      {"the filtering test's change request", MessageId::TestFiltering, true, true,
+       MessageId::EngineChangeSilent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Message> lines;
+    const TraceSink sink = [&](const Message& line) { lines.push_back(line); };
+    auto socket = UdpSocket::bind(test::endpointOf({127, 0, 0, 1}, 0));
+    ASSERT_TRUE(socket.ok());
+    Pacer pacer;
+    TransactionEngine engine(Clock::now() + 300ms, pacer, &sink);
+    const std::size_t s = engine.addSocket(std::move(socket).value());
+    engine.labelSocket(s, Message(c.test), c.changeSilenceExpected);
+    engine.request(s, silent.primary(), c.change, c.change, "silent");
+    EXPECT_FALSE(engine.run().failed());
+    ASSERT_FALSE(lines.empty());
+    for (const Message& line : lines) {
+      ASSERT_EQ(line.id(), MessageId::TraceOfTest);
+      EXPECT_EQ(say(line, Language::English)
+                    .rfind("[" + say(Message(c.test), Language::English) + "] ", 0),
+                0u);
+    }
+    const std::string last = say(lines.back(), Language::English);
+    EXPECT_EQ(say(Message(c.last, {silent.primary().text(), std::to_string(kStunCopies)}),
+                  Language::English),
+              last.substr(last.find("] ") + 2));
+    // Once: a second run of the same engine does not say it again.
+    const std::size_t before = lines.size();
+    EXPECT_FALSE(engine.run().failed());
+    EXPECT_EQ(lines.size(), before);
+  }
+  // An engine that stopped early had what it needed: what it left pending is no silence.
+  std::vector<Message> lines;
+  const TraceSink sink = [&](const Message& line) { lines.push_back(line); };
+  auto socket = UdpSocket::bind(test::endpointOf({127, 0, 0, 1}, 0));
+  ASSERT_TRUE(socket.ok());
+  Pacer pacer;
+  TransactionEngine engine(Clock::now() + 20s, pacer, &sink);
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  const auto answered = engine.request(s, plain.primary(), false, false, "plain");
+  engine.request(s, silent.primary(), false, false, "silent");
+  engine.stopWhen([&] { return engine.state(answered).done(); });
+  EXPECT_FALSE(engine.run().failed());
+  for (const Message& line : lines)
+    EXPECT_NE(line.id(), MessageId::EngineSilent) << say(line, Language::English);
 }
 
 }  // namespace

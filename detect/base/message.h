@@ -247,6 +247,7 @@ enum class MessageId : std::uint16_t {
   WindowAtTimeout,         // {1}: the slowest round trip's ms (the user's window is the bound)
   WindowAtFloor,           // {1}: the slowest round trip's ms
   WindowFromRoundTrips,    // {1}: how many round trips, {2}: the slowest round trip's ms
+  WindowForChangeTests,    // {0}: ms, {1}: how many round trips, {2}: to the other address, ms
   TraceRouterDetail,       // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
   TraceThroughNat64,       // {0}: the IPv4 literal, {1}: the address that reaches it through NAT64
   TraceNoNat64ForLiteral,  // {0}: the IPv4 literal, no route toward it; {1}: why no NAT64 prefix
@@ -271,6 +272,15 @@ enum class MessageId : std::uint16_t {
   EngineTcpClosed,              // {0}: endpoint
   EngineTcpNotStun,             // {0}: endpoint, {1}: the reader's error text
   EngineTcpArrived,             // {0}: endpoint, {1}: ms, {2}: mapped
+  EngineResentAwaited,          // as EngineResent, for a request whose silence is a finding
+  EngineSilent,                 // {0}: endpoint, {1}: how many copies left
+  EngineChangeSilent,           // {0}: endpoint, {1}: how many copies left
+  EngineHairpinSilent,          // {0}: endpoint, {1}: how many copies left
+  TraceOfTest,                  // {0}: the test (TestMapping...), {1}: the line
+  TestDiscovery,
+  TestMapping,
+  TestFiltering,
+  TestHairpin,
 
   // The report's text.
   TextPrimary,         // {0}: the primary server's name, {1}: its other address
@@ -462,6 +472,7 @@ enum class MessageId : std::uint16_t {
   RedirectIgnored,         // {0}: the attribute's name
   RedirectRefused,         // {0}: the attribute's name, {1}: the error code
   RedirectSilent,          // {0}: the attribute's name
+  RedirectSilentNoNat,     // {0}: the attribute's name
   RedirectWrongSource,     // {0}: the attribute's name, {1}: where it came from
   RedirectUnreachable,     // no argument
   LifetimeServerCannot,    // {0}: the server's name, {1}: why (a message)

@@ -3,6 +3,7 @@
 // one wait over the sockets of every transport it carries.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,6 +36,9 @@ class PollLoop {
   void carry(Transport& transport) { transports_.push_back(&transport); }
 
   Deadline end() const { return end_; }
+  // Moves the deadline later, never earlier: a run that learns it must wait longer for some
+  // answers (those from a slower path) gives them room.
+  void extendTo(Deadline later) { end_ = std::max(end_, later); }
   Pacer& pacer() { return pacer_; }
   void trace(const Message& line) const;
 

@@ -42,6 +42,9 @@ class TransactionEngine {
 
   // Ends the run early the moment this says so (checked after every arrival).
   void stopWhen(std::function<bool()> enough) { loop_.stopWhen(std::move(enough)); }
+  // The deadline, and moving it later (never earlier), for answers from a slower path.
+  Deadline end() const { return loop_.end(); }
+  void extendTo(Deadline later) { loop_.extendTo(later); }
 
   // The engine owns the socket from here on and closes it with itself. Sockets may be added
   // from a scheduled action or a callback too; references from socket() do not survive that.
@@ -49,6 +52,11 @@ class TransactionEngine {
   // Each request's copies spread over this much from its first, or less as the deadline allows.
   void spaceCopiesOver(std::chrono::nanoseconds window) { udp_.spaceCopiesOver(window); }
   UdpSocket& socket(std::size_t index) { return udp_.socket(index); }
+  // The test a socket's trace lines belong to; with `changeSilenceExpected` its unanswered
+  // change requests are the test's finding, not a fault, and read so.
+  void labelSocket(std::size_t index, Message test, bool changeSilenceExpected = false) {
+    udp_.labelSocket(index, std::move(test), changeSilenceExpected);
+  }
 
   // A Binding Request from socket `from` to `to`, counted against `server` for pacing, answered
   // when a success response with its ID comes back on the same socket.
@@ -93,7 +101,12 @@ class TransactionEngine {
 
   // Runs until every transaction is done or the deadline passes. An error only for a failure of
   // the local system (waiting on the sockets); a lost or bad reply is a transaction's state.
-  Error run() { return loop_.run(); }
+  // The trace then ends each request that went unanswered with one line.
+  Error run() {
+    Error e = loop_.run();
+    udp_.traceSilences();
+    return e;
+  }
 
   const TransactionState& state(Id id) const { return udp_.state(id); }
   // How many copies of the request left: none means the network never saw it.

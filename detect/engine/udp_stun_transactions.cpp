@@ -25,7 +25,44 @@ long long millisecondsOf(Clock::duration d) {
 std::size_t UdpStunTransactions::addSocket(UdpSocket socket) {
   sockets_.push_back(std::move(socket));
   lastReceived_.emplace_back();
+  labels_.emplace_back();
   return sockets_.size() - 1;
+}
+
+void UdpStunTransactions::labelSocket(std::size_t index, Message test, bool changeSilenceExpected) {
+  labels_[index] = SocketLabel{std::move(test), changeSilenceExpected};
+}
+
+// A hairpin probe belongs to the hairpin test whichever socket sends it.
+void UdpStunTransactions::trace(const Transaction& t, const Message& line) const {
+  if (t.expectRequest) {
+    loop_.trace(Message(MessageId::TraceOfTest, {Message(MessageId::TestHairpin), line}));
+  } else if (labels_[t.socket].test) {
+    loop_.trace(Message(MessageId::TraceOfTest, {*labels_[t.socket].test, line}));
+  } else {
+    loop_.trace(line);
+  }
+}
+
+bool UdpStunTransactions::silenceExpected(const Transaction& t) const {
+  return t.expectRequest || (t.change && labels_[t.socket].changeSilenceExpected);
+}
+
+void UdpStunTransactions::traceSilences() {
+  // A loop that ended before its deadline had every answer it needed: what it left pending was
+  // not waited for, and so not silent.
+  if (Clock::now() < loop_.end())
+    return;
+  for (Transaction& t : transactions_) {
+    if (t.state.done() || t.copiesSent == 0 || t.silenceTraced)
+      continue;
+    t.silenceTraced = true;
+    const std::string copies = std::to_string(t.copiesSent);
+    const MessageId id = t.expectRequest      ? MessageId::EngineHairpinSilent
+                         : silenceExpected(t) ? MessageId::EngineChangeSilent
+                                              : MessageId::EngineSilent;
+    trace(t, Message(id, {t.to.text(), copies}));
+  }
 }
 
 UdpStunTransactions::Id UdpStunTransactions::add(Transaction transaction,
@@ -49,6 +86,7 @@ UdpStunTransactions::Id UdpStunTransactions::request(std::size_t from, const End
   t.socket = t.at = from;
   t.to = to;
   t.onArrival = std::move(onArrival);
+  t.change = changeIP || changePort;
   if (changeIP || changePort) {
     if (Error e = changeRequest{changeIP, changePort}.AddTo(t.request); e.failed())
       t.state.problem = Message(MessageId::EngineNoRequest, {e.message()});
@@ -113,13 +151,14 @@ void UdpStunTransactions::sendDue(Deadline now) {
     socket.setDeadline(std::nullopt);
     if (e.failed()) {
       t.state.problem = Message(MessageId::EngineCannotSend, {t.to.text(), e.message()});
-      loop_.trace(*t.state.problem);
+      trace(t, *t.state.problem);
       continue;
     }
     if (t.copiesSent > 0) {
-      loop_.trace(Message(MessageId::EngineResent,
-                          {t.to.text(), std::to_string(millisecondsOf(now - t.start)),
-                           std::to_string(t.copiesSent + 1)}));
+      trace(t,
+            Message(silenceExpected(t) ? MessageId::EngineResentAwaited : MessageId::EngineResent,
+                    {t.to.text(), std::to_string(millisecondsOf(now - t.start)),
+                     std::to_string(t.copiesSent + 1)}));
     }
     if (t.copiesSent == 0)
       t.firstCopy = leaving;
@@ -161,7 +200,7 @@ bool UdpStunTransactions::answeredSender(Transaction& t, const StunMessage& mess
     t.state.refusedFrom = from;
   }
   t.state.problem = Message(MessageId::LifetimeAnsweredSender, {from.text()});
-  loop_.trace(*t.state.problem);
+  trace(t, *t.state.problem);
   return true;
 }
 
@@ -187,7 +226,7 @@ void UdpStunTransactions::takeArrival(Id id, const StunMessage& message, const E
                             ? Message(MessageId::EngineErrorResponseCode,
                                       {from.text(), std::to_string(*t.state.refusedWith)})
                             : Message(MessageId::EngineErrorResponse, {from.text()});
-      loop_.trace(*t.state.problem);
+      trace(t, *t.state.problem);
       return;
     }
     if (message.type != kStunBindingSuccess)
@@ -195,7 +234,7 @@ void UdpStunTransactions::takeArrival(Id id, const StunMessage& message, const E
     auto mapped = readMappedEndpoint(message);
     if (!mapped) {
       t.state.problem = Message(MessageId::EngineNoMapped, {from.text(), mapped.error().message()});
-      loop_.trace(*t.state.problem);
+      trace(t, *t.state.problem);
       return;
     }
     arrival.mapped = mapped.value();
@@ -212,12 +251,12 @@ void UdpStunTransactions::deliver(Id id) {
   const std::string from = arrival.from.text();
   const std::string ms = std::to_string(millisecondsOf(arrival.roundTrip));
   if (t.expectRequest)
-    loop_.trace(Message(MessageId::EngineHairpinArrived, {t.to.text(), from, ms}));
+    trace(t, Message(MessageId::EngineHairpinArrived, {t.to.text(), from, ms}));
   else if (arrival.mapped)
-    loop_.trace(
-        Message(MessageId::EngineArrivedMapped, {t.to.text(), from, ms, arrival.mapped->text()}));
+    trace(t,
+          Message(MessageId::EngineArrivedMapped, {t.to.text(), from, ms, arrival.mapped->text()}));
   else
-    loop_.trace(Message(MessageId::EngineArrived, {t.to.text(), from, ms}));
+    trace(t, Message(MessageId::EngineArrived, {t.to.text(), from, ms}));
   if (t.onArrival) {
     const OnArrival onArrival = t.onArrival;  // the callback may add transactions
     onArrival(id, arrival);

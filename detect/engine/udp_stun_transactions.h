@@ -65,6 +65,12 @@ class UdpStunTransactions : public Transport {
 
   std::size_t addSocket(UdpSocket socket);
   UdpSocket& socket(std::size_t index) { return sockets_[index]; }
+  // The test a socket's trace lines belong to. With `changeSilenceExpected` its change requests
+  // going unanswered is what the test looks for (a NAT that filters), and is worded so.
+  void labelSocket(std::size_t index, Message test, bool changeSilenceExpected = false);
+  // One line for each request that was sent and never answered by the deadline, once, when the
+  // loop has ended.
+  void traceSilences();
 
   Id request(std::size_t from, const Endpoint& to, bool changeIP, bool changePort,
              const std::string& server, OnArrival onArrival);
@@ -95,6 +101,8 @@ class UdpStunTransactions : public Transport {
     Deadline lastCopy{};
     Deadline firstCopy{};
     bool redirected = false;  // asked to be answered on `at`, sent from `socket`
+    bool change = false;      // asks for the answer from the server's other address or port
+    bool silenceTraced = false;
     OnArrival onArrival;
     TransactionState state;
   };
@@ -104,12 +112,19 @@ class UdpStunTransactions : public Transport {
   void takeArrival(Id id, const StunMessage& message, const Endpoint& from);
   void deliver(Id id);
   Deadline copyDue(const Transaction& t) const;
+  void trace(const Transaction& t, const Message& line) const;
+  bool silenceExpected(const Transaction& t) const;
 
   PollLoop& loop_;
   std::chrono::nanoseconds copySpan_ = kStunReplyTimeout;
   std::vector<UdpSocket> sockets_;
   std::vector<std::optional<Deadline>> lastReceived_;  // one a socket
-  std::deque<Transaction> transactions_;               // stable addresses while callbacks add more
+  struct SocketLabel {
+    std::optional<Message> test;
+    bool changeSilenceExpected = false;
+  };
+  std::vector<SocketLabel> labels_;       // one a socket
+  std::deque<Transaction> transactions_;  // stable addresses while callbacks add more
 };
 
 }  // namespace zelvo

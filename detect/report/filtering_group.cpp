@@ -6,7 +6,8 @@ namespace zelvo {
 
 Error FilteringGroup::start(TransactionEngine& engine, const GroupHost& host,
                             const ServerInUse& primary) {
-  auto opened = openGroupSocket(engine, host);
+  // Its change requests go unanswered behind a NAT that filters: that silence is its finding.
+  auto opened = openGroupSocket(engine, host, MessageId::TestFiltering, true);
   if (!opened)
     return opened.error();
   nat64_ = host.nat64;

@@ -6,11 +6,14 @@
 
 namespace zelvo {
 
-Result<std::size_t> openGroupSocket(TransactionEngine& engine, const GroupHost& host) {
+Result<std::size_t> openGroupSocket(TransactionEngine& engine, const GroupHost& host,
+                                    MessageId test, bool changeSilenceExpected) {
   auto socket = UdpSocket::bind(Endpoint{host.local.address, 0});
   if (!socket)
     return socket.error().within("listen udp " + host.localText);
-  return engine.addSocket(std::move(socket).value());
+  const std::size_t index = engine.addSocket(std::move(socket).value());
+  engine.labelSocket(index, Message(test), changeSilenceExpected);
+  return index;
 }
 
 // Through NAT64 an answer comes from the synthesized address, while the server names its own

@@ -23,8 +23,10 @@ struct GroupHost {
   std::optional<Nat64Prefix> nat64;
 };
 
-// A fresh socket for a group, owned by `engine` from here on; its index there.
-Result<std::size_t> openGroupSocket(TransactionEngine& engine, const GroupHost& host);
+// A fresh socket for a group, owned by `engine` from here on; its index there. Its trace lines
+// belong to `test` (see TransactionEngine::labelSocket).
+Result<std::size_t> openGroupSocket(TransactionEngine& engine, const GroupHost& host,
+                                    MessageId test, bool changeSilenceExpected = false);
 
 // What one transaction saw, with the origin the server named read as this host reaches it.
 Seen seenOf(const TransactionState& state, const std::optional<Nat64Prefix>& nat64);

@@ -11,7 +11,7 @@ TransactionEngine::OnArrival HairpinGroup::firstAnswered() {
 
 Error HairpinGroup::start(TransactionEngine& engine, const GroupHost& host,
                           const ServerInUse& primary, std::size_t firstSocket) {
-  auto opened = openGroupSocket(engine, host);
+  auto opened = openGroupSocket(engine, host, MessageId::TestHairpin);
   if (!opened)
     return opened.error();
   engine_ = &engine;

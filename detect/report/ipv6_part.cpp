@@ -96,8 +96,8 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
                                                : MessageId::Ipv6ReasonNoServer));
     return part;
   }
-  GroupsRun run = runGroups(part.servers, local, kAnyIpv6, windowFrom(Clock::now(), list.window),
-                            pacer, &list.trace);
+  const Deadline end = windowFrom(Clock::now(), list.window);
+  GroupsRun run = runGroups(part.servers, local, kAnyIpv6, end, end, pacer, &list.trace);
   if (run.failure) {
     part.reasons.push_back(*run.failure);
     return part;

@@ -9,7 +9,7 @@ namespace zelvo {
 Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
                           const ServerInUse& primary, const ServerInUse* second,
                           TransactionEngine::OnArrival onPrimary) {
-  auto opened = openGroupSocket(engine, host);
+  auto opened = openGroupSocket(engine, host, MessageId::TestMapping);
   if (!opened)
     return opened.error();
   socket_ = *opened;
@@ -31,17 +31,19 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
     inSendOrder_.push_back(id);
     return id;
   };
-  const auto thenControl = [this, &engine](bool changeIp) {
-    return [this, &engine, changeIp](Id, const Arrival&) { sendControl(engine, changeIp); };
+  const auto fromOther = [this, &engine](Id id, const Arrival& arrival) {
+    if (onOther_)
+      onOther_(arrival.roundTrip);
+    sendControlAfter(engine, id);
   };
   toPrimary_ = ask(p, primary.name, std::move(onPrimary));
   if (other && !(other->address == p.address)) {
-    toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name);
+    toAlternateAddress_ = ask(Endpoint{other->address, p.port}, primary.name, fromOther);
     if (other->port != p.port)
-      toAlternateBoth_ = ask(*other, primary.name, thenControl(true));
+      toAlternateBoth_ = ask(*other, primary.name, fromOther);
   }
   if (other && other->port != p.port)
-    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name, thenControl(false));
+    toAlternatePort_ = ask(Endpoint{p.address, other->port}, primary.name, fromOther);
   if (second)
     toSecond_ = ask(second->endpoint, second->name);
   return Error();
@@ -51,16 +53,20 @@ void MappingGroup::startChangeControls(TransactionEngine& engine, const ServerIn
   if (!canTestFiltering(primary.endpoint, primary.alternate))
     return;
   controlled_ = primary;
-  sendControl(engine, true);
-  sendControl(engine, false);
+  // Answers that came before the engine ran (none do today) open the way as well.
+  for (const std::optional<Id>& id : {toAlternateBoth_, toAlternatePort_}) {
+    if (id && engine.state(*id).arrival)
+      sendControlAfter(engine, *id);
+  }
 }
 
-void MappingGroup::sendControl(TransactionEngine& engine, bool changeIp) {
-  const std::optional<Id>& opener = changeIp ? toAlternateBoth_ : toAlternatePort_;
-  std::optional<Id>& control = changeIp ? changeBoth_ : changePort_;
-  if (!controlled_ || control || !opener || !engine.state(*opener).arrival)
+void MappingGroup::sendControlAfter(TransactionEngine& engine, Id answered) {
+  if (!controlled_)
     return;
-  control = engine.request(socket_, controlled_->endpoint, changeIp, true, controlled_->name);
+  if (toAlternateBoth_ && answered == *toAlternateBoth_ && !changeBoth_)
+    changeBoth_ = engine.request(socket_, controlled_->endpoint, true, true, controlled_->name);
+  if (toAlternatePort_ && answered == *toAlternatePort_ && !changePort_)
+    changePort_ = engine.request(socket_, controlled_->endpoint, false, true, controlled_->name);
 }
 
 void MappingGroup::addChangeControls(const TransactionEngine& engine,

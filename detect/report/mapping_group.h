@@ -3,8 +3,10 @@
 // requests left, are the port sequence.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,13 +30,20 @@ class MappingGroup {
   Error start(TransactionEngine& engine, const GroupHost& host, const ServerInUse& primary,
               const ServerInUse* second, TransactionEngine::OnArrival onPrimary = nullptr);
 
+  // Hears the round trip of each answer from the server's other address or port as it comes,
+  // before start() is called: the change tests wait for answers from there.
+  void onOtherRoundTrip(std::function<void(std::chrono::nanoseconds)> hear) {
+    onOther_ = std::move(hear);
+  }
+
   // The socket the group asks from; valid once start() succeeded.
   std::size_t socket() const { return socket_; }
 
-  // The filtering group's change requests, from this socket too, each once its own request to
-  // the endpoint the answer comes from has been answered: a control on the server. Sent before,
-  // its answer could reach the NAT ahead of that request (lost on the way and sent again), and a
-  // Linux NAT then gives the request another port, the answer having taken the tuple.
+  // The filtering group's change requests, from this socket too, once its own requests have
+  // opened the NAT toward the endpoints the answers come from: a control on the server. Each
+  // leaves only when the request to its answer's source has been answered: sent before, its
+  // answer could reach the NAT first, and a NAT that keeps a record of it would give the
+  // request there a port of its own, which reads as a symmetric NAT.
   void startChangeControls(TransactionEngine& engine, const ServerInUse& primary);
 
   // What the group saw, once `engine` has run.
@@ -55,9 +64,10 @@ class MappingGroup {
   Id toPrimary_ = 0;
   std::optional<Id> toAlternateAddress_, toAlternateBoth_, toAlternatePort_, toSecond_;
   std::optional<Id> changeBoth_, changePort_;  // the controls; not in the port sequence
-  std::optional<ServerInUse> controlled_;      // set by startChangeControls
-  void sendControl(TransactionEngine& engine, bool changeIp);
-  std::vector<Id> inSendOrder_;  // the order the port sequence is read in
+  std::vector<Id> inSendOrder_;                // the order the port sequence is read in
+  std::function<void(std::chrono::nanoseconds)> onOther_;
+  std::optional<ServerInUse> controlled_;  // the server the controls go to, once asked for
+  void sendControlAfter(TransactionEngine& engine, Id answered);
 };
 
 // The mapped ports of the requests that were answered, in the order they left.

@@ -4,13 +4,40 @@
 #include "detect/report/group_host.h"
 #include "detect/report/hairpin_group.h"
 #include "detect/report/mapping_group.h"
+#include "detect/report/silence_window.h"
 #include "detect/report/tcp_mapping_group.h"
+
+#include <algorithm>
+#include <string>
 
 namespace zelvo {
 
+namespace {
+
+// The change tests get the window the round trip to the server's other address calls for, when
+// it is longer than the groups' own; the loop wakes at the groups' end to let the rest go.
+void waitForOtherAddress(TransactionEngine& engine, Deadline start, Deadline end, Deadline latest,
+                         std::chrono::nanoseconds roundTrip, const TraceSink* trace) {
+  using std::chrono::milliseconds;
+  const milliseconds groups = std::chrono::floor<milliseconds>(end - start);
+  const milliseconds change = changeWindowFor(groups, roundTrip, std::max(latest, end) - start);
+  if (change <= groups || windowFrom(start, change) <= engine.end())
+    return;
+  engine.extendTo(windowFrom(start, change));
+  engine.schedule(end, [] {});
+  if (trace && *trace) {
+    (*trace)(Message(MessageId::WindowForChangeTests,
+                     {std::to_string(change.count()), std::to_string(kWindowRoundTrips),
+                      std::to_string(std::chrono::ceil<milliseconds>(roundTrip).count())}));
+  }
+}
+
+}  // namespace
+
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
-                    const std::string& localText, Deadline end, Pacer& pacer,
+                    const std::string& localText, Deadline end, Deadline latest, Pacer& pacer,
                     const TraceSink* trace, const std::optional<Nat64Prefix>& nat64, bool tcp) {
+  const Deadline start = Clock::now();
   const GroupHost host{local, localText, nat64};
   const ServerInUse& primary = servers.front();
   const ServerInUse* second = servers.size() > 1 ? &servers[1] : nullptr;
@@ -18,6 +45,9 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   MappingGroup mapping;
   HairpinGroup hairpin;
   FilteringGroup filtering;
+  mapping.onOtherRoundTrip([&](std::chrono::nanoseconds roundTrip) {
+    waitForOtherAddress(engine, start, end, latest, roundTrip, trace);
+  });
   // In this order the requests leave, and so the mapping group's come first to the primary.
   Error error = mapping.start(engine, host, primary, second, hairpin.firstAnswered());
   if (!error.failed())
@@ -29,10 +59,13 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     tcpMapping.start(engine, host, primary, second);
     engine.lookEvery(kTcpGrace / 4);  // so that the grace below ends on time
   }
-  // An open host or a full cone has every answer long before the window ends.
+  // An open host or a full cone has every answer long before the window ends. Past the groups'
+  // own window only the change tests' longer one is still being waited out.
   std::optional<Deadline> udpSettled;
   engine.stopWhen([&] {
-    if (!(mapping.settled(engine) && hairpin.settled(engine) && filtering.settled(engine)))
+    if (!filtering.settled(engine))
+      return false;
+    if (!(mapping.settled(engine) && hairpin.settled(engine)) && Clock::now() < end)
       return false;
     if (!udpSettled)
       udpSettled = Clock::now();

@@ -26,13 +26,15 @@ struct GroupsRun {
 };
 
 // `servers` holds at least the primary. Each socket binds to `local`'s address on a port of its
-// own; `localText` names it in a failure. With `nat64` (a host that reaches IPv4 only through
+// own; `localText` names it in a failure. The groups end at `end`, but the change tests, whose
+// answers come from the server's other address, may wait until `latest` when the mapping
+// group's round trip there calls for it. With `nat64` (a host that reaches IPv4 only through
 // it), IPv4 destinations the run learns on the way (the mapped endpoints a hairpin probe goes
 // to) are reached through the prefix, and the origins IPv4 servers name are read in it. With
 // `tcp`, the TCP mapping group runs beside the others, and once they are settled it has
 // kTcpGrace at most to settle too: it never holds the run longer than that.
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
-                    const std::string& localText, Deadline end, Pacer& pacer,
+                    const std::string& localText, Deadline end, Deadline latest, Pacer& pacer,
                     const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt,
                     bool tcp = false);
 

@@ -316,7 +316,8 @@ class ReportRun {
       routerTask.emplace(std::move(router), options_.window,
                          std::max(groupsEnd, windowFrom(now, options_.window)));
     }
-    GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, pacer,
+    GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd,
+                              std::max(groupsEnd, windowFrom(now, options_.window)), pacer,
                               &options_.trace, nat64, options_.tcp);
     if (run.failure)
       return fail(RunOutcome::SocketFailed, *run.failure);

@@ -27,4 +27,13 @@ SilenceWindow silenceWindowFor(std::optional<std::chrono::nanoseconds> slowest,
                   {std::to_string(sized.count()), std::to_string(kWindowRoundTrips), rttText})};
 }
 
+std::chrono::milliseconds changeWindowFor(std::chrono::milliseconds groups,
+                                          std::chrono::nanoseconds toOther,
+                                          std::chrono::nanoseconds bound) {
+  using std::chrono::milliseconds;
+  const milliseconds sized = std::chrono::ceil<milliseconds>(toOther) * kWindowRoundTrips;
+  const milliseconds limit = std::chrono::duration_cast<milliseconds>(bound);
+  return std::max(groups, std::min(sized, limit));
+}
+
 }  // namespace zelvo

@@ -27,4 +27,11 @@ struct SilenceWindow {
 SilenceWindow silenceWindowFor(std::optional<std::chrono::nanoseconds> slowest,
                                std::chrono::nanoseconds bound);
 
+// The change tests' window: their answers come from the server's other address, which discovery
+// never timed and may be a slower path. Sized the same way from `toOther`, the round trip the
+// mapping group saw there; never shorter than `groups`, the groups' own window, nor past `bound`.
+std::chrono::milliseconds changeWindowFor(std::chrono::milliseconds groups,
+                                          std::chrono::nanoseconds toOther,
+                                          std::chrono::nanoseconds bound);
+
 }  // namespace zelvo

@@ -180,7 +180,9 @@ Result<std::vector<ServerInUse>> discoverServers(const ServerListOptions& option
   if (!socket)
     return socket.error().within("listen udp " + options.localAddress);
   TransactionEngine engine(end, pacer, &options.trace);
-  Asking asking(engine, engine.addSocket(std::move(socket).value()));
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  engine.labelSocket(s, Message(MessageId::TestDiscovery));
+  Asking asking(engine, s);
   std::function<void()> poll = [&] {
     for (const std::size_t i : takeSettledServers(lookups, lookupsEnd, options)) {
       if (auto r = admitServer(options, lookups.entry(i), asking.resolved()))

@@ -18,6 +18,11 @@ void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe) {
       [&engine, &probe](TransactionEngine::Id, const Arrival& arrival) {
         if (!arrival.mapped)
           return;
+        const Result<Endpoint> local = engine.socket(probe.target).localEndpoint();
+        const Result<IpAddress> source = localAddressToward(probe.server);
+        probe.noNatHere =
+            local && mappedIsLocal(*arrival.mapped, *local,
+                                   source ? std::optional<IpAddress>(*source) : std::nullopt);
         probe.viaPort = engine.requestRedirected(probe.asker, probe.server, probe.target,
                                                  ResponseTarget::Port, *arrival.mapped, probe.name);
         probe.viaAddress =
@@ -45,8 +50,19 @@ Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const E
   return Error();
 }
 
+bool mappedIsLocal(const Endpoint& mapped, const Endpoint& local,
+                   const std::optional<IpAddress>& sourceTowardServer) {
+  if (mapped.port != local.port)
+    return false;
+  // A socket bound to every address sends from the one its route to the server picks.
+  if (!local.address.isUnspecified())
+    return mapped.address.unmapped() == local.address.unmapped();
+  return sourceTowardServer && mapped.address.unmapped() == sourceTowardServer->unmapped();
+}
+
 std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
-                                  const char* attribute, std::vector<Message>& notes) {
+                                  const char* attribute, std::vector<Message>& notes,
+                                  bool noNatHere) {
   if (state.refusedWith) {
     notes.push_back(
         Message(MessageId::RedirectRefused, {attribute, std::to_string(*state.refusedWith)}));
@@ -54,6 +70,10 @@ std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint&
   }
   if (state.answeredSender) {
     notes.push_back(Message(MessageId::RedirectIgnored, {attribute}));
+    return false;
+  }
+  if (!state.arrival && !state.problem && noNatHere) {
+    notes.push_back(Message(MessageId::RedirectSilentNoNat, {attribute}));
     return false;
   }
   if (!state.arrival) {
@@ -80,18 +100,27 @@ namespace {
 std::optional<bool> judgeOverRounds(const std::vector<RedirectRound>& rounds,
                                     std::optional<TransactionEngine::Id> RedirectProbe::*which,
                                     const char* attribute, std::vector<Message>& notes) {
+  // An answer in any round settles it; otherwise the first definite "no" stands, and failing
+  // that the last round's silence.
   std::optional<bool> verdict;
-  std::vector<Message> said;
+  std::vector<Message> kept, said;
   for (const RedirectRound& round : rounds) {
     const std::optional<TransactionEngine::Id>& id = round.probe->*which;
     if (!id)
       continue;
     said.clear();
-    verdict = judgeRedirect(round.engine->state(*id), round.probe->server, attribute, said);
-    if (verdict)
-      break;
+    const std::optional<bool> v = judgeRedirect(round.engine->state(*id), round.probe->server,
+                                                attribute, said, round.probe->noNatHere);
+    if (v && *v) {
+      notes.insert(notes.end(), said.begin(), said.end());
+      return true;
+    }
+    if (!verdict) {
+      verdict = v;
+      kept = said;
+    }
   }
-  notes.insert(notes.end(), said.begin(), said.end());
+  notes.insert(notes.end(), kept.begin(), kept.end());
   return verdict;
 }
 

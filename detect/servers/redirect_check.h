@@ -33,6 +33,9 @@ struct RedirectProbe {
   std::size_t target = 0, asker = 0;
   TransactionEngine::Id binding = 0;
   std::optional<TransactionEngine::Id> viaPort, viaAddress;
+  // The binding's answer named the target socket's own address and port: no NAT stands between
+  // this host and the server, so nothing on the way filters the answers asked for.
+  bool noNatHere = false;
 };
 
 // Starts the probe on two sockets already added to `engine`; its second step runs from the
@@ -49,8 +52,14 @@ Error openRedirectProbe(TransactionEngine& engine, RedirectProbe& probe, const E
                         const std::string& localAddress);
 
 // A redirected transaction judged: true, false (with a note) or none (silence, with a note).
+// With `noNatHere`, silence is the server's own: no NAT could have dropped its answer.
 std::optional<bool> judgeRedirect(const TransactionState& state, const Endpoint& server,
-                                  const char* attribute, std::vector<Message>& notes);
+                                  const char* attribute, std::vector<Message>& notes,
+                                  bool noNatHere = false);
+
+// Whether `mapped`, the server's view of socket `local`, is that socket itself: no NAT.
+bool mappedIsLocal(const Endpoint& mapped, const Endpoint& local,
+                   const std::optional<IpAddress>& sourceTowardServer);
 
 RedirectSupport assessRedirectProbe(const TransactionEngine& engine, const RedirectProbe& probe);
 

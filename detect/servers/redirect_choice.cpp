@@ -48,9 +48,13 @@ Result<std::unique_ptr<ProbeRound>> runRound(const ServerListOptions& options,
 
 // It answered, but nothing was heard of at least one way of answering elsewhere: loss or an
 // outage, not a "no". A server that never answered at all is not asked again: seven copies went
-// unanswered, and a list of dead names must not cost two windows.
+// unanswered, and a list of dead names must not cost two windows. Silence with no NAT on the way
+// is put down to the server, but an outage of the path looks the same: asked again too.
 bool partlySilent(const RedirectSupport& s) {
-  return s.reachable && (!s.port || !s.address);
+  const bool silentNoNat = std::any_of(s.notes.begin(), s.notes.end(), [](const Message& note) {
+    return note.id() == MessageId::RedirectSilentNoNat;
+  });
+  return s.reachable && (!s.port || !s.address || silentNoNat);
 }
 
 // Before saying none can, the servers left partly unheard are asked once more in a window of

@@ -504,6 +504,9 @@ const char* english(MessageId id) {
       return "silence window {0} ms: the floor, the slowest round trip seen being {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "silence window {0} ms: {1} times the slowest round trip seen, {2} ms";
+    case MessageId::WindowForChangeTests:
+      return "change tests' window {0} ms: {1} times the round trip to the server's other "
+             "address, {2} ms";
     case MessageId::TraceThroughNat64:
       return "{0}: no IPv4 route toward it, so sent through NAT64 as {1}";
     case MessageId::TraceNoNat64ForLiteral:
@@ -556,6 +559,26 @@ const char* english(MessageId id) {
       return "TCP to {0}: not a STUN answer ({1})";
     case MessageId::EngineTcpArrived:
       return "TCP to {0}: answered after {1} ms, mapped {2}";
+    case MessageId::EngineResentAwaited:
+      return "{0}: no answer yet after {1} ms, copy {2} sent";
+    case MessageId::EngineSilent:
+      return "no answer from {0} after {1} copies";
+    case MessageId::EngineChangeSilent:
+      return "change request to {0}: no answer after {1} copies, as a NAT that filters those "
+             "answers makes it (the test's finding, not a fault)";
+    case MessageId::EngineHairpinSilent:
+      return "hairpin probe to {0}: not back after {1} copies, as a NAT that does not hairpin "
+             "makes it (the test's finding, not a fault)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "discovery";
+    case MessageId::TestMapping:
+      return "mapping";
+    case MessageId::TestFiltering:
+      return "filtering";
+    case MessageId::TestHairpin:
+      return "hairpin";
     case MessageId::TextPrimary:
       return "✓ Primary server: {0}, other address: {1}";
     case MessageId::TextPrimaryNoOther:
@@ -976,6 +999,9 @@ const char* english(MessageId id) {
       return "it refuses {0} (error {1})";
     case MessageId::RedirectSilent:
       return "no answer to a request with {0}";
+    case MessageId::RedirectSilentNoNat:
+      return "no answer to a request with {0}; this host has no NAT that could drop it, so the "
+             "server does not take {0}";
     case MessageId::RedirectWrongSource:
       return "its answer to a request with {0} came from {1}, not from the address asked";
     case MessageId::RedirectUnreachable:

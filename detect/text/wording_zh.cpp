@@ -466,6 +466,8 @@ const char* chinese(MessageId id) {
       return "静默窗口 {0} ms: 取下限, 测得最慢往返 {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "静默窗口 {0} ms: 测得最慢往返 {2} ms 的 {1} 倍";
+    case MessageId::WindowForChangeTests:
+      return "变更测试的窗口 {0} ms: 到服务器备用地址的往返 {2} ms 的 {1} 倍";
     case MessageId::TraceThroughNat64:
       return "{0}: 没有通往它的 IPv4 路由, 经 NAT64 发往 {1}";
     case MessageId::TraceNoNat64ForLiteral:
@@ -516,6 +518,26 @@ const char* chinese(MessageId id) {
       return "TCP 连接 {0}: 应答不是 STUN ({1})";
     case MessageId::EngineTcpArrived:
       return "TCP 连接 {0}: {1} ms 后应答, 映射 {2}";
+    case MessageId::EngineResentAwaited:
+      return "{0}: {1} ms 后尚无回应, 已发出第 {2} 份";
+    case MessageId::EngineSilent:
+      return "{0} 在 {1} 份请求后仍无回应";
+    case MessageId::EngineChangeSilent:
+      return "发往 {0} 的变更请求: {1} 份后无回应, 过滤这类回应的 NAT 就会如此 (这是测试的结论, "
+             "不是故障)";
+    case MessageId::EngineHairpinSilent:
+      return "发往 {0} 的回环探测: {1} 份后没有回来, 不支持回环的 NAT 就会如此 (这是测试的结论, "
+             "不是故障)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "发现服务器";
+    case MessageId::TestMapping:
+      return "映射";
+    case MessageId::TestFiltering:
+      return "过滤";
+    case MessageId::TestHairpin:
+      return "回环";
     case MessageId::TextPrimary:
       return "✓ 主服务器 (primary): {0}, 备用地址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:
@@ -911,6 +933,8 @@ const char* chinese(MessageId id) {
       return "它拒绝 {0} (错误 {1})";
     case MessageId::RedirectSilent:
       return "带 {0} 的请求没有回应";
+    case MessageId::RedirectSilentNoNat:
+      return "带 {0} 的请求没有回应; 本机没有可能丢弃回应的 NAT, 所以是服务器不支持 {0}";
     case MessageId::RedirectWrongSource:
       return "对带 {0} 的请求, 回应来自 {1}, 不是所请求的地址";
     case MessageId::RedirectUnreachable:

@@ -467,6 +467,8 @@ const char* traditionalChinese(MessageId id) {
       return "靜默視窗 {0} ms: 取下限, 測得最慢往返 {1} ms";
     case MessageId::WindowFromRoundTrips:
       return "靜默視窗 {0} ms: 測得最慢往返 {2} ms 的 {1} 倍";
+    case MessageId::WindowForChangeTests:
+      return "變更測試的視窗 {0} ms: 到伺服器備用位址的往返 {2} ms 的 {1} 倍";
     case MessageId::TraceThroughNat64:
       return "{0}: 沒有通往它的 IPv4 路由, 經 NAT64 發往 {1}";
     case MessageId::TraceNoNat64ForLiteral:
@@ -517,6 +519,26 @@ const char* traditionalChinese(MessageId id) {
       return "TCP 連線 {0}: 應答不是 STUN ({1})";
     case MessageId::EngineTcpArrived:
       return "TCP 連線 {0}: {1} ms 後應答, 對映 {2}";
+    case MessageId::EngineResentAwaited:
+      return "{0}: {1} ms 後尚無回應, 已發出第 {2} 份";
+    case MessageId::EngineSilent:
+      return "{0} 在 {1} 份請求後仍無回應";
+    case MessageId::EngineChangeSilent:
+      return "發往 {0} 的變更請求: {1} 份後無回應, 過濾這類回應的 NAT 就會如此 (這是測試的結論, "
+             "不是故障)";
+    case MessageId::EngineHairpinSilent:
+      return "發往 {0} 的迴環探測: {1} 份後沒有回來, 不支援迴環的 NAT 就會如此 (這是測試的結論, "
+             "不是故障)";
+    case MessageId::TraceOfTest:
+      return "[{0}] {1}";
+    case MessageId::TestDiscovery:
+      return "發現伺服器";
+    case MessageId::TestMapping:
+      return "對映";
+    case MessageId::TestFiltering:
+      return "過濾";
+    case MessageId::TestHairpin:
+      return "迴環";
     case MessageId::TextPrimary:
       return "✓ 主伺服器 (primary): {0}, 備用位址 (other address): {1}";
     case MessageId::TextPrimaryNoOther:
@@ -912,6 +934,8 @@ const char* traditionalChinese(MessageId id) {
       return "它拒絕 {0} (錯誤 {1})";
     case MessageId::RedirectSilent:
       return "帶 {0} 的請求沒有回應";
+    case MessageId::RedirectSilentNoNat:
+      return "帶 {0} 的請求沒有回應; 本機沒有可能丟棄回應的 NAT, 所以是伺服器不支援 {0}";
     case MessageId::RedirectWrongSource:
       return "對帶 {0} 的請求, 回應來自 {1}, 不是所請求的位址";
     case MessageId::RedirectUnreachable:

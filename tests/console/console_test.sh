@@ -183,6 +183,12 @@ grep -qx "路由器 (Router): 未检测 (not probed, 原因见下)" "$work/out" 
 run --check-servers --json --server "$server"
 [ "$status" -eq 0 ] && grep -q '"reachable":true,.*"change_ip":true,"change_port":true' "$work/out" ||
   fail "--check-servers against stund: $(cat "$work/out")"
+# On loopback no NAT stands in the way: stund's silence to RESPONSE-PORT is its own, said once.
+grep -q '"response_port":false,"response_address":true' "$work/out" ||
+  fail "--check-servers: stund's RESPONSE-PORT silence not put down to the server: $(cat "$work/out")"
+run --check-servers --lang en --server "$server"
+[ "$(grep -c 'RESPONSE-PORT' "$work/out")" -eq 2 ] && grep -q 'has no NAT' "$work/out" ||
+  fail "--check-servers: the RESPONSE-PORT silence not once with its reason: $(cat "$work/out")"
 echo "ok: the report's and the server check's findings"
 
 # A usage error: one line saying what is wrong, one pointing to --help, in the run's language.
@@ -227,6 +233,11 @@ if [ "$name" = zelvo-nat ]; then
   [ "$(sed -n 2p "$work/err")" = "${try_help[en]}" ] || fail "LC_ALL=C: $(cat "$work/err")"
   LC_ALL="" LANGUAGE=zh_TW:en LANG=en_US.UTF-8 run --bogus
   grep -q '請執行' "$work/err" || fail "LANGUAGE=zh_TW: not Traditional Chinese: $(cat "$work/err")"
+  # The regions that write Traditional Chinese get it, the help included.
+  for region in zh_TW zh_HK zh_MO; do
+    LC_ALL="" LC_MESSAGES="" LANGUAGE="" LANG="$region.UTF-8" run --help
+    grep -q '^選項:$' "$work/out" || fail "LANG=$region: the help is not Traditional: $(head -3 "$work/out")"
+  done
   echo "ok: the locale chooses the language"
   # A terminal in the C locale shows no UTF-8: the report comes in ASCII, in English.
   LC_ALL="" LANG=zh_CN run --no-router --timeout 1 --server "$server"
@@ -292,10 +303,22 @@ diff -q <(grep -v '^\[Test 1\]' "$work/out") <(grep -v '^\[Test 1\]' "$work/expe
   fail "--verbose changed stdout: $(cat "$work/out")"
 echo "ok: --verbose"
 
+# The report's --verbose lines name their test, and a server that never answers ends with one
+# line saying so; loopback's 127.0.0.9 answers nothing (Linux only: Wine's loopback differs).
+if [ "$name" = zelvo-nat ]; then
+  run -v --no-router --lang en --timeout 1 --server="$server" --server=127.0.0.9:$port
+  grep -q "^$name: \[mapping\] request to 127.0.0.1:$port: arrived" "$work/err" ||
+    fail "report --verbose: no mapping line: $(cat "$work/err")"
+  [ "$(grep -c "no answer from 127.0.0.9:$port after 7 copies" "$work/err")" -eq 1 ] ||
+    fail "report --verbose: not one line for the silent server: $(cat "$work/err")"
+  echo "ok: the report's --verbose lines"
+fi
+
 # The help text is made from the manual's source of its language at build time: it must be that
 # text as it stands. The version reads alike in both.
-declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}")
-for language in en zh; do
+declare -A manual=([en]="${ZELVO_MANUAL_SOURCE:?}" [zh]="${ZELVO_MANUAL_SOURCE_ZH:?}"
+  [zh-Hant]="${ZELVO_MANUAL_SOURCE_ZH_HANT:?}")
+for language in en zh zh-Hant; do
   for help in --help -h -qh; do
     run "$help" --lang "$language"
     [ "$status" -eq 0 ] || fail "$help: exit status $status"
