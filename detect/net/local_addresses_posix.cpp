@@ -1,7 +1,9 @@
 #include <ifaddrs.h>
+#include <net/if.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "detect/net/local_addresses.h"
 #include "detect/net/socket_address.h"
@@ -9,12 +11,21 @@
 
 namespace zelvo {
 
-Result<std::vector<IpAddress>> localAddresses() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0)
+namespace {
+
+struct FreeList {
+  void operator()(ifaddrs* list) const { freeifaddrs(list); }
+};
+
+}  // namespace
+
+Result<std::vector<InterfaceAddress>> interfaceAddresses() {
+  ifaddrs* raw = nullptr;
+  if (getifaddrs(&raw) != 0)
     return platform::systemError("getifaddrs", errno);
-  std::vector<IpAddress> addresses;
-  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+  const std::unique_ptr<ifaddrs, FreeList> list(raw);
+  std::vector<InterfaceAddress> held;
+  for (const ifaddrs* i = list.get(); i != nullptr; i = i->ifa_next) {
     if (i->ifa_addr == nullptr)
       continue;
     const int family = i->ifa_addr->sa_family;
@@ -23,10 +34,13 @@ Result<std::vector<IpAddress>> localAddresses() {
     sockaddr_storage storage{};
     std::memcpy(&storage, i->ifa_addr,
                 family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
-    addresses.push_back(fromSocketAddress(storage).address);
+    InterfaceAddress& a = held.emplace_back();
+    a.address = fromSocketAddress(storage).address;
+    if (i->ifa_name != nullptr)
+      a.link.name = i->ifa_name;
+    a.link.pointToPoint = (i->ifa_flags & IFF_POINTOPOINT) != 0;
   }
-  freeifaddrs(list);
-  return addresses;
+  return held;
 }
 
 }  // namespace zelvo

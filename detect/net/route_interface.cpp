@@ -1,5 +1,7 @@
 #include "detect/net/route_interface.h"
 
+#include "detect/net/udp_socket.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -50,6 +52,34 @@ bool isTunnel(const NetworkInterface& link) {
   // WireGuard device is point-to-point. So is a cellular modem in raw-IP mode, whose one peer is
   // the carrier's own network, not a tunnel to someone else's (wwan0, wwp0s20u4, rmnet0).
   return link.pointToPoint && !startsWithAny(name, {"ww", "rmnet"});
+}
+
+// By the interface holding the source address a connected socket gets, which is what the
+// datagrams really leave from (Linux picks it from the route's interface): Wine's
+// GetBestInterfaceEx names the default route's interface even where a VPN's 0/1 and 128/1 routes
+// send elsewhere. A source address held twice (rare, and then usually the same link) names the
+// first. The routing table's index only where no interface lists that address.
+Result<NetworkInterface> interfaceToward(const Endpoint& destination) {
+  const Endpoint plain{destination.address.unmapped(), destination.port};
+  auto held = interfaceAddresses();
+  if (!held)
+    return held.error();
+  auto source = localAddressToward(plain);
+  if (source) {
+    for (const InterfaceAddress& a : *held) {
+      if (a.address.unmapped() == source->unmapped())
+        return a.link;
+    }
+  }
+  if (const std::optional<std::uint32_t> index = routeTableIndex(plain)) {
+    for (const InterfaceAddress& a : *held) {
+      if ((plain.address.isV4() ? a.link.index4 : a.link.index6) == *index)
+        return a.link;
+    }
+  }
+  if (!source)
+    return source.error();
+  return Error("no interface holds " + source->unmapped().text());
 }
 
 }  // namespace zelvo
