@@ -63,7 +63,7 @@ ProxyStart startProxy(const ProxyUrl& url, std::chrono::nanoseconds window) {
   }
   start.note = ProxyNote{url.shown(), url.hostPort(), opening.association->relay().text()};
   start.association = std::move(opening.association);
-  routeDatagramsThrough(DatagramProxy{url, proxy, window});
+  routeDatagramsThrough(DatagramProxy{url, proxy, window, openSocks5Relay});
   return start;
 }
 

@@ -1,5 +1,7 @@
 #include "detect/net/datagram_proxy.h"
 
+#include "detect/net/udp_socket.h"
+
 namespace zelvo {
 
 namespace {
@@ -9,10 +11,22 @@ std::optional<DatagramProxy>& route() {
   return proxy;
 }
 
+Result<std::unique_ptr<DatagramRelay>> openRelay() {
+  const DatagramProxy& proxy = *route();
+  auto relay = proxy.open(
+      proxy, Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow));
+  if (!relay)
+    return Error("proxy " + proxy.url.hostPort() + ": no UDP relay");
+  return relay;
+}
+
 }  // namespace
 
+// The sockets learn of the route through a plain function pointer, so that a program that never
+// routes through a proxy (the window) links neither this file nor the proxy's code.
 void routeDatagramsThrough(std::optional<DatagramProxy> proxy) {
   route() = std::move(proxy);
+  UdpSocket::openRelaysWith(route() && route()->open ? openRelay : nullptr);
 }
 
 const std::optional<DatagramProxy>& datagramProxy() {

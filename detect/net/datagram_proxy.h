@@ -4,18 +4,48 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
 #include "detect/base/proxy_url.h"
 
 namespace zelvo {
+
+// One socket's relay, open for as long as the socket holds it: where its datagrams go, and how
+// each is wrapped for the relay and read back from it.
+class DatagramRelay {
+ public:
+  virtual ~DatagramRelay() = default;
+  virtual const Endpoint& relay() const = 0;
+  virtual std::vector<std::uint8_t> wrap(const Endpoint& to,
+                                         std::span<const std::uint8_t> payload) const = 0;
+  // A datagram from the relay: who sent it and where its payload starts, or none for one that is
+  // malformed or in fragments.
+  struct Unwrapped {
+    Endpoint from;
+    std::size_t payloadOffset = 0;
+  };
+  virtual std::optional<Unwrapped> unwrap(std::span<const std::uint8_t> datagram) const = 0;
+};
+
+struct DatagramProxy;
+// Opens a relay for one socket, or none. The proxy's own code sits behind this, so a program that
+// never routes through a proxy (the window) links none of it.
+using RelayOpener = std::unique_ptr<DatagramRelay> (*)(const DatagramProxy& proxy,
+                                                       Deadline deadline);
 
 struct DatagramProxy {
   ProxyUrl url;
   Endpoint proxy;  // the url's host, resolved
   // How long a socket's bind may wait for its relay.
   std::chrono::nanoseconds setupWindow = std::chrono::milliseconds(2500);
+  RelayOpener open = nullptr;
 };
 
 // Set before the run's threads start and left alone while they run: the sockets read it as

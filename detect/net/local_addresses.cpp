@@ -2,16 +2,6 @@
 
 namespace zelvo {
 
-Result<std::vector<IpAddress>> localAddresses() {
-  auto held = interfaceAddresses();
-  if (!held)
-    return held.error();
-  std::vector<IpAddress> addresses;
-  for (const InterfaceAddress& a : *held)
-    addresses.push_back(a.address);
-  return addresses;
-}
-
 bool isRoutableIpv6(const IpAddress& a) {
   if (a.size() != 16 || a.isV4Mapped() || a.isUnspecified())
     return false;

@@ -117,4 +117,21 @@ Opening Socks5Association::open(const Endpoint& proxy, const ProxyUrl& url, Dead
   return o;
 }
 
+std::vector<std::uint8_t> Socks5Association::wrap(const Endpoint& to,
+                                                  std::span<const std::uint8_t> payload) const {
+  return socks5::wrapDatagram(to, payload);
+}
+
+std::optional<DatagramRelay::Unwrapped> Socks5Association::unwrap(
+    std::span<const std::uint8_t> datagram) const {
+  const auto unwrapped = socks5::unwrapDatagram(datagram);
+  if (!unwrapped)
+    return std::nullopt;
+  return Unwrapped{unwrapped->from, unwrapped->payloadOffset};
+}
+
+std::unique_ptr<DatagramRelay> openSocks5Relay(const DatagramProxy& proxy, Deadline deadline) {
+  return Socks5Association::open(proxy.proxy, proxy.url, deadline).association;
+}
+
 }  // namespace zelvo

@@ -11,11 +11,12 @@
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
 #include "detect/base/proxy_url.h"
+#include "detect/net/datagram_proxy.h"
 #include "detect/net/tcp_stream.h"
 
 namespace zelvo {
 
-class Socks5Association {
+class Socks5Association : public DatagramRelay {
  public:
   struct Opening;
   // Asks `proxy` (the url's host, already resolved) for a UDP relay, logging in with the url's
@@ -23,7 +24,10 @@ class Socks5Association {
   static Opening open(const Endpoint& proxy, const ProxyUrl& url, Deadline deadline);
 
   // Where the datagrams go, wrapped, and where the answers must come from.
-  const Endpoint& relay() const { return relay_; }
+  const Endpoint& relay() const override { return relay_; }
+  std::vector<std::uint8_t> wrap(const Endpoint& to,
+                                 std::span<const std::uint8_t> payload) const override;
+  std::optional<Unwrapped> unwrap(std::span<const std::uint8_t> datagram) const override;
 
  private:
   Socks5Association(TcpStream control, Endpoint relay)
@@ -32,6 +36,9 @@ class Socks5Association {
   TcpStream control_;
   Endpoint relay_;
 };
+
+// The RelayOpener for DatagramProxy::open: a socket's own UDP ASSOCIATE.
+std::unique_ptr<DatagramRelay> openSocks5Relay(const DatagramProxy& proxy, Deadline deadline);
 
 struct Socks5Association::Opening {
   std::unique_ptr<Socks5Association> association;

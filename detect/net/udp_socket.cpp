@@ -5,10 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "detect/net/datagram_proxy.h"
+#include "detect/net/datagram_proxy.h"  // DatagramRelay
 #include "detect/net/socket_platform.h"
-#include "detect/net/socks5_association.h"
-#include "detect/net/socks5_codec.h"
 
 namespace zelvo {
 
@@ -46,24 +44,31 @@ bool UdpSocket::isOpen() const {
   return handle_ != kInvalid;
 }
 
+namespace {
+
+UdpSocket::RelayOpener relayOpener = nullptr;
+
+}  // namespace
+
+void UdpSocket::openRelaysWith(RelayOpener opener) {
+  relayOpener = opener;
+}
+
 Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
   auto socket = bindDirect(local);
-  const auto& proxy = datagramProxy();
-  if (!socket || !proxy)
+  if (!socket || !relayOpener)
     return socket;
-  auto opening = Socks5Association::open(
-      proxy->proxy, proxy->url,
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy->setupWindow));
-  if (!opening.association)
-    return Error("proxy " + proxy->url.hostPort() + ": no UDP relay");
-  socket->relay_ = std::move(opening.association);
+  auto relay = relayOpener();
+  if (!relay)
+    return relay.error();
+  socket->relay_ = std::move(relay).value();
   return socket;
 }
 
 Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes) {
   if (!relay_)
     return sendDirect(to, bytes);
-  return sendDirect(relay_->relay(), socks5::wrapDatagram(to, bytes));
+  return sendDirect(relay_->relay(), relay_->wrap(to, bytes));
 }
 
 // Through a relay, a datagram from anyone else, or one the relay wrapped wrongly or in
@@ -75,7 +80,7 @@ Result<Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer) {
       return datagram;
     if (!(datagram->from == relay_->relay()))
       continue;
-    const auto unwrapped = socks5::unwrapDatagram(buffer.first(datagram->size));
+    const auto unwrapped = relay_->unwrap(buffer.first(datagram->size));
     if (!unwrapped)
       continue;
     const std::size_t payload = datagram->size - unwrapped->payloadOffset;

@@ -16,7 +16,7 @@
 
 namespace zelvo {
 
-class Socks5Association;
+class DatagramRelay;
 
 struct Datagram {
   std::size_t size = 0;
@@ -42,6 +42,11 @@ class UdpSocket {
   // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message,
   // or "proxy HOST:PORT: ..." when the proxy gave no relay.
   static Result<UdpSocket> bind(const Endpoint& local);
+
+  // Where each socket bound from now on gets its relay (datagram_proxy.h sets it); none: datagrams
+  // go straight to their peers. Set before the run's threads start and left alone while they run.
+  using RelayOpener = Result<std::unique_ptr<DatagramRelay>> (*)();
+  static void openRelaysWith(RelayOpener opener);
 
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;
@@ -87,7 +92,7 @@ class UdpSocket {
   Handle handle_ = kInvalid;
   bool ipv6_ = false;  // an IPv6 socket reaches IPv4 peers through IPv4-mapped addresses
   std::optional<Deadline> deadline_;
-  std::unique_ptr<Socks5Association> relay_;  // none: datagrams go straight to their peers
+  std::unique_ptr<DatagramRelay> relay_;  // none: datagrams go straight to their peers
 };
 
 // The address of this host from which datagrams to `destination` leave, found by routing, without

@@ -128,7 +128,7 @@ TEST(Socks5Relay, ASocketWrapsWhatItSendsAndReadsOnlyTheRelaysWholeDatagrams) {
   associate.send = relayReply(0, relayAt);
   FakeSocksServer proxy({kNoLogin, associate});
 
-  routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 2s});
+  routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 2s, openSocks5Relay});
   auto bound = UdpSocket::bind(loopback);
   routeDatagramsThrough(std::nullopt);
   ASSERT_TRUE(bound) << bound.error().message();
