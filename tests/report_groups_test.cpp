@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "detect/net/tcp_opening.h"
 #include "detect/report/filtering_group.h"
 #include "detect/report/hairpin_group.h"
 #include "detect/report/mapping_group.h"
@@ -342,6 +343,27 @@ TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
   EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
   EXPECT_FALSE(run.seen.filtering.changePort.has_value());
   EXPECT_TRUE(run.seen.hairpin.arrived);
+}
+
+// A primary whose TCP port takes the connection and never answers, as a blackholed SYN never
+// does, holds the report no longer than the grace after the UDP groups have settled.
+TEST(ReportGroups, ASilentTcpServerDoesNotHoldTheRun) {
+  FakeStunServer server(rfc3489(Behaviour()));
+  const Endpoint primary = server.address(Source::Primary);
+  auto silent = TcpPortHold::bind(primary);  // listens, never accepts: connects, never answers
+  ASSERT_TRUE(silent) << silent.error().message();
+  const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s,
+                                  start + 20s, pacer, nullptr, std::nullopt, true);
+  // Generous: this checks the TCP part did not wait the window out, not that the machine is fast.
+  EXPECT_LT(Clock::now() - start, 5s);
+  ASSERT_FALSE(run.failure.has_value());
+  EXPECT_TRUE(run.seen.tcp.asked);
+  EXPECT_FALSE(run.seen.tcp.views.toPrimary.has_value());
+  EXPECT_FALSE(run.seen.tcp.primaryProblem.has_value());  // silence, not a failure
+  EXPECT_TRUE(run.seen.mapping.toPrimary.has_value());
 }
 
 }  // namespace
