@@ -3,7 +3,10 @@
 // prove it with signed checks, or are refused when a secret is wrong.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <optional>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -198,6 +201,40 @@ TEST(TcpPath, AWrongSecretConnectsButProvesNothing) {
   EXPECT_EQ(v.result, TcpResult::NoDirectPath);
   ASSERT_FALSE(v.reasons.empty());
   EXPECT_EQ(v.reasons[0].id(), MessageId::PairTcpReasonUnsigned);
+}
+
+// A peer that takes the connection and then says nothing holds no thread past the moment the
+// attempt is over: the window's end, or the caller's word to stop once the UDP checks are done.
+// Each bound here is seconds short of the checks' own wait, which it used to run out.
+TEST(TcpPath, ASilentConnectionEndsWithTheAttempt) {
+  if (underWine())
+    GTEST_SKIP() << "Wine binds no socket beside a listener";
+  using std::chrono::milliseconds;
+  static_assert(kTcpCheckWait >= std::chrono::seconds(3));
+  const struct {
+    const char* name;
+    milliseconds window;
+    std::optional<milliseconds> stopAfter;
+  } cases[] = {
+      {"the window ends", milliseconds(1000), std::nullopt},
+      {"the caller stops", milliseconds(20000), milliseconds(1000)},
+  };
+  for (const auto& c : cases) {
+    Side a = openSide(), silent = openSide();  // silent's port accepts and never reads
+    std::atomic<bool> stop{false};
+    const Deadline began = Clock::now();
+    TcpPathOptions options{a.code, silent.code, began + c.window, 0, &stop, &a.hold};
+    auto run = std::async(std::launch::async, [&] { return runTcpPath(options); });
+    if (c.stopAfter) {
+      std::this_thread::sleep_for(*c.stopAfter);
+      stop = true;
+    }
+    const TcpRecord r = run.get();
+    const auto took = Clock::now() - began;
+    EXPECT_TRUE(r.connected) << c.name;
+    EXPECT_FALSE(r.pair) << c.name;
+    EXPECT_LT(took, milliseconds(2500)) << c.name;
+  }
 }
 
 }  // namespace

@@ -82,22 +82,27 @@ std::vector<std::uint8_t> checkAnswer(const TcpPathOptions& options, const Endpo
 
 class CheckReader {
  public:
-  CheckReader(TcpStream& stream, const TcpPathOptions& options, const Endpoint& to)
-      : stream_(stream), options_(options), to_(to) {
-    theirUsername_ = sessionText(options.own.session) + ":" + sessionText(options.peer.session);
+  CheckReader(TcpStream& stream, const Shared& shared, const Endpoint& to)
+      : stream_(stream), shared_(shared), options_(shared.options), to_(to) {
+    theirUsername_ = sessionText(options_.own.session) + ":" + sessionText(options_.peer.session);
   }
 
+  // Until the checks are through, `until`, or the attempt is over: a peer that connects and says
+  // nothing must not hold the thread past the window or the caller's stop.
   StreamChecks run(Deadline until) {
+    until = std::min(until, options_.end);
     const auto request = checkRequest(options_, ours_);
     if (request.empty() || stream_.sendAll(request, until).failed())
       return checks_;
     sent_ = Clock::now();
     StunStreamReader reader;
     std::array<std::uint8_t, kStunReceiveBufferSize> chunk{};
-    while (!(checks_.heard && checks_.answered)) {
-      auto got = stream_.receiveSome(chunk, until);
+    while (!(checks_.heard && checks_.answered) && !shared_.over() && Clock::now() < until) {
+      auto got = stream_.receiveSome(chunk, std::min(until, Clock::now() + kStopLook));
+      if (!got && got.error().timedOut())
+        continue;  // a look whether the attempt is over
       if (!got || *got == 0)
-        break;  // the deadline, a reset or the peer's close
+        break;  // a reset or the peer's close
       reader.feed(std::span<const std::uint8_t>(chunk).first(*got));
       for (;;) {
         auto frame = reader.next();
@@ -142,6 +147,7 @@ class CheckReader {
   }
 
   TcpStream& stream_;
+  const Shared& shared_;
   const TcpPathOptions& options_;
   Endpoint to_;
   std::string theirUsername_;
@@ -225,7 +231,7 @@ void tryTarget(const Endpoint& to, Shared& shared) {
     auto stream = connectOnce(to, shared, reset);
     StreamChecks checks;
     if (stream) {
-      CheckReader reader(*stream, shared.options, to);
+      CheckReader reader(*stream, shared, to);
       checks = reader.run(Clock::now() + kTcpCheckWait);
     }
     record(shared, to, checks, reset, stream.has_value());
@@ -244,7 +250,7 @@ void acceptPeers(Shared& shared) {
     if (!*in)
       continue;
     ++taken;
-    CheckReader reader((*in)->stream, shared.options, (*in)->from);
+    CheckReader reader((*in)->stream, shared, (*in)->from);
     record(shared, (*in)->from, reader.run(Clock::now() + kTcpCheckWait), false, true);
   }
 }
