@@ -282,65 +282,67 @@ TEST(ReportGroups, MappingControlsWaitForTheAnswerThatOpensTheirWay) {
         << ", before its way was open";
   }
   EXPECT_GE(controls, 2) << "both controls leave once their way is open";
-  // The mapping socket's change control is answered from the other address and port: sent before
-  // the request there is answered, its answer may reach the NAT first, and a NAT that keeps a
-  // record of it gives the request a port of its own (a Port-Restricted Cone read as Symmetric
-  // under 20 % loss in the lab). Here the first two copies to the other address and port are lost,
-  // behind a NAT that filters, so the filtering test keeps the groups going until the window ends.
-  TEST(ReportGroups, ChangeControlLeavesOnlyOnceTheOtherAddressAnswered) {
-    const test::Responder plain =
-        rfc3489(Behaviour().filters({Source::OtherBoth, Source::OtherPort, Source::OtherAddress}));
-    std::atomic<int> toOtherBoth{0};
-    FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
-      if (r.at == Source::OtherBoth && toOtherBoth++ < 2)
-        return {};
-      return plain(r);
-    });
-    const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
-    Pacer pacer;
-    const Deadline start = Clock::now();
-    const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 1500ms,
-                                    start + 1500ms, pacer, nullptr);
-    ASSERT_FALSE(run.failure.has_value());
-    ASSERT_TRUE(run.seen.mapping.toAlternateBoth.has_value());
-    const std::vector<ReceivedRequest> asked = server.requests();
-    std::optional<Endpoint> mappingSocket;
-    std::size_t answeredThere = asked.size();
-    int seenThere = 0;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-      if (asked[i].at == Source::OtherBoth && ++seenThere == 3) {
-        mappingSocket = asked[i].client;
-        answeredThere = i;
-      }
-    }
-    ASSERT_TRUE(mappingSocket.has_value());
-    bool controlSeen = false;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-      if (asked[i].client == *mappingSocket && asked[i].changeIP && asked[i].changePort) {
-        controlSeen = true;
-        EXPECT_GT(i, answeredThere) << "the control left before the other address answered";
-      }
-    }
-    EXPECT_TRUE(controlSeen);
-  }
+}
 
-  // Once every group has its answer the groups end, however long the window: a full cone's answer
-  // from the other address and port leaves its port-only test nothing to say.
-  TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
-    FakeStunServer server(rfc3489(Behaviour().filters({Source::OtherPort})));
-    const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
-    Pacer pacer;
-    const Deadline start = Clock::now();
-    const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s,
-                                    start + 20s, pacer, nullptr);
-    // Generous: this checks the groups did not wait the window out, not that the machine is fast.
-    EXPECT_LT(Clock::now() - start, 10s);
-    ASSERT_FALSE(run.failure.has_value());
-    ASSERT_TRUE(run.seen.filtering.changeBoth.has_value());
-    EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
-    EXPECT_FALSE(run.seen.filtering.changePort.has_value());
-    EXPECT_TRUE(run.seen.hairpin.arrived);
+// The mapping socket's change control is answered from the other address and port: sent before
+// the request there is answered, its answer may reach the NAT first, and a NAT that keeps a
+// record of it gives the request a port of its own (a Port-Restricted Cone read as Symmetric
+// under 20 % loss in the lab). Here the first two copies to the other address and port are lost,
+// behind a NAT that filters, so the filtering test keeps the groups going until the window ends.
+TEST(ReportGroups, ChangeControlLeavesOnlyOnceTheOtherAddressAnswered) {
+  const test::Responder plain =
+      rfc3489(Behaviour().filters({Source::OtherBoth, Source::OtherPort, Source::OtherAddress}));
+  std::atomic<int> toOtherBoth{0};
+  FakeStunServer server([&](const ReceivedRequest& r) -> std::vector<ScriptedReply> {
+    if (r.at == Source::OtherBoth && toOtherBoth++ < 2)
+      return {};
+    return plain(r);
+  });
+  const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 1500ms,
+                                  start + 1500ms, pacer, nullptr);
+  ASSERT_FALSE(run.failure.has_value());
+  ASSERT_TRUE(run.seen.mapping.toAlternateBoth.has_value());
+  const std::vector<ReceivedRequest> asked = server.requests();
+  std::optional<Endpoint> mappingSocket;
+  std::size_t answeredThere = asked.size();
+  int seenThere = 0;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (asked[i].at == Source::OtherBoth && ++seenThere == 3) {
+      mappingSocket = asked[i].client;
+      answeredThere = i;
+    }
   }
+  ASSERT_TRUE(mappingSocket.has_value());
+  bool controlSeen = false;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (asked[i].client == *mappingSocket && asked[i].changeIP && asked[i].changePort) {
+      controlSeen = true;
+      EXPECT_GT(i, answeredThere) << "the control left before the other address answered";
+    }
+  }
+  EXPECT_TRUE(controlSeen);
+}
+
+// Once every group has its answer the groups end, however long the window: a full cone's answer
+// from the other address and port leaves its port-only test nothing to say.
+TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
+  FakeStunServer server(rfc3489(Behaviour().filters({Source::OtherPort})));
+  const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
+  Pacer pacer;
+  const Deadline start = Clock::now();
+  const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 20s,
+                                  start + 20s, pacer, nullptr);
+  // Generous: this checks the groups did not wait the window out, not that the machine is fast.
+  EXPECT_LT(Clock::now() - start, 10s);
+  ASSERT_FALSE(run.failure.has_value());
+  ASSERT_TRUE(run.seen.filtering.changeBoth.has_value());
+  EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
+  EXPECT_FALSE(run.seen.filtering.changePort.has_value());
+  EXPECT_TRUE(run.seen.hairpin.arrived);
+}
 
 }  // namespace
 }  // namespace zelvo
