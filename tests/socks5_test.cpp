@@ -167,6 +167,9 @@ TEST(ProxyUrl, ARedactedTextHoldsNoPassword) {
       {"u:hunter2@host:1", "u:***@host:1"},
       {"socks5://user@host:1", "socks5://user@host:1"},
       {"socks5://host:1", "socks5://host:1"},
+      // A "://" that does not end a scheme's name is part of the login or after it.
+      {"u:hunter2://x@host:1", "u:***@host:1"},
+      {"u:hunter2@host:1/a://b", "u:***@host:1/a://b"},
   };
   for (const auto& [text, redacted] : cases)
     EXPECT_EQ(redactedProxyText(text), redacted) << text;
