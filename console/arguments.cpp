@@ -8,6 +8,7 @@
 #include "console/usage_text.h"
 #include "console/usage_text_zh.h"
 #include "console/usage_text_zh_hant.h"
+#include "detect/base/proxy_url.h"
 
 namespace zelvo {
 
@@ -112,9 +113,11 @@ std::optional<Message> readLong(OptionReading& reading, const std::vector<std::s
   std::optional<std::string> value;
   const Option* option = longOption(arg, value);
   if (!option) {
+    // "--prxy=socks5://USER:PASS@..." is named back without the password it holds.
+    const std::string shown = redactedProxyText(arg);
     if (const Option* nearest = nearestOption(arg))
-      return Message(MessageId::ConsoleDidYouMean, {arg, nearest->names.front()});
-    return Message(MessageId::ConsoleUnknownOption, {arg});
+      return Message(MessageId::ConsoleDidYouMean, {shown, nearest->names.front()});
+    return Message(MessageId::ConsoleUnknownOption, {shown});
   }
   if (option->takesValue() && !value) {
     if (i + 1 == args.size())
@@ -130,7 +133,7 @@ Arguments parseLine(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-")
-      return invalid(Message(MessageId::ConsoleUnexpectedArgument, {arg}));
+      return invalid(Message(MessageId::ConsoleUnexpectedArgument, {redactedProxyText(arg)}));
     if (arg == "--") {
       optionsEnded = true;
       continue;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/arguments.h"
 #include "console/proxy_run.h"
@@ -49,6 +50,25 @@ TEST(ProxyOption, RefusesWhatIsNotASocks5UrlWithoutRepeatingThePassword) {
     for (Language language : {Language::English, Language::Chinese, Language::TraditionalChinese}) {
       const std::string said = saidIn(parsed.problem, language);
       EXPECT_NE(said.find("u:***@"), std::string::npos) << said;
+      EXPECT_EQ(said.find(kSecret), std::string::npos) << said;
+    }
+  }
+}
+
+// A URL the line holds anywhere but after --proxy, mistyped or out of place, is named in the
+// usage error with its password replaced too.
+TEST(ProxyOption, AUrlOutOfPlaceIsNamedWithoutThePassword) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--prxy=socks5://u:hunter2@127.0.0.1:7890"},  {"--proxy5=socks5://u:hunter2@127.0.0.1:7890"},
+      {"--bogus=socks5://u:hunter2@127.0.0.1:7890"}, {"socks5://u:hunter2@127.0.0.1:7890"},
+      {"--", "socks5://u:hunter2@127.0.0.1:7890"},
+  };
+  for (const auto& line : lines) {
+    const Arguments parsed = parseArguments(line);
+    ASSERT_EQ(parsed.action, Arguments::Action::Invalid) << line.back();
+    for (Language language : {Language::English, Language::Chinese, Language::TraditionalChinese}) {
+      const std::string said = saidIn(parsed.problem, language);
+      EXPECT_NE(said.find(":***@127.0.0.1:7890"), std::string::npos) << said;
       EXPECT_EQ(said.find(kSecret), std::string::npos) << said;
     }
   }

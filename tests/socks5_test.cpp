@@ -24,6 +24,7 @@ struct ReplyCase {
   Status status;
   int reply = -1;          // for Complete
   const char* bound = "";  // for Complete: the relay, or "" for one named by a name
+  int namedPort = 0;       // for one named by a name: its port
 };
 
 TEST(Socks5Codec, ReadsTheCommandReplyPieceByPiece) {
@@ -39,7 +40,7 @@ TEST(Socks5Codec, ReadsTheCommandReplyPieceByPiece) {
        Status::Complete,
        0,
        "[2001:db8::1]:1080"},
-      {"relay by name", {5, 0, 0, 3, 1, 'a', 0x04, 0x38}, Status::Complete, 0, ""},
+      {"relay by name", {5, 0, 0, 3, 1, 'a', 0x04, 0x38}, Status::Complete, 0, "", 1080},
       {"cut short", {5, 0, 0, 1, 203, 0}, Status::NeedMore},
       {"name length still to come", {5, 0, 0, 3}, Status::NeedMore},
       {"SOCKS4 reply", {0, 90, 0, 0, 0, 0, 0, 0}, Status::Malformed},
@@ -54,6 +55,7 @@ TEST(Socks5Codec, ReadsTheCommandReplyPieceByPiece) {
     if (whole.status == Status::Complete) {
       EXPECT_EQ(whole.value.reply, c.reply);
       EXPECT_EQ(whole.value.bound ? whole.value.bound->text() : "", c.bound);
+      EXPECT_EQ(whole.value.namedPort, c.namedPort);
       // Every piece before the whole asks for more: a reply is never taken half read.
       for (std::size_t n = 0; n < c.bytes.size(); ++n)
         EXPECT_EQ(socks5::readCommandReply(std::span(c.bytes).first(n)).status, Status::NeedMore)
@@ -165,6 +167,9 @@ TEST(ProxyUrl, ARedactedTextHoldsNoPassword) {
       {"u:hunter2@host:1", "u:***@host:1"},
       {"socks5://user@host:1", "socks5://user@host:1"},
       {"socks5://host:1", "socks5://host:1"},
+      // A "://" that does not end a scheme's name is part of the login or after it.
+      {"u:hunter2://x@host:1", "u:***@host:1"},
+      {"u:hunter2@host:1/a://b", "u:***@host:1/a://b"},
   };
   for (const auto& [text, redacted] : cases)
     EXPECT_EQ(redactedProxyText(text), redacted) << text;

@@ -117,12 +117,30 @@ ProxyUrlReading parseProxyUrl(std::string_view text) {
   return r;
 }
 
+namespace {
+
+// Whether `text` can be a URL's scheme: a letter, then letters, digits, '+', '-' or '.'.
+bool isSchemeName(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0])))
+    return false;
+  for (const char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return false;
+  return true;
+}
+
+}  // namespace
+
 std::string redactedProxyText(std::string_view text) {
-  const std::size_t scheme = text.find("://");
-  const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t at = text.rfind('@');
-  if (at == std::string_view::npos || at < from)
+  if (at == std::string_view::npos)
     return std::string(text);
+  // A "://" after the login, or one not ending a scheme's name, is no scheme: the login then
+  // starts the text.
+  const std::size_t scheme = text.find("://");
+  const bool schemed =
+      scheme != std::string_view::npos && scheme < at && isSchemeName(text.substr(0, scheme));
+  const std::size_t from = schemed ? scheme + 3 : 0;
   const std::size_t colon = text.find(':', from);
   if (colon == std::string_view::npos || colon > at)
     return std::string(text);

@@ -107,7 +107,7 @@ Opening Socks5Association::open(const Endpoint& proxy, const ProxyUrl& url, Dead
   if (reply.value.reply != socks5::kReplySucceeded)
     return failed(MessageId::ProxyRefusedAssociate, url, std::to_string(reply.value.reply));
   // A relay named by a name, or by an unspecified address, is at the proxy's own address.
-  Endpoint relay = reply.value.bound.value_or(Endpoint{proxy.address, 0});
+  Endpoint relay = reply.value.bound.value_or(Endpoint{proxy.address, reply.value.namedPort});
   if (relay.address.isUnspecified())
     relay.address = proxy.address;
   if (relay.port == 0)

@@ -141,8 +141,13 @@ Reading<CommandReply> readCommandReply(std::span<const std::uint8_t> bytes) {
     return malformed<CommandReply>("bytes after the reply");
   CommandReply reply;
   reply.reply = bytes[1];
-  if (bytes[3] != kAddressName)
+  if (bytes[3] != kAddressName) {
     reply.bound = endpointAt(bytes, 4, bytes[3]);
+  } else {
+    // The name is not resolved, but its port is the relay's.
+    const std::size_t port = 4 + *length - 2;
+    reply.namedPort = static_cast<std::uint16_t>((bytes[port] << 8) | bytes[port + 1]);
+  }
   return complete(reply);
 }
 

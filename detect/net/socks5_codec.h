@@ -49,6 +49,7 @@ struct CommandReply {
   std::uint8_t reply = 0;  // kReplySucceeded, or the proxy's refusal
   // BND.ADDR and BND.PORT; none when the proxy named its relay by a domain name.
   std::optional<Endpoint> bound;
+  std::uint16_t namedPort = 0;  // BND.PORT of a relay named by a domain name
 };
 Reading<CommandReply> readCommandReply(std::span<const std::uint8_t> bytes);
 

@@ -13,6 +13,7 @@
 #include "detect/net/socks5_codec.h"
 #include "detect/net/udp_socket.h"
 #include "tests/router/fake_router.h"
+#include "tests/wording_helpers.h"
 
 namespace zelvo {
 namespace {
@@ -110,6 +111,16 @@ TEST(Socks5Association, LogsInAndTakesTheRelay) {
   const auto sent = proxy.received();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], (Payload{5, 2, 0, 2, 1, 1, 'u', 2, 'p', 'w', 5, 3, 0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+// A relay named by a domain name is at the proxy's address, on the port the reply gives it.
+TEST(Socks5Association, ARelayNamedByANameIsAtTheProxysAddressOnItsPort) {
+  SocksStep associate = kAssociateAsked;
+  associate.send = {5, 0, 0, 3, 5, 'r', 'e', 'l', 'a', 'y', 0x9c, 0x41};
+  FakeSocksServer proxy({kNoLogin, associate});
+  const auto opening = Socks5Association::open(proxy.endpoint(), urlOf(), Clock::now() + 2s);
+  ASSERT_TRUE(opening.association) << test::english(opening.failure);
+  EXPECT_EQ(opening.association->relay().text(), "127.0.0.1:40001");
 }
 
 Payload wrapped(const Endpoint& from, Payload payload, std::uint8_t fragment = 0) {
