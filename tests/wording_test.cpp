@@ -39,6 +39,18 @@ TEST(Wording, EveryMessageIsWordedAlikeInEveryLanguage) {
   }
 }
 
+// The Chinese table is split so that the window links only its half: each message is worded in
+// exactly one half, so no message is dropped by the split or worded twice, two ways.
+TEST(Wording, EachChineseMessageIsInExactlyOneHalf) {
+  for (int i = 0; i < static_cast<int>(MessageId::End); ++i) {
+    const auto id = static_cast<MessageId>(i);
+    SCOPED_TRACE("message " + std::to_string(i) + ": " + wording::english(id));
+    EXPECT_NE(wording::chineseConsoleOnly(id) == nullptr, wording::chineseShared(id) == nullptr);
+  }
+  EXPECT_STREQ(wording::windowChinese(MessageId::ClassicStart),
+               wording::chinese(MessageId::ClassicStart));
+}
+
 TEST(Wording, ArgumentsTakeTheirPlacesAndNestedMessagesSpeakTheSameLanguage) {
   // A message with no placeholders keeps stray braces as they are.
   EXPECT_EQ(say(Message(MessageId::ConsoleCheckServersStart), Language::English),

@@ -26,6 +26,11 @@ const char* wordingOf(MessageId id, Language language);
 namespace wording {
 const char* english(MessageId id);
 const char* chinese(MessageId id);
+// Chinese in two halves, each nullptr for the other's messages: the console's own modes, and the
+// rest. The window's table is the second alone ("" for the first's), so it links no console words.
+const char* chineseConsoleOnly(MessageId id);
+const char* chineseShared(MessageId id);
+const char* windowChinese(MessageId id);
 const char* traditionalChinese(MessageId id);
 }  // namespace wording
 
