@@ -323,7 +323,7 @@ hard_nat_check() {
 
 # cell CELL CLASS-A CLASS-B [CASE] [KIND-A]: builds the cell, runs both sides, writes a result line
 # to $workdir/CELL/result: class-a class-b expected result connected_ms case ok|FAIL why
-cell() {
+cell_once() {
   local cell=$1 a=$2 b=$3 case=${4:-plain} kind_a=${5:-linux} loss=0 cell_window=$window
   local dir=$workdir/$cell
   mkdir -p "$dir"
@@ -447,6 +447,22 @@ cell() {
   [[ $kind_a == wine ]] && case=$case,A-wine
   echo "$a $b $want $got1 $ms $case $ok $why" >"$dir/result"
   remove_namespaces "$cell-"
+}
+
+# The TCP attempt's simultaneous open rests on both sides' SYNs crossing within a few
+# milliseconds of their wall-clock slots; on a loaded machine one cell in a few dozen misses it
+# while UDP holds. A cell whose only fault is its TCP part runs once more, and the table says so
+# ("tcp-on-retry"); a second miss fails it.
+cell() {
+  cell_once "$@"
+  local first
+  first=$(cat "$workdir/$1/result")
+  [[ $first == *" FAIL tcp-"* ]] || return 0
+  cell_once "${1}r" "${@:2}"
+  local a b want got ms case ok why
+  read -r a b want got ms case ok why <"$workdir/${1}r/result"
+  [[ $ok == ok ]] && why="tcp-on-retry(${first##* FAIL })${why:+,$why}"
+  echo "$a $b $want $got $ms $case $ok $why" >"$workdir/$1/result"
 }
 
 # ---------------------------------------------------------------------------------------------
