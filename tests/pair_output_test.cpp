@@ -88,6 +88,8 @@ TEST(PairOutput, TheTcpAttemptBesideUdp) {
   direct.seenAs = kOurs;
   direct.rtt = std::chrono::microseconds(1500);
   direct.attempts = 1;
+  TcpRecord silent;
+  silent.attempts = 2;
   PairCode old = code(0);
   old.udpOnlyVersion = true;
   const struct {
@@ -106,10 +108,8 @@ TEST(PairOutput, TheTcpAttemptBesideUdp) {
        old,
        R"("tcp":{"result":"not-tried","pair":null,"rtt_ms":null,"connections":0,"reasons":["the friend's code is a zn1 code)",
        "TCP: not tried"},
-      {"silence",
-       {},
-       code(41000),
-       R"("tcp":{"result":"no-direct-path","pair":null,"rtt_ms":null,"connections":0,"reasons":["nothing came back)",
+      {"silence", silent, code(41000),
+       R"("tcp":{"result":"no-direct-path","pair":null,"rtt_ms":null,"connections":2,"reasons":["nothing came back)",
        "  - nothing came back to the connections: they were dropped on the way"},
   };
   PairSide side;

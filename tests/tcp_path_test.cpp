@@ -86,11 +86,21 @@ TEST(TcpDecision, Table) {
        TcpResult::NoDirectPath,
        {MessageId::PairTcpReasonReset, MessageId::PairTcpReasonPeerSymmetric}},
       {"silence from our own symmetric NAT",
-       {},
+       [] {
+         TcpRecord r;
+         r.attempts = 3;
+         return r;
+       }(),
        codeWith(N::SymmetricPredictable, 1),
        codeWith(N::FullCone, 2),
        TcpResult::NoDirectPath,
        {MessageId::PairTcpReasonSilent, MessageId::PairTcpReasonOwnSymmetric}},
+      {"none tried, both symmetric: the codes' reasons alone",
+       {},
+       codeWith(N::Symmetric, 1),
+       codeWith(N::Symmetric, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonOwnSymmetric, MessageId::PairTcpReasonPeerSymmetric}},
       {"one check of two is no path",
        [] {
          TcpRecord r;

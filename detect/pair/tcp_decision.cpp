@@ -17,7 +17,7 @@ std::vector<Message> noDirectReasons(const TcpRecord& record, const PairCode& ow
     reasons.push_back(Message(MessageId::PairTcpReasonUnsigned));
   else if (record.reset)
     reasons.push_back(Message(MessageId::PairTcpReasonReset));
-  else
+  else if (record.attempts > 0)  // no connection tried (the codes ruled it out): no silence heard
     reasons.push_back(Message(MessageId::PairTcpReasonSilent));
   // The port in a code is the local one: a NAT that hands out a port per destination shows the
   // other side another, which nobody told it to connect to.
