@@ -37,11 +37,6 @@ std::optional<int> setUpProxy(Arguments& args, std::unique_ptr<Socks5Association
   }
   if (!choice.url)
     return std::nullopt;
-  if (args.mode == Arguments::Mode::Pair) {
-    writeErrorText(name + ": " + say(Message(MessageId::ProxyPairRefused), language) + "\n" +
-                   say(Message(MessageId::ConsoleTryHelp, {name}), language) + "\n");
-    return kExitUsage;
-  }
   ProxyStart start = startProxy(*choice.url, args.run.window);
   if (!start.association) {
     writeErrorText(name + ": " + say(*start.failure, language) + "\n");

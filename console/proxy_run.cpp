@@ -30,6 +30,14 @@ ProxyChoice chooseProxy(const Arguments& args, const EnvironmentLookup& environm
                                                                     : MessageId::ProxyUrlForm)});
       return choice;
     }
+    // A proxy set for every program is not asked for: --pair says so and goes direct, where
+    // --proxy with --pair is refused.
+    if (args.mode == Arguments::Mode::Pair) {
+      choice.notice =
+          Message(MessageId::ProxyEnvironmentIgnored,
+                  {name, redactedProxyText(*value), Message(MessageId::ProxyPairRunsDirect)});
+      return choice;
+    }
     choice.notice = Message(MessageId::ProxyFromEnvironment, {name, url.url->shown()});
     choice.url = std::move(url.url);
     choice.from = name;

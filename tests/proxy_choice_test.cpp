@@ -134,6 +134,12 @@ TEST(ProxyChoice, TakesTheOptionThenTheEnvironment) {
        "--proxy",
        std::nullopt},
       {"--proxy none", {"--proxy", "none"}, {{"ALL_PROXY", env}}, "", "", std::nullopt},
+      {"--pair goes direct, saying so",
+       {"--pair"},
+       {{"ALL_PROXY", env}},
+       "",
+       "",
+       MessageId::ProxyEnvironmentIgnored},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -580,6 +580,7 @@ enum class MessageId : std::uint16_t {
   ProxyUrlNotSocks,         // no argument
   ProxyUrlForm,             // no argument
   ProxyFromEnvironment,     // {0}: the variable's name; {1}: the url without its password
+  ProxyPairRunsDirect,      // no argument: why --pair leaves an environment proxy out
   ProxyEnvironmentIgnored,  // {0}: the variable's name; {1}: its value, any password replaced;
                             // {2}: why, a message
   ProxyPairRefused,         // no argument

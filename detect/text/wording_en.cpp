@@ -1237,6 +1237,8 @@ const char* english(MessageId id) {
       return "expected socks5://[USER:PASS@]HOST:PORT, for example socks5://127.0.0.1:7890";
     case MessageId::ProxyFromEnvironment:
       return "Using the proxy {1} from {0} (--proxy none runs without it)";
+    case MessageId::ProxyPairRunsDirect:
+      return "--pair tests a direct path between two machines, so it runs without the proxy";
     case MessageId::ProxyEnvironmentIgnored:
       return "ignoring {0}={1}: {2}";
     case MessageId::ProxyPairRefused:

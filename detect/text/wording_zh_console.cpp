@@ -295,6 +295,8 @@ const char* chineseConsoleOnly(MessageId id) {
       return "应为 socks5://[USER:PASS@]HOST:PORT, 例如 socks5://127.0.0.1:7890";
     case MessageId::ProxyFromEnvironment:
       return "使用 {0} 中的代理 {1} (--proxy none 不用代理)";
+    case MessageId::ProxyPairRunsDirect:
+      return "--pair 测试两台机器之间的直连, 所以不经过代理运行";
     case MessageId::ProxyEnvironmentIgnored:
       return "忽略 {0}={1}: {2}";
     case MessageId::ProxyPairRefused:

@@ -1160,6 +1160,8 @@ const char* traditionalChinese(MessageId id) {
       return "應為 socks5://[USER:PASS@]HOST:PORT, 例如 socks5://127.0.0.1:7890";
     case MessageId::ProxyFromEnvironment:
       return "使用 {0} 中的代理 {1} (--proxy none 不用代理)";
+    case MessageId::ProxyPairRunsDirect:
+      return "--pair 測試兩臺機器之間的直連, 所以不經過代理執行";
     case MessageId::ProxyEnvironmentIgnored:
       return "忽略 {0}={1}: {2}";
     case MessageId::ProxyPairRefused:
