@@ -35,6 +35,15 @@ bool utf8Locale(const char* localeName, const char* codeset) {
   return localeName != nullptr && namesUtf8(localeName);
 }
 
+std::optional<bool> utf8FromLocaleName(const char* localeName) {
+  if (localeName == nullptr || *localeName == '\0' || std::strcmp(localeName, "C") == 0 ||
+      std::strcmp(localeName, "POSIX") == 0)
+    return false;
+  if (namesUtf8(localeName))
+    return true;
+  return std::nullopt;
+}
+
 std::string plainAscii(const std::string& text) {
   std::string out;
   out.reserve(text.size());

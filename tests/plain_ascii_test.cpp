@@ -29,7 +29,13 @@ TEST(PlainAscii, TheLocaleOrItsNameSaysWhetherUtf8Shows) {
   for (const Row& r : rows) {
     EXPECT_EQ(utf8Locale(r.locale, r.codeset), r.utf8)
         << (r.locale ? r.locale : "-") << " " << (r.codeset ? r.codeset : "-");
+    // Where the name alone settles it (the locale is then not loaded), it says the same.
+    if (const std::optional<bool> said = utf8FromLocaleName(r.locale)) {
+      EXPECT_EQ(*said, r.utf8) << (r.locale ? r.locale : "-");
+    }
   }
+  for (const char* unsettled : {"zh_CN.GB18030", "de_DE@euro", "zh_CN", "en_US"})
+    EXPECT_EQ(utf8FromLocaleName(unsettled), std::nullopt) << unsettled;
 }
 
 // The words stay; only what a C locale's terminal would garble is replaced.
