@@ -31,14 +31,16 @@ std::optional<Message> headed(MessageId heading, const std::optional<Message>& r
   return Message(heading, {*reason});
 }
 
-// The router part on a thread of its own, beside the STUN groups and stopping at their deadline,
-// so it adds no wait of its own. Joined on every way out of the report. The groups' probes to
+// The router part on a thread of its own, beside the STUN groups: it waits for silence no longer
+// than they do, so it adds no wait of its own; only a UPnP device that answered may finish its
+// calls past them, within --timeout. Joined on every way out of the report. The groups' probes to
 // closed ports and to the public address draw ICMP errors from the provider's NAT, which
 // rate-limits them: the constructor returns once the hop probe's first copy has left, so its
 // Time Exceeded comes before they spend the allowance.
 class RouterTask {
  public:
-  RouterTask(RouterProbeOptions options, std::chrono::nanoseconds window, Deadline deadline)
+  RouterTask(RouterProbeOptions options, std::chrono::nanoseconds window, Deadline silenceEnds,
+             Deadline deadline)
       : options_(std::move(options)), window_(window) {
     const bool hop = options_.hopProbeTarget.has_value();
     if (hop) {
@@ -51,14 +53,16 @@ class RouterTask {
       };
     }
     try {
-      thread_ = std::thread([this, deadline] { findings_ = probeRouter(options_, deadline); });
+      thread_ = std::thread([this, silenceEnds, deadline] {
+        findings_ = probeRouter(options_, silenceEnds, deadline);
+      });
     } catch (const std::system_error&) {
       // No thread to be had: result() runs the part itself, after the groups.
       return;
     }
     if (hop) {
       std::unique_lock lock(mutex_);
-      hopSentChanged_.wait_until(lock, deadline, [this] { return hopSent_; });
+      hopSentChanged_.wait_until(lock, silenceEnds, [this] { return hopSent_; });
     }
   }
   RouterTask(const RouterTask&) = delete;
@@ -301,9 +305,11 @@ class ReportRun {
   }
 
   // The groups: mapping (and the port sequence), the hairpin partner, filtering; the router part
-  // beside them. The router keeps the whole --timeout even when the groups' window is shorter: a
-  // UPnP device may answer SSDP a second late (MX 1), and the hop probe's copies must stand more
-  // than a second apart to get past the provider's ICMP rate limit.
+  // beside them, waiting for silence no longer than they do. A router asked from its own network
+  // answers in milliseconds; what that costs is the rare UPnP device that holds its SSDP answer
+  // near the whole MX second, and the hop probe's second copy, which must stand more than a
+  // second after the first to get past the provider's ICMP rate limit: either leaves an unknown
+  // with its reason, never a wrong answer.
   Report withGroups(const Endpoint& local, Pacer& pacer) {
     const std::optional<Nat64Prefix> nat64 = nat64ForGroups();
     const SilenceWindow window = windowForGroups();
@@ -313,7 +319,7 @@ class ReportRun {
     if (options_.router) {
       RouterProbeOptions router = *options_.router;
       router.hopProbeTarget = report_.servers.front().endpoint;
-      routerTask.emplace(std::move(router), options_.window,
+      routerTask.emplace(std::move(router), options_.window, groupsEnd,
                          std::max(groupsEnd, windowFrom(now, options_.window)));
     }
     GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd,

@@ -1,5 +1,6 @@
 #include "detect/router/router_probe.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -10,8 +11,10 @@
 
 namespace zelvo {
 
-RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline) {
+RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEnds,
+                           Deadline deadline) {
   RouterFindings findings;
+  const Deadline answerBy = std::min(silenceEnds, deadline);
   if (options.gateway) {
     findings.gateway = options.gateway;
   } else if (auto found = defaultGatewayV4()) {
@@ -37,19 +40,21 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline)
   if (findings.gateway) {
     const Endpoint router{*findings.gateway, options.portControlPort};
     if (options.natPmp)
-      start([&, router] { findings.natPmp = queryNatPmp(router, deadline); });
+      start([&, router] { findings.natPmp = queryNatPmp(router, answerBy); });
     if (options.pcp)
-      start([&, router] { findings.pcp = queryPcp(router, deadline); });
+      start([&, router] { findings.pcp = queryPcp(router, answerBy); });
   } else {
     findings.natPmp.detail = findings.pcp.detail = Message(MessageId::RouterNoGateway);
   }
   if (options.upnp) {
-    start([&] { findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, deadline); });
+    start([&] {
+      findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, answerBy, deadline);
+    });
   }
   if (options.hopProbeTarget) {
     start([&] {
       auto report =
-          probeHop(*options.hopProbeTarget, options.hopProbeTtl, deadline, options.onHopProbeSent);
+          probeHop(*options.hopProbeTarget, options.hopProbeTtl, answerBy, options.onHopProbeSent);
       if (report)
         findings.hop = *report;
       else

@@ -44,8 +44,15 @@ struct RouterFindings {
   Error hopError;                // why no report came
 };
 
-// Returns by `deadline` (plus the time to join the threads), whatever the network does.
-RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline);
+// Returns by `deadline` (plus the time to join the threads), whatever the network does. Waiting
+// for a first answer (the SSDP search, NAT-PMP, PCP, the hop probe) stops at `silenceEnds`: a
+// router on the local network answers within milliseconds if it answers at all. Only a UPnP
+// device that has answered goes on past it, to `deadline`, for its description and SOAP calls.
+RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEnds,
+                           Deadline deadline);
+inline RouterFindings probeRouter(const RouterProbeOptions& options, Deadline deadline) {
+  return probeRouter(options, deadline, deadline);
+}
 
 // What the STUN side of a run saw that the double NAT decision needs.
 struct StunSideSeen {

@@ -284,9 +284,9 @@ void askExternalAddress(UpnpFinding& finding, const WanConnectionService& servic
 }  // namespace
 
 UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                      Deadline deadline) {
+                      Deadline searchEnds, Deadline deadline) {
   UpnpFinding finding;
-  const auto candidates = search(options, gateway, deadline, finding.detail);
+  const auto candidates = search(options, gateway, std::min(searchEnds, deadline), finding.detail);
   for (const Candidate& c : candidates) {
     if (Clock::now() >= deadline)
       break;

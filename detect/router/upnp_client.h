@@ -39,8 +39,14 @@ struct UpnpFinding {
   std::optional<MessageArg> detail;      // what went wrong, when something did
 };
 
-// `gateway`, when known, is preferred among several answering devices.
+// `gateway`, when known, is preferred among several answering devices. The search ends by
+// `searchEnds`; a device that answered it may take until `deadline` for its description and SOAP
+// calls, since a router's web server is often slow where its SSDP answer was not.
 UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                      Deadline deadline);
+                      Deadline searchEnds, Deadline deadline);
+inline UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
+                             Deadline deadline) {
+  return queryUpnp(options, gateway, deadline, deadline);
+}
 
 }  // namespace zelvo

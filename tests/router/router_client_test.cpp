@@ -320,6 +320,22 @@ TEST(UpnpClient, TryMappingKeepsTimeToDeleteWhenTheAddIsSlow) {
   EXPECT_EQ(actions.back(), "DeletePortMapping") << test::english(f.mappingDetail);
 }
 
+// The search stops at the groups' end, but a router whose web server is slow once its SSDP
+// answer is in still gets its description read and its address asked, up to the deadline.
+TEST(UpnpClient, ADeviceThatAnsweredTheSearchFinishesPastItsEnd) {
+  const auto base = Igd{}.script();
+  FakeHttpServer http([&](const std::string& request) {
+    if (request.starts_with("GET"))
+      std::this_thread::sleep_for(400ms);
+    return base(request);
+  });
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  const Deadline searchEnds = Clock::now() + 200ms;
+  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, searchEnds, Clock::now() + 3s);
+  EXPECT_TRUE(f.found) << test::english(f.detail);
+  EXPECT_TRUE(f.external.has_value()) << test::english(f.detail);
+}
+
 // A DSL router lists an unused WANIPConnection beside the live WANPPPConnection: the connected
 // one is asked for the address.
 TEST(UpnpClient, TheConnectedWanServiceIsChosen) {
@@ -544,6 +560,24 @@ TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
   EXPECT_FALSE(f.pcp.found);
   EXPECT_FALSE(f.upnp.found);
   EXPECT_FALSE(f.pcp.result) << "no answer is not 'NAT-PMP only'";
+}
+
+// Silence ends each wait for a first answer at its own end, far ahead of the deadline that only
+// an answering UPnP device may use.
+TEST(ProbeRouter, SilenceEndsAtTheSilenceEndNotTheDeadline) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer portControl(silent);
+  FakeUdpServer ssdp(silent);
+  RouterProbeOptions options;
+  options.gateway = kLoopback;
+  options.portControlPort = portControl.endpoint().port;
+  options.upnpOptions = loopbackUpnp(ssdp);
+  const Deadline silenceEnds = Clock::now() + 300ms;
+  const RouterFindings f = probeRouter(options, silenceEnds, Clock::now() + 20s);
+  EXPECT_LT(Clock::now(), silenceEnds + kHang);
+  EXPECT_FALSE(f.natPmp.found);
+  EXPECT_FALSE(f.pcp.found);
+  EXPECT_FALSE(f.upnp.found);
 }
 
 // The report with its router part on, every router protocol answered by loopback fakes: the
