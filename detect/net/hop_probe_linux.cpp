@@ -14,6 +14,7 @@
 #include "detect/net/hop_probe.h"
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
+#include "detect/stun/stun_message.h"
 
 namespace zelvo {
 
@@ -76,8 +77,12 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
     return systemError("setsockopt");
   }
   const SocketAddress to = toSocketAddress(plain, false);
-  // Eight zero bytes: nothing a server could take for a request of its protocol.
-  const std::array<std::uint8_t, 8> probe{};
+  // A Binding Request: a server fewer than `ttl` hops away answers it, which ends the probe with
+  // "reached" where nothing else would ever come back. A fixed ID if no random one is to be had.
+  StunRequest request;
+  request.setType(kStunBindingRequest);
+  (void)request.newTransactionId();
+  const std::span<const std::uint8_t> probe = request.raw();
   const std::vector<Deadline> sendTimes = hopProbeSendTimes(Clock::now(), deadline);
   std::size_t sent = 0;
   for (;;) {
@@ -100,10 +105,15 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
       if (auto report = readReport(fd.get()))
         return *report;
     } else if (ready > 0 && (p.revents & POLLIN) != 0) {
-      // An answer from the destination itself: the path is shorter than `ttl`.
+      // An answer from the destination itself: the path is shorter than `ttl`. Whatever else
+      // reaches the port proves nothing of the path.
       std::array<std::uint8_t, 64> discard{};
-      (void)::recv(fd.get(), discard.data(), discard.size(), MSG_DONTWAIT);
-      return HopReport{HopReport::Kind::Reached, plain.address};
+      sockaddr_storage from{};
+      socklen_t fromLength = sizeof from;
+      const ssize_t n = ::recvfrom(fd.get(), discard.data(), discard.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n >= 0 && fromSocketAddress(from).address == plain.address)
+        return HopReport{HopReport::Kind::Reached, plain.address};
     }
   }
 }

@@ -48,6 +48,7 @@ class RouterTask {
         {
           const std::lock_guard lock(mutex_);
           hopSent_ = true;
+          hopSentAt_ = Clock::now();
         }
         hopSentChanged_.notify_all();
       };
@@ -80,6 +81,10 @@ class RouterTask {
     return std::move(findings_);
   }
 
+  // When the hop probe's first copy left; joined threads only, so no lock is needed.
+  Deadline hopSentAt() const { return hopSentAt_; }
+  const RouterProbeOptions& options() const { return options_; }
+
  private:
   RouterProbeOptions options_;
   std::chrono::nanoseconds window_;
@@ -87,6 +92,7 @@ class RouterTask {
   std::mutex mutex_;
   std::condition_variable hopSentChanged_;
   bool hopSent_ = false;
+  Deadline hopSentAt_ = Clock::now();
   std::thread thread_;
 };
 
@@ -120,19 +126,23 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   line(Message(MessageId::TraceRouterHopName), text(f.hopError));
 }
 
-void addRouterPart(Report& report, RouterFindings findings, const RouterProbeOptions& options,
-                   const TraceSink& trace) {
-  traceRouter(trace, findings);
-  const UpnpFinding& upnp = findings.upnp;
-  addReason(report, mappingTestUntold(upnp.found, upnp.mappingWorks, options.upnpOptions.tryMapping,
-                                      upnp.mappingDetail));
+StunSideSeen stunSideOf(const Report& report) {
   StunSideSeen stun;
   if (report.mapped)
     stun.mapped = report.mapped->address;
   stun.nat = report.nat;
   if (report.local)
     stun.local = report.local->address;
-  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stun));
+  return stun;
+}
+
+void addRouterPart(Report& report, RouterFindings findings, const RouterProbeOptions& options,
+                   const TraceSink& trace) {
+  traceRouter(trace, findings);
+  const UpnpFinding& upnp = findings.upnp;
+  addReason(report, mappingTestUntold(upnp.found, upnp.mappingWorks, options.upnpOptions.tryMapping,
+                                      upnp.mappingDetail));
+  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunSideOf(report)));
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, Message(MessageId::ReasonNatLayers, {layers.reason}));
   else if (trace)  // a known answer names its ground too
@@ -330,8 +340,13 @@ class ReportRun {
     report_.observations = std::move(run.seen);
     report_.portSequence = std::move(run.portSequence);
     const Verdict verdict = judge();
-    if (routerTask)
-      addRouterPart(report_, routerTask->result(), *options_.router, options_.trace);
+    if (routerTask) {
+      RouterFindings findings = routerTask->result();
+      probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),
+                       routerTask->hopSentAt(),
+                       std::max(groupsEnd, windowFrom(now, options_.window)));
+      addRouterPart(report_, std::move(findings), *options_.router, options_.trace);
+    }
     return finish(verdict.outcome, verdict.reason);
   }
 

@@ -1,5 +1,8 @@
 #include "detect/router/nat_layers.h"
 
+#include <algorithm>
+#include <array>
+
 #include "detect/router/address_class.h"
 
 namespace zelvo {
@@ -158,6 +161,22 @@ NatLayerVerdict assessNatLayers(const NatLayerObservations& seen) {
   if (auto proof = compared(seen, *external, path))
     return *proof;
   return fromRouterAddress(seen, *external);
+}
+
+bool hopCouldChangeLayers(const NatLayerObservations& seen) {
+  // One hop of each class the decision tells apart: shared (carrier-grade) space, private space
+  // and any public address.
+  const std::array<IpAddress, 3> hops = {IpAddress::v4({100, 64, 0, 1}),
+                                         IpAddress::v4({10, 0, 0, 1}), IpAddress::v4({9, 9, 9, 9})};
+  NatLayerObservations without = seen;
+  without.hopBehindRouter.reset();
+  const NatLayerVerdict alone = assessNatLayers(without);
+  return std::any_of(hops.begin(), hops.end(), [&](const IpAddress& hop) {
+    NatLayerObservations with = seen;
+    with.hopBehindRouter = hop;
+    const NatLayerVerdict v = assessNatLayers(with);
+    return v.doubleNat != alone.doubleNat || v.cgnat != alone.cgnat;
+  });
 }
 
 }  // namespace zelvo

@@ -40,4 +40,9 @@ struct NatLayerVerdict {
 
 NatLayerVerdict assessNatLayers(const NatLayerObservations& seen);
 
+// Whether the hop behind the router could still change the answer: the observations judged with
+// no hop and with a hop of each kind disagree. Where they all agree, a silent hop probe is not
+// worth waiting for.
+bool hopCouldChangeLayers(const NatLayerObservations& seen);
+
 }  // namespace zelvo

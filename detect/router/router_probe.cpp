@@ -85,4 +85,23 @@ NatLayerObservations observationsFrom(const RouterFindings& f, const StunSideSee
   return seen;
 }
 
+void probeHopOnceMore(RouterFindings& findings, const RouterProbeOptions& options,
+                      const StunSideSeen& stun, Deadline firstSent, Deadline latest) {
+  // Only silence is worth another copy: a probe that could not be sent fails the same again.
+  if (findings.hop || !options.hopProbeTarget || findings.hopError.kind() != ErrorKind::TimedOut)
+    return;
+  if (!hopCouldChangeLayers(observationsFrom(findings, stun)))
+    return;
+  const Deadline sendAt = std::max(Clock::now(), firstSent + kHopProbeSpacing);
+  const Deadline until = std::min(latest, sendAt + kHopOnceMoreWait);
+  if (until <= sendAt)
+    return;
+  std::this_thread::sleep_until(sendAt);
+  auto report = probeHop(*options.hopProbeTarget, options.hopProbeTtl, until);
+  if (report)
+    findings.hop = *report;
+  else
+    findings.hopError = report.error();
+}
+
 }  // namespace zelvo

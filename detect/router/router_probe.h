@@ -3,6 +3,7 @@
 // and all of them stop at the one deadline the caller passes in.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,5 +66,16 @@ struct StunSideSeen {
 // is taken from the gateway only: NAT-PMP's answer (which comes from the gateway's address), else
 // UPnP's when its device is the gateway and its WAN connection is up.
 NatLayerObservations observationsFrom(const RouterFindings& findings, const StunSideSeen& stun);
+
+// How long the hop probe's copy after the first waits for its report: the hop stands one router
+// behind the gateway, so its report comes within the round trip to the provider.
+inline constexpr std::chrono::milliseconds kHopOnceMoreWait{400};
+
+// The hop probe's copy after the first, once the rest of the run is over: sent only when the
+// first brought no report while the hop could still change the double NAT / CGNAT answer, and
+// not before kHopProbeSpacing after `firstSent`, when the provider's ICMP allowance has refilled.
+// Never waits past `latest`.
+void probeHopOnceMore(RouterFindings& findings, const RouterProbeOptions& options,
+                      const StunSideSeen& stun, Deadline firstSent, Deadline latest);
 
 }  // namespace zelvo

@@ -180,6 +180,30 @@ TEST(NatLayers, DecisionTable) {
   }
 }
 
+// The hop probe's copy after the first goes out only where the hop could still change the
+// answer: a waiting run for a hop that can only repeat what the router already proved is time lost.
+TEST(NatLayers, WhenTheHopCouldStillChangeTheAnswer) {
+  struct Case {
+    const char* name;
+    NatLayerObservations seen;
+    bool hopMatters;
+  } cases[] = {
+      {"the router's address is the mapped one", Seen().router(kPublic).mapped(kPublic).onPath(),
+       false},
+      {"the router's own address is in shared space", Seen().router(kShared).onPath(), false},
+      {"the router differs from the mapped address: whose NAT, only the hop tells",
+       Seen().router(kPrivate).mapped(kPublic).onPath(), true},
+      {"the router names no address: only the hop is left", Seen().mapped(kPublic).onPath(), true},
+      {"a hidden router behind a public mapped address", Seen().hidden().mapped(kPublic).onPath(),
+       true},
+      {"the path leaves by a VPN: nothing here speaks of this router",
+       Seen().router(kPrivate).mapped(kPublic).nat(true).towardServer(kTunnel).towardGateway(kLan),
+       false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hopCouldChangeLayers(c.seen), c.hopMatters) << c.name;
+}
+
 TEST(NatLayers, ObservationsFromFindings) {
   const StunSideSeen stun{kPublic, true, kLan};
   RouterFindings f;
