@@ -16,9 +16,21 @@ std::string addressJson(const std::optional<IpAddress>& address) {
   return address ? jsonString(address->text()) : "null";
 }
 
-std::string upnpText(const UpnpFinding& u, Language language) {
+// A part that had not answered when the router part stopped early was not waited for, which is
+// not the same as not there.
+MessageId notFound(bool stoppedEarly) {
+  return stoppedEarly ? MessageId::TextNotWaitedFor : MessageId::TextNotFound;
+}
+
+std::optional<bool> found(bool found, bool stoppedEarly) {
+  if (!found && stoppedEarly)
+    return std::nullopt;
+  return found;
+}
+
+std::string upnpText(const UpnpFinding& u, bool stoppedEarly, Language language) {
   if (!u.found)
-    return say(Message(MessageId::TextNotFound), language);
+    return say(Message(notFound(stoppedEarly)), language);
   std::string text = say(Message(MessageId::TextFound), language);
   if (u.external)
     text += say(Message(MessageId::TextUpnpExternal, {u.external->text()}), language);
@@ -38,9 +50,9 @@ std::string upnpText(const UpnpFinding& u, Language language) {
   return text;
 }
 
-Message natPmpText(const NatPmpFinding& n) {
+Message natPmpText(const NatPmpFinding& n, bool stoppedEarly) {
   if (!n.found)
-    return Message(MessageId::TextNotFound);
+    return Message(notFound(stoppedEarly));
   if (n.external)
     return Message(MessageId::TextFoundExternal, {n.external->text()});
   return Message(n.result == kNatPmpNetworkFailure ? MessageId::TextNatPmpNetworkFailure
@@ -48,9 +60,9 @@ Message natPmpText(const NatPmpFinding& n) {
                  {optionalInt(n.result)});
 }
 
-Message pcpText(const PcpFinding& p) {
+Message pcpText(const PcpFinding& p, bool stoppedEarly) {
   if (!p.found)
-    return Message(MessageId::TextNotFound);
+    return Message(notFound(stoppedEarly));
   return p.result == 0 ? Message(MessageId::TextFound)
                        : Message(MessageId::TextFoundResult, {optionalInt(p.result)});
 }
@@ -73,6 +85,9 @@ Message routerAdvice(const Report& report) {
   // No NAT toward a server of the other family says nothing of this router.
   if (report.nat == false && layers.doubleNat == false)
     return Message(MessageId::RouterAdviceNoNat);
+  // It stopped early because nothing needs opening: "none found" would be a guess.
+  if (f.stoppedEarly)
+    return Message(MessageId::RouterAdviceAlreadyOpen);
   return Message(MessageId::RouterAdviceNothing);
 }
 
@@ -85,24 +100,25 @@ void addRouterMembers(JsonObject& object, const std::optional<RouterPart>& route
   }
   const RouterFindings& f = router->findings;
   object
-      .add("router", JsonObject()
-                         .add("gateway", addressJson(f.gateway))
-                         .add("upnp", JsonObject()
-                                          .add("found", jsonBool(f.upnp.found))
-                                          .add("external", addressJson(f.upnp.external))
-                                          .add("connected", jsonBool(f.upnp.connected))
-                                          .add("mapping_works", jsonBool(f.upnp.mappingWorks))
-                                          .text())
-                         .add("nat_pmp", JsonObject()
-                                             .add("found", jsonBool(f.natPmp.found))
-                                             .add("result", optionalInt(f.natPmp.result))
-                                             .add("external", addressJson(f.natPmp.external))
-                                             .text())
-                         .add("pcp", JsonObject()
-                                         .add("found", jsonBool(f.pcp.found))
-                                         .add("result", optionalInt(f.pcp.result))
-                                         .text())
-                         .text())
+      .add("router",
+           JsonObject()
+               .add("gateway", addressJson(f.gateway))
+               .add("upnp", JsonObject()
+                                .add("found", jsonBool(found(f.upnp.found, f.stoppedEarly)))
+                                .add("external", addressJson(f.upnp.external))
+                                .add("connected", jsonBool(f.upnp.connected))
+                                .add("mapping_works", jsonBool(f.upnp.mappingWorks))
+                                .text())
+               .add("nat_pmp", JsonObject()
+                                   .add("found", jsonBool(found(f.natPmp.found, f.stoppedEarly)))
+                                   .add("result", optionalInt(f.natPmp.result))
+                                   .add("external", addressJson(f.natPmp.external))
+                                   .text())
+               .add("pcp", JsonObject()
+                               .add("found", jsonBool(found(f.pcp.found, f.stoppedEarly)))
+                               .add("result", optionalInt(f.pcp.result))
+                               .text())
+               .text())
       .add("double_nat", jsonBool(router->layers.doubleNat))
       .add("cgnat", jsonBool(router->layers.cgnat));
 }
@@ -118,9 +134,9 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
                  : Message(MessageId::TextRouterNoGateway, {f.gatewayError.message()}));
   if (report.tunnel)
     line(Message(MessageId::TextRouterTunnel, {*report.tunnel}));
-  line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, language)}));
-  line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp)}));
-  line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp)}));
+  line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, f.stoppedEarly, language)}));
+  line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp, f.stoppedEarly)}));
+  line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp, f.stoppedEarly)}));
   line(Message(MessageId::TextRouterLayers,
                {yesNo(report.router->layers.doubleNat, MessageId::TextYes, MessageId::TextNo),
                 yesNo(report.router->layers.cgnat, MessageId::TextYes, MessageId::TextNo)}));

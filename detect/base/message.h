@@ -200,6 +200,7 @@ enum class MessageId : std::uint16_t {
   ReasonNatLayers,         // {0}: why
   ReasonRouterNotProbed,
   ReasonRouterOff,
+  ReasonRouterNotWaitedFor,
   ReasonMappingTestNotAsked,
   ReasonMappingTestNoIgd,
   ReasonMappingTestStopped,  // {0}: what stopped it
@@ -324,6 +325,7 @@ enum class MessageId : std::uint16_t {
   TextRouterGateway,    // {0}: the gateway's address
   TextRouterNoGateway,  // {0}: why (a system's error text)
   TextNotFound,
+  TextNotWaitedFor,
   TextFound,
   TextUpnpExternal,  // {0}: address
   TextUpnpNoExternal,
@@ -346,6 +348,7 @@ enum class MessageId : std::uint16_t {
   RouterAdviceOpens,
   RouterAdviceUpnpFails,  // {0}: the mapping test's detail
   RouterAdviceNoNat,
+  RouterAdviceAlreadyOpen,
   RouterAdviceNothing,
   VerdictOpen,
   VerdictFullCone,

@@ -15,6 +15,7 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/base/result.h"
+#include "detect/base/stop_signal.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -42,8 +43,11 @@ std::vector<Deadline> hopProbeSendTimes(Deadline first, Deadline deadline);
 // the first ICMP report. Silence until `deadline` is an error ("no icmp report"). `onFirstSent`,
 // if given, is called once the first copy has left (or the probe could not be sent at all), so a
 // caller can hold back what would spend the router's ICMP allowance until then.
+// `stop`, when given and raised, ends the probe early (on Windows, once the copy under way has
+// waited its time out).
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
-                           const std::function<void()>& onFirstSent = {});
+                           const std::function<void()>& onFirstSent = {},
+                           const StopSignal* stop = nullptr);
 
 // Calls `onFirstSent` once: when the first copy leaves, or else when the probe ends however it
 // ends, so that what waits for the first copy always goes on. Both platforms' probes use it.

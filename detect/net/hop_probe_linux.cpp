@@ -63,7 +63,7 @@ std::optional<HopReport> readReport(int fd) {
 }  // namespace
 
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
-                           const std::function<void()>& onFirstSent) {
+                           const std::function<void()>& onFirstSent, const StopSignal* stop) {
   FirstSentNotice firstSent(onFirstSent);
   const Endpoint plain{destination.address.unmapped(), destination.port};
   if (!plain.address.isV4())
@@ -89,13 +89,16 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
     const auto now = Clock::now();
     if (now >= deadline)
       return Error("no icmp report", ErrorKind::TimedOut);
+    if (stopRaised(stop))
+      return Error("not waited for");
     if (sent < sendTimes.size() && now >= sendTimes[sent]) {
       // A failed send carries its ICMP report in the error queue as well; it is read below.
       (void)::sendto(fd.get(), probe.data(), probe.size(), 0, to.get(), to.length);
       if (++sent == 1)
         firstSent();
     }
-    const auto until = sent < sendTimes.size() ? std::min(deadline, sendTimes[sent]) : deadline;
+    const auto until =
+        nextSlice(sent < sendTimes.size() ? std::min(deadline, sendTimes[sent]) : deadline, stop);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     pollfd p{fd.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, wait.count())));

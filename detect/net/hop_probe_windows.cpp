@@ -15,7 +15,7 @@
 namespace zelvo {
 
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
-                           const std::function<void()>& onFirstSent) {
+                           const std::function<void()>& onFirstSent, const StopSignal* stop) {
   // The copy leaves inside the call that waits for its answer, so this is said just before it.
   FirstSentNotice firstSent(onFirstSent);
   const IpAddress address = destination.address.unmapped();
@@ -37,6 +37,8 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
   std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + payload.size() + 8 + 64);
   const std::vector<Deadline> sendTimes = hopProbeSendTimes(Clock::now(), deadline);
   for (std::size_t i = 0; i < sendTimes.size(); ++i) {
+    if (stopRaised(stop))
+      return Error("not waited for");
     const Deadline until = i + 1 < sendTimes.size() ? sendTimes[i + 1] : deadline;
     const auto wait = std::chrono::floor<std::chrono::milliseconds>(until - Clock::now()).count();
     if (wait <= 0)

@@ -287,6 +287,10 @@ bool anotherMappingSeen(const MappingObservations& seen) {
 
 }  // namespace
 
+bool routerStillMatters(Behaviour mapping, Behaviour filtering) {
+  return mapping != Behaviour::EndpointIndependent || filtering != Behaviour::EndpointIndependent;
+}
+
 Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering,
                    const ReportObservations& seen) {
   const MappingObservations& m = seen.mapping;

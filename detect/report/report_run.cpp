@@ -42,6 +42,7 @@ class RouterTask {
   RouterTask(RouterProbeOptions options, std::chrono::nanoseconds window, Deadline silenceEnds,
              Deadline deadline)
       : options_(std::move(options)), window_(window) {
+    options_.stop = &stop_;
     const bool hop = options_.hopProbeTarget.has_value();
     if (hop) {
       options_.onHopProbeSent = [this] {
@@ -81,6 +82,9 @@ class RouterTask {
     return std::move(findings_);
   }
 
+  // Ends the router part's waits for a first answer; what answered is still asked.
+  void stop() { stop_.raise(); }
+
   // When the hop probe's first copy left; joined threads only, so no lock is needed.
   Deadline hopSentAt() const { return hopSentAt_; }
   const RouterProbeOptions& options() const { return options_; }
@@ -92,6 +96,7 @@ class RouterTask {
   std::mutex mutex_;
   std::condition_variable hopSentChanged_;
   bool hopSent_ = false;
+  StopSignal stop_;
   Deadline hopSentAt_ = Clock::now();
   std::thread thread_;
 };
@@ -142,6 +147,8 @@ void addRouterPart(Report& report, RouterFindings findings, const RouterProbeOpt
   const UpnpFinding& upnp = findings.upnp;
   addReason(report, mappingTestUntold(upnp.found, upnp.mappingWorks, options.upnpOptions.tryMapping,
                                       upnp.mappingDetail));
+  if (findings.stoppedEarly)
+    addReason(report, Message(MessageId::ReasonRouterNotWaitedFor));
   NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunSideOf(report)));
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, Message(MessageId::ReasonNatLayers, {layers.reason}));
@@ -341,6 +348,8 @@ class ReportRun {
     report_.portSequence = std::move(run.portSequence);
     const Verdict verdict = judge();
     if (routerTask) {
+      if (!routerStillMatters(report_.mapping.behaviour, report_.filtering.behaviour))
+        routerTask->stop();
       RouterFindings findings = routerTask->result();
       probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),
                        routerTask->hopSentAt(),

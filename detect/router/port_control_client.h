@@ -7,6 +7,7 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
+#include "detect/base/stop_signal.h"
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -28,7 +29,9 @@ struct PcpFinding {
 };
 
 // `router` is the gateway and its port-control port (5351 unless a test says otherwise).
-NatPmpFinding queryNatPmp(const Endpoint& router, Deadline deadline);
-PcpFinding queryPcp(const Endpoint& router, Deadline deadline);
+// `stop`, when given and raised, ends the wait for an answer early.
+NatPmpFinding queryNatPmp(const Endpoint& router, Deadline deadline,
+                          const StopSignal* stop = nullptr);
+PcpFinding queryPcp(const Endpoint& router, Deadline deadline, const StopSignal* stop = nullptr);
 
 }  // namespace zelvo

@@ -40,21 +40,22 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
   if (findings.gateway) {
     const Endpoint router{*findings.gateway, options.portControlPort};
     if (options.natPmp)
-      start([&, router] { findings.natPmp = queryNatPmp(router, answerBy); });
+      start([&, router] { findings.natPmp = queryNatPmp(router, answerBy, options.stop); });
     if (options.pcp)
-      start([&, router] { findings.pcp = queryPcp(router, answerBy); });
+      start([&, router] { findings.pcp = queryPcp(router, answerBy, options.stop); });
   } else {
     findings.natPmp.detail = findings.pcp.detail = Message(MessageId::RouterNoGateway);
   }
   if (options.upnp) {
     start([&] {
-      findings.upnp = queryUpnp(options.upnpOptions, findings.gateway, answerBy, deadline);
+      findings.upnp =
+          queryUpnp(options.upnpOptions, findings.gateway, answerBy, deadline, options.stop);
     });
   }
   if (options.hopProbeTarget) {
     start([&] {
-      auto report =
-          probeHop(*options.hopProbeTarget, options.hopProbeTtl, answerBy, options.onHopProbeSent);
+      auto report = probeHop(*options.hopProbeTarget, options.hopProbeTtl, answerBy,
+                             options.onHopProbeSent, options.stop);
       if (report)
         findings.hop = *report;
       else
@@ -63,6 +64,10 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
   }
   for (auto& t : running)
     t.join();
+  // Only what had not answered was cut short.
+  const bool unanswered =
+      !findings.natPmp.found || !findings.pcp.found || !findings.upnp.found || !findings.hop;
+  findings.stoppedEarly = stopRaised(options.stop) && unanswered;
   return findings;
 }
 
@@ -88,7 +93,8 @@ NatLayerObservations observationsFrom(const RouterFindings& f, const StunSideSee
 void probeHopOnceMore(RouterFindings& findings, const RouterProbeOptions& options,
                       const StunSideSeen& stun, Deadline firstSent, Deadline latest) {
   // Only silence is worth another copy: a probe that could not be sent fails the same again.
-  if (findings.hop || !options.hopProbeTarget || findings.hopError.kind() != ErrorKind::TimedOut)
+  if (findings.hop || !options.hopProbeTarget || findings.stoppedEarly ||
+      findings.hopError.kind() != ErrorKind::TimedOut)
     return;
   if (!hopCouldChangeLayers(observationsFrom(findings, stun)))
     return;

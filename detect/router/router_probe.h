@@ -31,6 +31,9 @@ struct RouterProbeOptions {
   int hopProbeTtl = 2;
   // Called once the hop probe's first copy has left, or it will not leave at all.
   std::function<void()> onHopProbeSent;
+  // Raised when what the router could still say no longer matters: every wait for a first
+  // answer ends (the findings' stoppedEarly says so); a UPnP device that answered is still asked.
+  const StopSignal* stop = nullptr;
 };
 
 struct RouterFindings {
@@ -43,6 +46,7 @@ struct RouterFindings {
   UpnpFinding upnp;
   std::optional<HopReport> hop;  // the ICMP report of the hop probe, if one came
   Error hopError;                // why no report came
+  bool stoppedEarly = false;     // the stop signal ended the waits of whatever had not answered
 };
 
 // Returns by `deadline` (plus the time to join the threads), whatever the network does. Waiting

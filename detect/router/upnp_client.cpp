@@ -71,7 +71,8 @@ Result<SoapResult> soapCall(const WanConnectionService& service, std::string_vie
 
 // Answers to the search, the gateway's first. Stops early once the gateway has answered.
 std::vector<Candidate> search(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                              Deadline deadline, std::optional<MessageArg>& detail) {
+                              Deadline deadline, const StopSignal* stop,
+                              std::optional<MessageArg>& detail) {
   std::vector<Candidate> found;
   auto socket = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
   if (!socket) {
@@ -86,7 +87,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
   int rounds = 0;
   std::array<std::uint8_t, 2048> buffer{};
   bool gatewayAnswered = false;
-  while (!gatewayAnswered && Clock::now() < searchEnd) {
+  while (!gatewayAnswered && Clock::now() < searchEnd && !stopRaised(stop)) {
     if (rounds < 2 && Clock::now() >= resendAt) {
       socket->setDeadline(searchEnd);
       for (const auto& r : requests) {
@@ -99,7 +100,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
       resendAt = Clock::now() + std::min<std::chrono::milliseconds>(std::chrono::milliseconds(300),
                                                                     options.searchWindow / 2);
     }
-    socket->setDeadline(rounds < 2 ? std::min(searchEnd, resendAt) : searchEnd);
+    socket->setDeadline(nextSlice(rounds < 2 ? std::min(searchEnd, resendAt) : searchEnd, stop));
     auto got = socket->receiveFrom(buffer);
     // A timeout ends this wait; an oversized datagram is one hostile answer among others. Both
     // leave the search going until its end.
@@ -141,7 +142,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
                           [&](const Candidate& c) { return c.location.host == *gateway; });
   }
   if (found.empty() && !detail)
-    detail = Message(MessageId::UpnpSsdpSilent);
+    detail = stopRaised(stop) ? MessageArg("not waited for") : Message(MessageId::UpnpSsdpSilent);
   return found;
 }
 
@@ -284,9 +285,10 @@ void askExternalAddress(UpnpFinding& finding, const WanConnectionService& servic
 }  // namespace
 
 UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                      Deadline searchEnds, Deadline deadline) {
+                      Deadline searchEnds, Deadline deadline, const StopSignal* stop) {
   UpnpFinding finding;
-  const auto candidates = search(options, gateway, std::min(searchEnds, deadline), finding.detail);
+  const auto candidates =
+      search(options, gateway, std::min(searchEnds, deadline), stop, finding.detail);
   for (const Candidate& c : candidates) {
     if (Clock::now() >= deadline)
       break;

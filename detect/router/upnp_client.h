@@ -9,6 +9,7 @@
 
 #include "detect/base/endpoint.h"
 #include "detect/base/message.h"
+#include "detect/base/stop_signal.h"
 #include "detect/net/udp_socket.h"
 #include "detect/router/http_message.h"
 
@@ -42,8 +43,9 @@ struct UpnpFinding {
 // `gateway`, when known, is preferred among several answering devices. The search ends by
 // `searchEnds`; a device that answered it may take until `deadline` for its description and SOAP
 // calls, since a router's web server is often slow where its SSDP answer was not.
+// `stop`, when given and raised, ends the search early; a device that answered is still asked.
 UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
-                      Deadline searchEnds, Deadline deadline);
+                      Deadline searchEnds, Deadline deadline, const StopSignal* stop = nullptr);
 inline UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
                              Deadline deadline) {
   return queryUpnp(options, gateway, deadline, deadline);

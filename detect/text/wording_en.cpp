@@ -395,6 +395,11 @@ const char* english(MessageId id) {
       return "router: not probed, the report ended before its tests";
     case MessageId::ReasonRouterOff:
       return "router: the router part was turned off";
+    case MessageId::ReasonRouterNotWaitedFor:
+      return "router: what had not answered by the time the NAT proved open was not waited for: "
+             "with one "
+             "public address and port for every destination and anyone let in, nothing the router "
+             "could add changes the verdict or the advice";
     case MessageId::ReasonMappingTestNotAsked:
       return "UPnP port mapping: not tested (it adds a mapping to the router, so it runs only "
              "with --try-mapping)";
@@ -670,6 +675,8 @@ const char* english(MessageId id) {
       return "Router: no gateway found ({0})";
     case MessageId::TextNotFound:
       return "not found";
+    case MessageId::TextNotWaitedFor:
+      return "not waited for";
     case MessageId::TextFound:
       return "found";
     case MessageId::TextUpnpExternal:
@@ -720,6 +727,10 @@ const char* english(MessageId id) {
     case MessageId::RouterAdviceNoNat:
       return "No NAT: no port forwarding is needed; just let the ports you need through the "
              "firewall.";
+    case MessageId::RouterAdviceAlreadyOpen:
+      return "Nothing to open: hosts outside already reach this computer through its NAT, without "
+             "port "
+             "forwarding.";
     case MessageId::RouterAdviceNothing:
       return "No UPnP IGD, NAT-PMP or PCP found: to let hosts outside connect in, set up port "
              "forwarding in the router by hand, or turn on UPnP.";

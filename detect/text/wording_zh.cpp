@@ -330,6 +330,10 @@ const char* chineseShared(MessageId id) {
       return "路由器 (router): 未检测, 报告在其测试前就结束了";
     case MessageId::ReasonRouterOff:
       return "路由器 (router): 路由器检测已关闭";
+    case MessageId::ReasonRouterNotWaitedFor:
+      return "路由器 (router): NAT 已证实为开放时仍未回答的部分不再等待: "
+             "每个目标都用同一个公网地址和端口, 且任何人都能进来, "
+             "路由器再说什么也改变不了结论和建议";
     case MessageId::ReasonMappingTestNotAsked:
       return "UPnP 端口映射: 未测试 (测试会在路由器中添加映射, 只在使用 --try-mapping 时进行)";
     case MessageId::ReasonMappingTestNoIgd:
@@ -582,6 +586,8 @@ const char* chineseShared(MessageId id) {
       return "路由器 (Router): 网关 (gateway) 未找到 (none: {0})";
     case MessageId::TextNotFound:
       return "未找到 (not found)";
+    case MessageId::TextNotWaitedFor:
+      return "未等待 (not waited for)";
     case MessageId::TextFound:
       return "已找到 (found)";
     case MessageId::TextUpnpExternal:
@@ -630,6 +636,8 @@ const char* chineseShared(MessageId id) {
              "请检查路由器的 UPnP 设置, 或手动设置端口转发 (Port Forwarding)。";
     case MessageId::RouterAdviceNoNat:
       return "没有 NAT: 无需端口转发, 只需在防火墙中放行所需端口。";
+    case MessageId::RouterAdviceAlreadyOpen:
+      return "无需打开端口: 外部主机已能穿过 NAT 连到这台电脑, 不需要端口转发。";
     case MessageId::RouterAdviceNothing:
       return "未发现 UPnP IGD / NAT-PMP / PCP: 如需让外部主机连入, 请在路由器中手动设置端口转发 "
              "(Port Forwarding), 或开启 UPnP。";

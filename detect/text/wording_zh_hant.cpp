@@ -370,6 +370,9 @@ const char* traditionalChinese(MessageId id) {
       return "路由器 (router): 未檢測, 報告在其測試前就結束了";
     case MessageId::ReasonRouterOff:
       return "路由器 (router): 路由器檢測已關閉";
+    case MessageId::ReasonRouterNotWaitedFor:
+      return "路由器 (router): NAT 已證實為開放時仍未回答的部分不再等待: "
+             "每個目標都用同一個公網位址和埠, 且任何人都能進來, 路由器再說什麼也改變不了結論和建議";
     case MessageId::ReasonMappingTestNotAsked:
       return "UPnP 埠對映: 未測試 (測試會在路由器中新增對映, 只在使用 --try-mapping 時進行)";
     case MessageId::ReasonMappingTestNoIgd:
@@ -628,6 +631,8 @@ const char* traditionalChinese(MessageId id) {
       return "路由器 (Router): 閘道器 (gateway) 未找到 (none: {0})";
     case MessageId::TextNotFound:
       return "未找到 (not found)";
+    case MessageId::TextNotWaitedFor:
+      return "未等待 (not waited for)";
     case MessageId::TextFound:
       return "已找到 (found)";
     case MessageId::TextUpnpExternal:
@@ -676,6 +681,8 @@ const char* traditionalChinese(MessageId id) {
              "請檢查路由器的 UPnP 設定, 或手動設定埠轉發 (Port Forwarding)。";
     case MessageId::RouterAdviceNoNat:
       return "沒有 NAT: 無需埠轉發, 只需在防火牆中放行所需埠。";
+    case MessageId::RouterAdviceAlreadyOpen:
+      return "無需開啟埠: 外部主機已能穿過 NAT 連到這臺電腦, 不需要埠轉發。";
     case MessageId::RouterAdviceNothing:
       return "未發現 UPnP IGD / NAT-PMP / PCP: 如需讓外部主機連入, 請在路由器中手動設定埠轉發 "
              "(Port Forwarding), 或開啟 UPnP。";

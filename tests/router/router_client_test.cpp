@@ -644,6 +644,46 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
   }
 }
 
+// A silent router is waited for only while what it could say still matters: behind a full cone
+// (one mapping for every destination, anyone let in) its waits end with the groups' answers and
+// each part says it was not waited for; behind a filtering NAT it gets the groups' whole window.
+TEST(ReportRouterPart, ASilentRouterIsNotWaitedForOnceTheNatProvesOpen) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer portControl(silent);
+  FakeUdpServer ssdp(silent);
+  struct Case {
+    const char* name;
+    test::Behaviour server;
+    bool stoppedEarly;
+  };
+  const Endpoint publicSide{IpAddress::v4({11, 1, 1, 2}), 40001};
+  const Case cases[] = {
+      {"full cone", test::Behaviour().mapsTo(publicSide), true},
+      {"the filtering untold: the router may still matter",
+       test::Behaviour().mapsTo(publicSide).dropsChangeRequests(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeStunServer stun(test::rfc3489(c.server));
+    ReportOptions options;
+    options.servers = {stun.name()};
+    options.window = 800ms;
+    options.tcp = false;
+    options.router.emplace();
+    options.router->gateway = kLoopback;
+    options.router->portControlPort = portControl.endpoint().port;
+    options.router->upnpOptions = loopbackUpnp(ssdp);
+    const Report report = runReport(options);
+    ASSERT_TRUE(report.router);
+    EXPECT_EQ(report.router->findings.stoppedEarly, c.stoppedEarly);
+    EXPECT_FALSE(report.router->findings.upnp.found);
+    const bool said =
+        std::any_of(report.reasons.begin(), report.reasons.end(),
+                    [](const Message& r) { return r.id() == MessageId::ReasonRouterNotWaitedFor; });
+    EXPECT_EQ(said, c.stoppedEarly);
+  }
+}
+
 // The provider's NAT answers the run's own probes to closed ports with ICMP errors too, and Linux
 // lets it send one host one a second after a small burst: a copy at least that far from the last
 // finds the allowance refilled, and every copy leaves inside the window.
