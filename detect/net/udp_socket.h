@@ -12,6 +12,7 @@
 
 #include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
+#include "detect/base/host_port.h"
 #include "detect/base/result.h"
 
 namespace zelvo {
@@ -71,6 +72,13 @@ class UdpSocket {
 
   // One datagram to `to`.
   Error sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes);
+
+  // One datagram to a host by its name, for the proxy's relay to resolve (socks5h://): the name
+  // never goes to this computer's resolver. Fails on a socket without a relay, and for a name the
+  // relay's header cannot carry.
+  Error sendToName(const HostPort& to, std::span<const std::uint8_t> bytes);
+  // Whether this socket's datagrams go through a proxy's relay.
+  bool relayed() const { return relay_ != nullptr; }
 
   // Waits for one datagram from anyone. A datagram that does not fit in `buffer` comes back
   // marked truncated, never as if it were whole.
