@@ -38,9 +38,8 @@ Result<Endpoint> firstAnswerFrom(UdpSocket& socket, const HostPort& server,
       ++sent;
       continue;
     }
-    socket.setDeadline(sent < kStunCopies
-                           ? std::min(end, after(start, stunCopyOffset(sent, window)))
-                           : end);
+    socket.setDeadline(
+        sent < kStunCopies ? std::min(end, after(start, stunCopyOffset(sent, window))) : end);
     auto got = socket.receiveFrom(buffer);
     if (!got) {
       if (!got.error().timedOut())

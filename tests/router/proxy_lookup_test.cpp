@@ -63,8 +63,8 @@ class ProxyLookupTest : public ::testing::Test {
 
   // A Binding success response to the request at `header` bytes into `asked`, as if from `from`,
   // with the transaction ID changed when `otherId`.
-  void answer(const Endpoint& client, const Payload& asked, std::size_t header, const Endpoint& from,
-              bool otherId = false) {
+  void answer(const Endpoint& client, const Payload& asked, std::size_t header,
+              const Endpoint& from, bool otherId = false) {
     Payload response{0x01, 0x01, 0, 0, 0x21, 0x12, 0xa4, 0x42};
     response.insert(response.end(), asked.begin() + header + 8, asked.begin() + header + 20);
     if (otherId)
