@@ -47,7 +47,8 @@ using RelayOpener = std::unique_ptr<DatagramRelay> (*)(const DatagramProxy& prox
 struct DatagramProxy {
   ProxyUrl url;
   Endpoint proxy;  // the url's host, resolved
-  // How long a socket's bind may wait for its relay.
+  // How long a socket's bind may wait for its relay, at most: sockets bound for one part of a run
+  // share that part's deadline instead, when it comes sooner (UdpSocket::bind's relayBy).
   std::chrono::nanoseconds setupWindow = std::chrono::milliseconds(2500);
   RelayOpener open = nullptr;
 };

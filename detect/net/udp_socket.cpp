@@ -55,11 +55,11 @@ void UdpSocket::openRelaysWith(RelayOpener opener) {
   relayOpener = opener;
 }
 
-Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+Result<UdpSocket> UdpSocket::bind(const Endpoint& local, std::optional<Deadline> relayBy) {
   auto socket = bindDirect(local);
   if (!socket || !relayOpener)
     return socket;
-  auto relay = relayOpener();
+  auto relay = relayOpener(relayBy);
   if (!relay)
     return relay.error();
   socket->relay_ = std::move(relay).value();

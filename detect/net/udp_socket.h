@@ -41,12 +41,16 @@ class UdpSocket {
  public:
   // Binds to `local`; 0.0.0.0 means every address. The error names the call that failed,
   // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message,
-  // or "proxy HOST:PORT: ..." when the proxy gave no relay.
-  static Result<UdpSocket> bind(const Endpoint& local);
+  // or "proxy HOST:PORT: ..." when the proxy gave no relay. `relayBy`, for sockets bound one
+  // after another for one part of a run: the relay, if there is one, is waited for until then at
+  // most, so that a slow proxy costs the part its one window, not a window each.
+  static Result<UdpSocket> bind(const Endpoint& local,
+                                std::optional<Deadline> relayBy = std::nullopt);
 
-  // Where each socket bound from now on gets its relay (datagram_proxy.h sets it); none: datagrams
-  // go straight to their peers. Set before the run's threads start and left alone while they run.
-  using RelayOpener = Result<std::unique_ptr<DatagramRelay>> (*)();
+  // Where each socket bound from now on gets its relay (datagram_proxy.h sets it), by the deadline
+  // given to bind if any; none: datagrams go straight to their peers. Set before the run's
+  // threads start and left alone while they run.
+  using RelayOpener = Result<std::unique_ptr<DatagramRelay>> (*)(std::optional<Deadline> by);
   static void openRelaysWith(RelayOpener opener);
 
   UdpSocket(UdpSocket&& other) noexcept;

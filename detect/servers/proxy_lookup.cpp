@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "detect/base/host_port.h"
@@ -45,7 +46,7 @@ Result<Endpoint> firstAnswerFrom(UdpSocket& socket, const HostPort& server,
       if (!got.error().timedOut())
         return got.error();
       if (Clock::now() >= end)
-        return Error("no answer through the proxy", ErrorKind::TimedOut);
+        return Error("no answer", ErrorKind::TimedOut);
       continue;
     }
     const StunDatagram datagram = classifyStunDatagram(
@@ -74,11 +75,12 @@ Result<std::vector<Endpoint>> lookUp(const std::string& localAddress,
   request.setType(kStunBindingRequest);
   if (Error e = request.newTransactionId(); e.failed())
     return e;
+  const std::string lookup = "lookup " + server->host + " through the proxy";
   auto from = firstAnswerFrom(*socket, *server, request, window);
   if (!from)
-    return from.error().within("through the proxy");
+    return from.error().within(lookup);
   if (family == ProxyLookupFamily::Ipv6Only && from->address.unmapped().isV4())
-    return Error("the proxy reached " + server->host + " over IPv4");
+    return Error(lookup + ": reached over IPv4");
   return std::vector<Endpoint>{*from};
 }
 

@@ -36,7 +36,7 @@ void checkNamedDestination(std::span<const std::uint8_t> bytes) {
   if (!wrapped)
     return;
   CHECK((*wrapped)[3] == 3 && (*wrapped)[4] == name.size());
-  CHECK(std::equal(name.begin(), name.end(), wrapped->begin() + 5));
+  CHECK(std::equal(bytes.begin(), bytes.end(), wrapped->begin() + 5));
   // A header naming a host is never read as a sender's.
   CHECK(!zelvo::socks5::unwrapDatagram(*wrapped));
 }
