@@ -1057,6 +1057,14 @@ check_proxies() {
     [[ $status == 0 ]] && grep -q "Full Cone" "$workdir/wine-proxy.out" &&
       grep -q "$internet_wan:" "$workdir/wine-proxy.out" && ok=1
     proxy_check "Windows console through dante: full cone" "$ok" wine-proxy
+    status=0
+    run_with_wine "$client_ns" "${frontend_binary[windows-console]}" --classic --lang en \
+      --proxy "socks5h://$internet_wan:$dante_port" --server "$proxy_only_name:$stun_port" \
+      >"$workdir/wine-proxy-h.out" 2>"$workdir/wine-proxy-h.err" || status=$?
+    proxy_status=$status
+    ok=0
+    [[ $status == 0 ]] && grep -q "Full Cone" "$workdir/wine-proxy-h.out" && ok=1
+    proxy_check "Windows console, socks5h://, a name only dante resolves" "$ok" wine-proxy-h
   fi
   lab_down
 }
