@@ -12,6 +12,7 @@
 #include "console/report_command.h"
 #include "console/usage_text.h"
 #include "detect/base/message.h"
+#include "detect/servers/proxy_lookup.h"
 #include "detect/text/wording.h"
 
 #ifndef ZELVO_VERSION
@@ -44,6 +45,8 @@ std::optional<int> setUpProxy(Arguments& args, std::unique_ptr<Socks5Association
   }
   held = std::move(start.association);
   args.throughProxy = start.note;
+  if (start.note->resolvesNames)
+    args.run.lookup = lookupThroughProxy(args.run.localAddress, args.run.window);
   // The router and hairpinning describe the local network, which the proxy's relay hides.
   args.router = false;
   if (!args.json && !args.quiet) {

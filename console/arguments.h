@@ -17,6 +17,8 @@ struct ProxyNote {
   std::string shown;     // the url without its password
   std::string hostPort;  // the proxy's HOST:PORT
   std::string relay;     // the relay's endpoint, as the proxy gave it
+  bool resolvesNames =
+      false;  // socks5h://: the servers' names go to the proxy, never resolved here
 };
 
 struct Arguments {

@@ -48,6 +48,7 @@ int runLifetimeCommand(const Arguments& args) {
   options.localAddress = args.run.localAddress;
   options.window = args.run.window;
   options.trace = args.run.trace;
+  options.lookup = args.run.lookup;
   options.max = args.maxSeconds.value_or(kDefaultMaxSeconds);
   // Verbose output writes its own lines to stderr, which a redrawn line would garble.
   ProgressLine progress(errorIsTerminal() && !args.verbose);

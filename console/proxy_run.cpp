@@ -69,7 +69,8 @@ ProxyStart startProxy(const ProxyUrl& url, std::chrono::nanoseconds window) {
     start.failure = opening.failure;
     return start;
   }
-  start.note = ProxyNote{url.shown(), url.hostPort(), opening.association->relay().text()};
+  start.note = ProxyNote{url.shown(), url.hostPort(), opening.association->relay().text(),
+                         url.proxyResolves};
   start.association = std::move(opening.association);
   routeDatagramsThrough(DatagramProxy{url, proxy, window, openSocks5Relay});
   return start;

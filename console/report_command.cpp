@@ -7,6 +7,7 @@
 #include "console/report_output.h"
 #include "console/usage_text.h"
 #include "detect/report/report_run.h"
+#include "detect/servers/proxy_lookup.h"
 #include "detect/servers/server_check.h"
 #include "detect/servers/server_lists.h"
 #include "detect/text/wording.h"
@@ -22,37 +23,24 @@ ReportOptions reportOptions(const Arguments& args) {
   options.localAddress = args.run.localAddress;
   options.window = args.run.window;
   options.trace = args.run.trace;
-  // The TCP connections would leave beside the proxy, and describe the local NAT as the proxy's.
-  options.tcp = args.tcp && !args.throughProxy;
+  options.lookup = args.run.lookup;
+  if (args.throughProxy && args.throughProxy->resolvesNames) {
+    options.lookupV6 =
+        lookupThroughProxy(args.run.localAddress, args.run.window, ProxyLookupFamily::Ipv6Only);
+    // The local resolver's DNS64 says nothing of the proxy's side, and must not be asked.
+    options.nat64Lookup = [](const std::string& host) -> Result<std::vector<IpAddress>> {
+      return Error("lookup " + host + ": names are resolved by the proxy");
+    };
+  }
+  options.tcp = args.tcp;
+  // The TCP connections would leave beside the proxy, and describe the local NAT as the proxy's;
+  // the hairpin probes would test the proxy's hairpinning, not the local router's.
+  options.throughProxy = args.throughProxy.has_value();
   if (args.router) {
     options.router.emplace();
     options.router->upnpOptions.tryMapping = args.tryMapping;
   }
   return options;
-}
-
-// Through a proxy the hairpin probes went to the proxy's public address and back through its
-// relay: whatever they showed, it is not the local router's hairpinning, which is what the
-// report's line and advice are about.
-void leaveOutLocalParts(Report& report, const Arguments& args) {
-  report.hairpinning.reset();
-  std::erase_if(report.reasons, [](const Message& reason) {
-    switch (reason.id()) {
-      case MessageId::HairpinNoFirstMapping:
-      case MessageId::HairpinNoSecondMapping:
-      case MessageId::HairpinNotSent:
-      case MessageId::HairpinNotSentBeforeDeadline:
-      case MessageId::HairpinSilenceProvesNothing:
-        return true;
-      default:
-        return false;
-    }
-  });
-  if (report.failure)
-    return;
-  report.reasons.push_back(Message(MessageId::HairpinThroughProxy));
-  if (args.tcp)
-    report.reasons.push_back(Message(MessageId::TcpThroughProxy));
 }
 
 // The resolver's silence or no network at all, which the output's own lines would put down to
@@ -75,9 +63,7 @@ void printLines(const std::vector<std::string>& lines, bool quiet) {
 int runReportCommand(const Arguments& args) {
   if (!args.json && !args.quiet)
     writeOutputLine(say(Message(MessageId::ConsoleReportStart), outputLanguage(args)));
-  Report report = runReport(reportOptions(args));
-  if (args.throughProxy)
-    leaveOutLocalParts(report, args);
+  const Report report = runReport(reportOptions(args));
   if (args.json)
     writeOutputLine(withProxyMember(reportJson(report, outputLanguage(args)), args.throughProxy));
   else

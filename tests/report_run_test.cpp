@@ -191,6 +191,39 @@ TEST(ReportRun, GroupsRunOnFreshSocketsAndFilteringContactsOnlyThePrimary) {
                               Source::OtherPort}));
 }
 
+// Through a proxy's relay hairpinning and TCP would describe the proxy, not the local network:
+// told so up front, the report sends no hairpin probe (no partner socket asks the server) and
+// makes no TCP connection, and its last reasons say why, whatever --no-tcp left of the TCP one.
+TEST(ReportRun, ThroughAProxyNoHairpinProbeLeavesAndTheReasonsSayWhy) {
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "TCP asked for" : "--no-tcp");
+    FakeStunServer server(rfc3489(Behaviour()));
+    ReportOptions options;
+    options.servers = {server.name()};
+    options.window = std::chrono::milliseconds(600);
+    options.throughProxy = true;
+    options.tcp = tcp;
+    const Report report = runReport(options);
+    ASSERT_EQ(report.outcome, RunOutcome::OpenInternet);
+    EXPECT_EQ(report.hairpinning, std::nullopt);  // loopback would hairpin
+    EXPECT_FALSE(report.tcp.measured);
+    std::set<std::string> sockets;
+    for (const ReceivedRequest& r : server.requests())
+      sockets.insert(r.client.text());
+    EXPECT_EQ(sockets.size(), 3u);  // discovery, mapping, filtering
+    std::vector<MessageId> last;
+    for (const Message& r : report.reasons) {
+      if (r.id() == MessageId::HairpinThroughProxy || r.id() == MessageId::TcpThroughProxy ||
+          !last.empty())
+        last.push_back(r.id());
+    }
+    std::vector<MessageId> expected{MessageId::HairpinThroughProxy};
+    if (tcp)
+      expected.push_back(MessageId::TcpThroughProxy);
+    EXPECT_EQ(last, expected);
+  }
+}
+
 // A server whose other address never answers: its silence must not pass for a filtering NAT.
 TEST(ReportRun, SilentAlternateLeavesMappingAndFilteringUnknown) {
   const Responder honest =

@@ -118,6 +118,18 @@ TEST(Socks5Codec, WrapsAndUnwrapsDatagrams) {
     EXPECT_FALSE(socks5::unwrapDatagram(r.datagram)) << r.what;
 }
 
+// socks5h://: the name goes in the header as it is, for the proxy to resolve.
+TEST(Socks5Codec, WrapsADatagramToAHostByName) {
+  const Bytes payload{0xaa};
+  EXPECT_EQ(socks5::wrapDatagramToName("s.ab", 3478, payload),
+            (Bytes{0, 0, 0, 3, 4, 's', '.', 'a', 'b', 0x0d, 0x96, 0xaa}));
+  EXPECT_EQ(socks5::wrapDatagramToName(std::string(255, 'n'), 1, payload)->size(),
+            3u + 1 + 1 + 255 + 2 + 1);
+  // No length byte holds these.
+  EXPECT_FALSE(socks5::wrapDatagramToName("", 3478, payload));
+  EXPECT_FALSE(socks5::wrapDatagramToName(std::string(256, 'n'), 3478, payload));
+}
+
 struct UrlCase {
   const char* text;
   const char* shown;  // "" for one refused

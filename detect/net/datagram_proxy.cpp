@@ -1,5 +1,7 @@
 #include "detect/net/datagram_proxy.h"
 
+#include <algorithm>
+
 #include "detect/net/udp_socket.h"
 
 namespace zelvo {
@@ -11,10 +13,11 @@ std::optional<DatagramProxy>& route() {
   return proxy;
 }
 
-Result<std::unique_ptr<DatagramRelay>> openRelay() {
+Result<std::unique_ptr<DatagramRelay>> openRelay(std::optional<Deadline> by) {
   const DatagramProxy& proxy = *route();
-  auto relay = proxy.open(
-      proxy, Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow));
+  const Deadline window =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow);
+  auto relay = proxy.open(proxy, by ? std::min(*by, window) : window);
   if (!relay)
     return Error("proxy " + proxy.url.hostPort() + ": no UDP relay");
   return relay;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "detect/base/deadline.h"
@@ -25,6 +26,9 @@ class DatagramRelay {
   virtual const Endpoint& relay() const = 0;
   virtual std::vector<std::uint8_t> wrap(const Endpoint& to,
                                          std::span<const std::uint8_t> payload) const = 0;
+  // For a host the proxy is to resolve: none for a name the relay's header cannot carry.
+  virtual std::optional<std::vector<std::uint8_t>> wrapToName(
+      std::string_view name, std::uint16_t port, std::span<const std::uint8_t> payload) const = 0;
   // A datagram from the relay: who sent it and where its payload starts, or none for one that is
   // malformed or in fragments.
   struct Unwrapped {
@@ -43,7 +47,8 @@ using RelayOpener = std::unique_ptr<DatagramRelay> (*)(const DatagramProxy& prox
 struct DatagramProxy {
   ProxyUrl url;
   Endpoint proxy;  // the url's host, resolved
-  // How long a socket's bind may wait for its relay.
+  // How long a socket's bind may wait for its relay, at most: sockets bound for one part of a run
+  // share that part's deadline instead, when it comes sooner (UdpSocket::bind's relayBy).
   std::chrono::nanoseconds setupWindow = std::chrono::milliseconds(2500);
   RelayOpener open = nullptr;
 };

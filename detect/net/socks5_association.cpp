@@ -122,6 +122,11 @@ std::vector<std::uint8_t> Socks5Association::wrap(const Endpoint& to,
   return socks5::wrapDatagram(to, payload);
 }
 
+std::optional<std::vector<std::uint8_t>> Socks5Association::wrapToName(
+    std::string_view name, std::uint16_t port, std::span<const std::uint8_t> payload) const {
+  return socks5::wrapDatagramToName(name, port, payload);
+}
+
 std::optional<DatagramRelay::Unwrapped> Socks5Association::unwrap(
     std::span<const std::uint8_t> datagram) const {
   const auto unwrapped = socks5::unwrapDatagram(datagram);

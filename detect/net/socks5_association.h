@@ -27,6 +27,9 @@ class Socks5Association : public DatagramRelay {
   const Endpoint& relay() const override { return relay_; }
   std::vector<std::uint8_t> wrap(const Endpoint& to,
                                  std::span<const std::uint8_t> payload) const override;
+  std::optional<std::vector<std::uint8_t>> wrapToName(
+      std::string_view name, std::uint16_t port,
+      std::span<const std::uint8_t> payload) const override;
   std::optional<Unwrapped> unwrap(std::span<const std::uint8_t> datagram) const override;
 
  private:

@@ -159,6 +159,20 @@ std::vector<std::uint8_t> wrapDatagram(const Endpoint& to, std::span<const std::
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> wrapDatagramToName(std::string_view name,
+                                                            std::uint16_t port,
+                                                            std::span<const std::uint8_t> payload) {
+  if (name.empty() || name.size() > 255)
+    return std::nullopt;
+  std::vector<std::uint8_t> out{0, 0, 0, kAddressName, static_cast<std::uint8_t>(name.size())};
+  out.reserve(5 + name.size() + 2 + payload.size());
+  out.insert(out.end(), name.begin(), name.end());
+  out.push_back(static_cast<std::uint8_t>(port >> 8));
+  out.push_back(static_cast<std::uint8_t>(port & 0xff));
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
 std::optional<Unwrapped> unwrapDatagram(std::span<const std::uint8_t> datagram) {
   if (datagram.size() < 4 || datagram[0] != 0 || datagram[1] != 0 || datagram[2] != 0)
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detect/base/endpoint.h"
@@ -55,6 +56,13 @@ Reading<CommandReply> readCommandReply(std::span<const std::uint8_t> bytes);
 
 // The UDP request header in front of `payload`, for a datagram to `to`.
 std::vector<std::uint8_t> wrapDatagram(const Endpoint& to, std::span<const std::uint8_t> payload);
+
+// The header in front of `payload` for a datagram to a host named by `name`, which the proxy
+// resolves (socks5h://): none for a name that is empty or past 255 bytes, which the header's one
+// length byte cannot carry.
+std::optional<std::vector<std::uint8_t>> wrapDatagramToName(std::string_view name,
+                                                            std::uint16_t port,
+                                                            std::span<const std::uint8_t> payload);
 
 // A datagram from the relay: who sent it, and where in it the payload starts.
 struct Unwrapped {

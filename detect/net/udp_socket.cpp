@@ -3,6 +3,7 @@
 #include "detect/net/udp_socket.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "detect/net/datagram_proxy.h"  // DatagramRelay
@@ -54,11 +55,11 @@ void UdpSocket::openRelaysWith(RelayOpener opener) {
   relayOpener = opener;
 }
 
-Result<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+Result<UdpSocket> UdpSocket::bind(const Endpoint& local, std::optional<Deadline> relayBy) {
   auto socket = bindDirect(local);
   if (!socket || !relayOpener)
     return socket;
-  auto relay = relayOpener();
+  auto relay = relayOpener(relayBy);
   if (!relay)
     return relay.error();
   socket->relay_ = std::move(relay).value();
@@ -69,6 +70,15 @@ Error UdpSocket::sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes)
   if (!relay_)
     return sendDirect(to, bytes);
   return sendDirect(relay_->relay(), relay_->wrap(to, bytes));
+}
+
+Error UdpSocket::sendToName(const HostPort& to, std::span<const std::uint8_t> bytes) {
+  if (!relay_)
+    return Error("no proxy to resolve " + to.host);
+  const auto wrapped = relay_->wrapToName(to.host, to.port, bytes);
+  if (!wrapped)
+    return Error("the name " + to.host + " is too long for the proxy's relay");
+  return sendDirect(relay_->relay(), *wrapped);
 }
 
 // Through a relay, a datagram from anyone else, or one the relay wrapped wrongly or in

@@ -12,6 +12,7 @@
 
 #include "detect/base/deadline.h"
 #include "detect/base/endpoint.h"
+#include "detect/base/host_port.h"
 #include "detect/base/result.h"
 
 namespace zelvo {
@@ -40,12 +41,16 @@ class UdpSocket {
  public:
   // Binds to `local`; 0.0.0.0 means every address. The error names the call that failed,
   // "socket: ...", "setsockopt: ...", "bind: ..." or "wsaioctl: ...", and the system's message,
-  // or "proxy HOST:PORT: ..." when the proxy gave no relay.
-  static Result<UdpSocket> bind(const Endpoint& local);
+  // or "proxy HOST:PORT: ..." when the proxy gave no relay. `relayBy`, for sockets bound one
+  // after another for one part of a run: the relay, if there is one, is waited for until then at
+  // most, so that a slow proxy costs the part its one window, not a window each.
+  static Result<UdpSocket> bind(const Endpoint& local,
+                                std::optional<Deadline> relayBy = std::nullopt);
 
-  // Where each socket bound from now on gets its relay (datagram_proxy.h sets it); none: datagrams
-  // go straight to their peers. Set before the run's threads start and left alone while they run.
-  using RelayOpener = Result<std::unique_ptr<DatagramRelay>> (*)();
+  // Where each socket bound from now on gets its relay (datagram_proxy.h sets it), by the deadline
+  // given to bind if any; none: datagrams go straight to their peers. Set before the run's
+  // threads start and left alone while they run.
+  using RelayOpener = Result<std::unique_ptr<DatagramRelay>> (*)(std::optional<Deadline> by);
   static void openRelaysWith(RelayOpener opener);
 
   UdpSocket(UdpSocket&& other) noexcept;
@@ -71,6 +76,13 @@ class UdpSocket {
 
   // One datagram to `to`.
   Error sendTo(const Endpoint& to, std::span<const std::uint8_t> bytes);
+
+  // One datagram to a host by its name, for the proxy's relay to resolve (socks5h://): the name
+  // never goes to this computer's resolver. Fails on a socket without a relay, and for a name the
+  // relay's header cannot carry.
+  Error sendToName(const HostPort& to, std::span<const std::uint8_t> bytes);
+  // Whether this socket's datagrams go through a proxy's relay.
+  bool relayed() const { return relay_ != nullptr; }
 
   // Waits for one datagram from anyone. A datagram that does not fit in `buffer` comes back
   // marked truncated, never as if it were whole.

@@ -8,7 +8,9 @@ namespace zelvo {
 
 Result<std::size_t> openGroupSocket(TransactionEngine& engine, const GroupHost& host,
                                     MessageId test, bool changeSilenceExpected) {
-  auto socket = UdpSocket::bind(Endpoint{host.local.address, 0});
+  // The groups' sockets, bound one after another, wait for their relays within the groups' one
+  // window, not each its own.
+  auto socket = UdpSocket::bind(Endpoint{host.local.address, 0}, engine.end());
   if (!socket)
     return socket.error().within("listen udp " + host.localText);
   const std::size_t index = engine.addSocket(std::move(socket).value());

@@ -38,7 +38,7 @@ void HairpinGroup::probeOnceBothMapped() {
 }
 
 bool HairpinGroup::settled(const TransactionEngine& engine) const {
-  if (seen_.arrived)
+  if (!engine_ || seen_.arrived)
     return true;
   if (probes_.size() < 2)
     return false;  // a mapping still to come, and the probes after it

@@ -32,7 +32,7 @@ class HairpinGroup {
 
   // What the group saw, once `engine` has run.
   HairpinObservations observations(const TransactionEngine& engine) const;
-  // One probe came through, which answers the question, or both are over.
+  // One probe came through, which answers the question, or both are over; or it never started.
   bool settled(const TransactionEngine& engine) const;
 
  private:

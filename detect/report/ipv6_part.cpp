@@ -97,7 +97,8 @@ Ipv6Part diagnoseIpv6(const Ipv6Options& options) {
     return part;
   }
   const Deadline end = windowFrom(Clock::now(), list.window);
-  GroupsRun run = runGroups(part.servers, local, kAnyIpv6, end, end, pacer, &list.trace);
+  GroupsRun run = runGroups(part.servers, local, kAnyIpv6, end, end, pacer, &list.trace,
+                            std::nullopt, false, options.hairpin);
   if (run.failure) {
     part.reasons.push_back(*run.failure);
     return part;

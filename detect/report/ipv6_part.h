@@ -32,6 +32,7 @@ struct Ipv6Options {
   ServerListOptions list;  // the names to try over IPv6, the window, the trace
   NameLookup lookupV6 = resolveUdpEndpointsV6;
   std::optional<Nat64Prefix> nat64;  // addresses under it are IPv4 servers, not IPv6 ones
+  bool hairpin = true;               // off through a proxy's relay, as in the IPv4 groups
 };
 
 // Discovery among the listed servers' IPv6 addresses, then the groups, each bounded by the

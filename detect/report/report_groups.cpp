@@ -36,22 +36,23 @@ void waitForOtherAddress(TransactionEngine& engine, Deadline start, Deadline end
 
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
                     const std::string& localText, Deadline end, Deadline latest, Pacer& pacer,
-                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64, bool tcp) {
+                    const TraceSink* trace, const std::optional<Nat64Prefix>& nat64, bool tcp,
+                    bool hairpin) {
   const Deadline start = Clock::now();
   const GroupHost host{local, localText, nat64};
   const ServerInUse& primary = servers.front();
   const ServerInUse* second = servers.size() > 1 ? &servers[1] : nullptr;
   TransactionEngine engine(end, pacer, trace);
   MappingGroup mapping;
-  HairpinGroup hairpin;
+  HairpinGroup hairpinGroup;
   FilteringGroup filtering;
   mapping.onOtherRoundTrip([&](std::chrono::nanoseconds roundTrip) {
     waitForOtherAddress(engine, start, end, latest, roundTrip, trace);
   });
   // In this order the requests leave, and so the mapping group's come first to the primary.
-  Error error = mapping.start(engine, host, primary, second, hairpin.firstAnswered());
-  if (!error.failed())
-    error = hairpin.start(engine, host, primary, mapping.socket());
+  Error error = mapping.start(engine, host, primary, second, hairpinGroup.firstAnswered());
+  if (!error.failed() && hairpin)
+    error = hairpinGroup.start(engine, host, primary, mapping.socket());
   if (!error.failed())
     error = filtering.start(engine, host, primary);
   TcpMappingGroup tcpMapping;
@@ -65,7 +66,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
   engine.stopWhen([&] {
     if (!filtering.settled(engine))
       return false;
-    if (!(mapping.settled(engine) && hairpin.settled(engine)) && Clock::now() < end)
+    if (!(mapping.settled(engine) && hairpinGroup.settled(engine)) && Clock::now() < end)
       return false;
     if (!udpSettled)
       udpSettled = Clock::now();
@@ -82,7 +83,7 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     return run;
   }
   run.seen.mapping = mapping.observations(engine);
-  run.seen.hairpin = hairpin.observations(engine);
+  run.seen.hairpin = hairpinGroup.observations(engine);
   if (tcp)
     run.seen.tcp = tcpMapping.observations(engine);
   run.seen.filtering = filtering.observations(engine, run.seen.mapping);

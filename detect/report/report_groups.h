@@ -32,11 +32,13 @@ struct GroupsRun {
 // it), IPv4 destinations the run learns on the way (the mapped endpoints a hairpin probe goes
 // to) are reached through the prefix, and the origins IPv4 servers name are read in it. With
 // `tcp`, the TCP mapping group runs beside the others, and once they are settled it has
-// kTcpGrace at most to settle too: it never holds the run longer than that.
+// kTcpGrace at most to settle too: it never holds the run longer than that. Without `hairpin`
+// no partner socket opens and no probe leaves (through a proxy's relay, the probes would test
+// the proxy's hairpinning, not the local router's).
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
                     const std::string& localText, Deadline end, Deadline latest, Pacer& pacer,
                     const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt,
-                    bool tcp = false);
+                    bool tcp = false, bool hairpin = true);
 
 // A TCP answer takes a round trip more than a UDP one (the handshake): this much, past the moment
 // every UDP group is settled, covers that on any path a report can run on, and no more.

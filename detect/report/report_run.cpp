@@ -170,6 +170,7 @@ class Ipv6Task {
     v6_.list.servers.insert(v6_.list.servers.end(), options.ipv6Servers.begin(),
                             options.ipv6Servers.end());
     v6_.lookupV6 = options.lookupV6;
+    v6_.hairpin = !options.throughProxy;
     // The IPv6 names are looked up while the IPv4 side tests, within the report's first window
     // as the NAT64 lookup is: silent names must not add a window of their own.
     v6_.list.lookupsEnd = windowFrom(began, options.window);
@@ -339,9 +340,10 @@ class ReportRun {
       routerTask.emplace(std::move(router), options_.window, groupsEnd,
                          std::max(groupsEnd, windowFrom(now, options_.window)));
     }
-    GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd,
-                              std::max(groupsEnd, windowFrom(now, options_.window)), pacer,
-                              &options_.trace, nat64, options_.tcp);
+    GroupsRun run =
+        runGroups(report_.servers, local, options_.localAddress, groupsEnd,
+                  std::max(groupsEnd, windowFrom(now, options_.window)), pacer, &options_.trace,
+                  nat64, options_.tcp && !options_.throughProxy, !options_.throughProxy);
     if (run.failure)
       return fail(RunOutcome::SocketFailed, *run.failure);
     report_.observations = std::move(run.seen);
@@ -407,10 +409,12 @@ class ReportRun {
     addReason(report_, headed(MessageId::ReasonMapping, report_.mapping.reason));
     report_.filtering = decideFiltering(seen.filtering);
     addReason(report_, headed(MessageId::ReasonFiltering, report_.filtering.reason));
-    const JudgedFlag hairpinning =
-        decideHairpinning(seen.hairpin, report_.mapping.behaviour, report_.filtering.behaviour);
-    report_.hairpinning = hairpinning.value;
-    addReason(report_, hairpinning.reason);
+    if (!options_.throughProxy) {
+      const JudgedFlag hairpinning =
+          decideHairpinning(seen.hairpin, report_.mapping.behaviour, report_.filtering.behaviour);
+      report_.hairpinning = hairpinning.value;
+      addReason(report_, hairpinning.reason);
+    }
     const JudgedFlag preservation = decidePortPreservation(m);
     report_.portPreservation = preservation.value;
     addReason(report_, preservation.reason);
@@ -447,8 +451,18 @@ class ReportRun {
       addReason(report_, Message(options_.router ? MessageId::ReasonRouterNotProbed
                                                  : MessageId::ReasonRouterOff));
     }
+    addLeftOutThroughProxy();
     report_.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began_);
     return std::move(report_);
+  }
+
+  // What a proxy's relay hides, said last, once the run got as far as its tests.
+  void addLeftOutThroughProxy() {
+    if (!options_.throughProxy || report_.failure)
+      return;
+    addReason(report_, Message(MessageId::HairpinThroughProxy));
+    if (options_.tcp)
+      addReason(report_, Message(MessageId::TcpThroughProxy));
   }
 
   // Whether a VPN carries the run, from the route toward the primary: only the routing table is

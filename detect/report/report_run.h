@@ -40,6 +40,10 @@ struct ReportOptions : ServerCheckOptions {
   std::function<Result<NetworkInterface>(const Endpoint&)> routeInterface = interfaceToward;
   // The TCP mapping group beside the UDP ones (--no-tcp turns it off).
   bool tcp = true;
+  // The run's datagrams go through a proxy's relay: hairpinning and the TCP group describe the
+  // local network, which the relay hides, so no hairpin probe is sent and no TCP connection is
+  // made, and the reasons say why.
+  bool throughProxy = false;
 };
 
 // What the router offers and how many NATs stand in the way, with the decision drawn from it.

@@ -2,7 +2,7 @@
 // method choice, the login status, the command reply, a relayed datagram, a proxy URL), the rest
 // is its input. Beyond crashes, the reading rules are checked on every input: a reply that reads
 // as whole read as "more" at every shorter length, and a datagram's header is the one that
-// wrapping its sender gives.
+// wrapping its sender gives, and a name wrapped as a destination reads back as that name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,21 @@ void checkReply(std::span<const std::uint8_t> bytes, Reader reader) {
     CHECK(reader(bytes.first(n)).status == Status::NeedMore);
 }
 
+// The bytes as a destination's name: its header carries the name whole, or there is none.
+void checkNamedDestination(std::span<const std::uint8_t> bytes) {
+  const std::string name(bytes.begin(), bytes.end());
+  const auto wrapped = zelvo::socks5::wrapDatagramToName(name, 3478, bytes);
+  CHECK(wrapped.has_value() == (!name.empty() && name.size() <= 255));
+  if (!wrapped)
+    return;
+  CHECK((*wrapped)[3] == 3 && (*wrapped)[4] == name.size());
+  CHECK(std::equal(bytes.begin(), bytes.end(), wrapped->begin() + 5));
+  // A header naming a host is never read as a sender's.
+  CHECK(!zelvo::socks5::unwrapDatagram(*wrapped));
+}
+
 void checkDatagram(std::span<const std::uint8_t> bytes) {
+  checkNamedDestination(bytes);
   const auto unwrapped = zelvo::socks5::unwrapDatagram(bytes);
   if (!unwrapped)
     return;

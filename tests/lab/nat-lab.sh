@@ -7,7 +7,8 @@
 # lab's servers through the namespace's own hosts file. Each front end's whole log and exit status
 # is checked, Debian's `stun` client is run in the same lab as a check on the lab itself, and a
 # table of class x front end closes the output. Behind the port-restricted NAT the console also
-# runs through SOCKS5 proxies in the internet (Dante, microsocks) and one on its own loopback.
+# runs through SOCKS5 proxies in the internet (Dante, microsocks) and one on its own loopback,
+# socks5h:// with a server name only the proxy's side can resolve, and --lifetime through Dante.
 #
 #   client ns                 router ns                        internet ns
 #   eth0 10.0.0.2/24 ------- lan  10.0.0.1/24                   stund A 198.51.100.10 + .11
@@ -932,12 +933,59 @@ proxy_check() {
   fi
 }
 
+# A server name only the proxy's side can resolve: in the internet namespace's hosts file (where
+# Dante runs), not the client's, whose resolver is one that refuses at once.
+proxy_only_name=proxy-only.zelvo.test
+
+write_proxy_only_name() {
+  local dir=/etc/netns/$internet_ns
+  mkdir "$dir"
+  made_netns_dirs+=("$dir")
+  printf '127.0.0.1 localhost\n::1 localhost\n%s %s\n' "$a_primary" "$proxy_only_name" \
+    >"$dir/hosts"
+  echo "nameserver 127.0.0.1" >"/etc/netns/$client_ns/resolv.conf"
+}
+
+# socks5h:// sends the name to the proxy, and not one DNS query leaves the client; socks5:// asks
+# the client's own resolver, which cannot answer, and the report's reason names the name.
+check_proxy_resolves() {
+  local dante=$1 ok got queries
+  local -a client_ipt=(in_ns "$client_ns" iptables -w)
+  "${client_ipt[@]}" -A OUTPUT -p udp --dport 53
+  "${client_ipt[@]}" -A OUTPUT -p tcp --dport 53
+  proxy_run dante-h -- --json --proxy "socks5h://$internet_wan:$dante_port" \
+    --server "$proxy_only_name:$stun_port"
+  queries=$("${client_ipt[@]}" -L OUTPUT -vnx | awk '$0 ~ /dpt:53/ {n += $1} END {print n + 0}')
+  got=$(jq -r '[.verdict, .mapped, .proxy.url] | map(tostring) | join(" ")' \
+    "$workdir/dante-h.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $queries == 0 && $got == "full-cone $internet_wan:"* &&
+    $got == *" socks5h://$internet_wan:$dante_port" ]] && ok=1
+  proxy_check "socks5h://, a name only dante resolves: full cone" "$ok" dante-h
+
+  proxy_run dante-h-classic -- --classic --lang en --proxy "socks5h://$internet_wan:$dante_port" \
+    --server "$proxy_only_name:$stun_port"
+  ok=0
+  [[ $proxy_status == 0 ]] && grep -q "Full Cone" "$workdir/dante-h-classic.out" && ok=1
+  proxy_check "socks5h://, --classic: full cone" "$ok" dante-h-classic
+
+  proxy_run dante-named -- --lang en --proxy "$dante" --server "$proxy_only_name:$stun_port"
+  # The same count shows the lookup this run made, so the count of none above means none.
+  queries=$("${client_ipt[@]}" -L OUTPUT -vnx | awk '$0 ~ /dpt:53/ {n += $1} END {print n + 0}')
+  ok=0
+  [[ $proxy_status == 3 && $queries -gt 0 ]] &&
+    grep -q "^Why unknown: no server name resolved (lookup $proxy_only_name: " \
+      "$workdir/dante-named.out" && ok=1
+  proxy_check "socks5://, the same name: no server, the name said" "$ok" dante-named
+}
+
 check_proxies() {
   local tool
   for tool in danted microsocks jq; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
   done
   lab_up port-restricted
+  write_proxy_only_name
   start_proxies
   local dante="socks5://$internet_wan:$dante_port" ok got
 
@@ -978,6 +1026,16 @@ check_proxies() {
   [[ $proxy_status == 0 && $got == "true true $dante" ]] && ok=1
   proxy_check "--check-servers through dante" "$ok" dante-check
 
+  check_proxy_resolves "$dante"
+
+  # --lifetime shares the sockets' relays; a short --max, and Dante's relays never forget.
+  proxy_run dante-lifetime -- --lifetime --json --max 10 --proxy "$dante"
+  got=$(jq -r '[.lifetime_s.low, .lifetime_s.high, .lifetime_established_s.low, .proxy.url] |
+    map(tostring) | join(" ")' "$workdir/dante-lifetime.out" 2>/dev/null) || got=""
+  ok=0
+  [[ $proxy_status == 0 && $got == "10 null 10 $dante" ]] && ok=1
+  proxy_check "--lifetime --max 10 through dante" "$ok" dante-lifetime
+
   proxy_run microsocks -- --proxy "socks5://$internet_wan:$microsocks_port" --lang en
   ok=0
   [[ $proxy_status == 7 && ! -s $workdir/microsocks.out && $(wc -l <"$workdir/microsocks.err") == 1 ]] &&
@@ -999,6 +1057,14 @@ check_proxies() {
     [[ $status == 0 ]] && grep -q "Full Cone" "$workdir/wine-proxy.out" &&
       grep -q "$internet_wan:" "$workdir/wine-proxy.out" && ok=1
     proxy_check "Windows console through dante: full cone" "$ok" wine-proxy
+    status=0
+    run_with_wine "$client_ns" "${frontend_binary[windows-console]}" --classic --lang en \
+      --proxy "socks5h://$internet_wan:$dante_port" --server "$proxy_only_name:$stun_port" \
+      >"$workdir/wine-proxy-h.out" 2>"$workdir/wine-proxy-h.err" || status=$?
+    proxy_status=$status
+    ok=0
+    [[ $status == 0 ]] && grep -q "Full Cone" "$workdir/wine-proxy-h.out" && ok=1
+    proxy_check "Windows console, socks5h://, a name only dante resolves" "$ok" wine-proxy-h
   fi
   lab_down
 }

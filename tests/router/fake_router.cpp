@@ -250,6 +250,9 @@ void FakeSocksServer::serve(std::intptr_t c) {
       received_.back().push_back(static_cast<std::uint8_t>(byte));
       ++got;
     }
+    for (const auto until = std::chrono::steady_clock::now() + step.delay;
+         !stop_ && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(5ms);
     if (!step.send.empty() &&
         !sendAll(
             c, std::string_view(reinterpret_cast<const char*>(step.send.data()), step.send.size())))

@@ -82,7 +82,8 @@ struct SocksStep {
   std::size_t read = 0;
   Payload send{};
   bool close = false;
-  bool stall = false;  // holds the connection open, silent, until the server ends
+  bool stall = false;                  // holds the connection open, silent, until the server ends
+  std::chrono::milliseconds delay{0};  // before `send`: a slow proxy
 };
 
 class FakeSocksServer {

@@ -4,6 +4,7 @@
 // well-formed datagrams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -121,6 +122,26 @@ TEST(Socks5Association, ARelayNamedByANameIsAtTheProxysAddressOnItsPort) {
   const auto opening = Socks5Association::open(proxy.endpoint(), urlOf(), Clock::now() + 2s);
   ASSERT_TRUE(opening.association) << test::english(opening.failure);
   EXPECT_EQ(opening.association->relay().text(), "127.0.0.1:40001");
+}
+
+// A proxy that takes a while over each relay: sockets bound one after another with one deadline
+// stop waiting at it together, where each waiting a window of its own would add them up. The
+// proxy's delay is a floor on each relay's time, so how many can be had by then is certain.
+TEST(Socks5Relay, SocketsBoundWithOneDeadlineShareItAgainstASlowProxy) {
+  const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
+  SocksStep associate = kAssociateAsked;
+  associate.send = relayReply(0, {IpAddress::v4({127, 0, 0, 1}), 40000});
+  associate.delay = 250ms;
+  FakeSocksServer proxy({kNoLogin, associate});
+  routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 5s, openSocks5Relay});
+  const Deadline shared = Clock::now() + 600ms;
+  std::vector<bool> bound;
+  for (int i = 0; i < 4; ++i)
+    bound.push_back(UdpSocket::bind(loopback, shared).ok());
+  routeDatagramsThrough(std::nullopt);
+  EXPECT_TRUE(bound.front());
+  EXPECT_LE(std::count(bound.begin(), bound.end(), true), 2);
+  EXPECT_FALSE(bound.back());
 }
 
 Payload wrapped(const Endpoint& from, Payload payload, std::uint8_t fragment = 0) {
