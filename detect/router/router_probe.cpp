@@ -101,7 +101,9 @@ NatLayerObservations observationsFrom(const RouterFindings& f, const StunSideSee
 void probeHopOnceMore(RouterFindings& findings, const RouterProbeOptions& options,
                       const StunSideSeen& stun, Deadline firstSent, Deadline latest) {
   // Only silence is worth another copy: a probe that could not be sent fails the same again.
-  if (findings.hop || !options.hopProbeTarget || findings.stoppedEarly ||
+  // Nor once the stop was raised: what the hop could say no longer matters, whether or not the
+  // first copy's wait had already run out by then.
+  if (findings.hop || !options.hopProbeTarget || stopRaised(options.stop) ||
       findings.hopError.kind() != ErrorKind::TimedOut)
     return;
   if (!hopCouldChangeLayers(observationsFrom(findings, stun)))

@@ -628,6 +628,37 @@ TEST(ProbeRouter, OnlyAWaitTheStopEndedIsNotWaitedFor) {
   }
 }
 
+// The hop probe's copy after the first goes out where the hop could change the answer, but not
+// once the stop was raised, even where the first copy's wait had run out before it (the groups
+// waited their window): what the router could say no longer matters then.
+TEST(ProbeRouter, NoSecondHopCopyOnceTheStopIsRaised) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer server(silent);
+  const IpAddress lan = IpAddress::v4({192, 168, 1, 2});
+  const StunSideSeen stun{IpAddress::v4({11, 1, 1, 2}), true, lan};
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised ? "raised" : "not raised");
+    StopSignal stop;
+    if (raised)
+      stop.raise();
+    RouterProbeOptions options;
+    options.hopProbeTarget = server.endpoint();
+    options.stop = &stop;
+    RouterFindings f;
+    f.gateway = kLoopback;
+    f.localTowardGateway = lan;
+    f.hopError = Error("no icmp report", ErrorKind::TimedOut);
+    ASSERT_TRUE(hopCouldChangeLayers(observationsFrom(f, stun)));
+    const Deadline start = Clock::now();
+    probeHopOnceMore(f, options, stun, start - 2s, start + 2s);
+    const auto took = Clock::now() - start;
+    if (raised)
+      EXPECT_LT(took, 100ms) << "no copy, no wait";
+    else
+      EXPECT_GE(took, kHopOnceMoreWait - 50ms) << "the copy waited for its report";
+  }
+}
+
 // The report with its router part on, every router protocol answered by loopback fakes: the
 // findings reach the report, and the decision compares the router's address with the STUN one.
 TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
