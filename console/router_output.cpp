@@ -104,18 +104,19 @@ void addRouterMembers(JsonObject& object, const std::optional<RouterPart>& route
            JsonObject()
                .add("gateway", addressJson(f.gateway))
                .add("upnp", JsonObject()
-                                .add("found", jsonBool(found(f.upnp.found, f.stoppedEarly)))
+                                .add("found", jsonBool(found(f.upnp.found, f.notWaitedFor.upnp)))
                                 .add("external", addressJson(f.upnp.external))
                                 .add("connected", jsonBool(f.upnp.connected))
                                 .add("mapping_works", jsonBool(f.upnp.mappingWorks))
                                 .text())
-               .add("nat_pmp", JsonObject()
-                                   .add("found", jsonBool(found(f.natPmp.found, f.stoppedEarly)))
-                                   .add("result", optionalInt(f.natPmp.result))
-                                   .add("external", addressJson(f.natPmp.external))
-                                   .text())
+               .add("nat_pmp",
+                    JsonObject()
+                        .add("found", jsonBool(found(f.natPmp.found, f.notWaitedFor.natPmp)))
+                        .add("result", optionalInt(f.natPmp.result))
+                        .add("external", addressJson(f.natPmp.external))
+                        .text())
                .add("pcp", JsonObject()
-                               .add("found", jsonBool(found(f.pcp.found, f.stoppedEarly)))
+                               .add("found", jsonBool(found(f.pcp.found, f.notWaitedFor.pcp)))
                                .add("result", optionalInt(f.pcp.result))
                                .text())
                .text())
@@ -134,9 +135,9 @@ void addRouterLines(std::vector<std::string>& lines, const Report& report, Langu
                  : Message(MessageId::TextRouterNoGateway, {f.gatewayError.message()}));
   if (report.tunnel)
     line(Message(MessageId::TextRouterTunnel, {*report.tunnel}));
-  line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, f.stoppedEarly, language)}));
-  line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp, f.stoppedEarly)}));
-  line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp, f.stoppedEarly)}));
+  line(Message(MessageId::TextRouterUpnp, {upnpText(f.upnp, f.notWaitedFor.upnp, language)}));
+  line(Message(MessageId::TextRouterNatPmp, {natPmpText(f.natPmp, f.notWaitedFor.natPmp)}));
+  line(Message(MessageId::TextRouterPcp, {pcpText(f.pcp, f.notWaitedFor.pcp)}));
   line(Message(MessageId::TextRouterLayers,
                {yesNo(report.router->layers.doubleNat, MessageId::TextYes, MessageId::TextNo),
                 yesNo(report.router->layers.cgnat, MessageId::TextYes, MessageId::TextNo)}));

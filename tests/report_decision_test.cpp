@@ -713,5 +713,28 @@ TEST(ReportPacing, TenNewTransactionsASecondPerServer) {
   EXPECT_LT(pacer.next("b"), first + std::chrono::milliseconds(500));
 }
 
+// The router part stops waiting only where nothing it could open is needed: UDP open both ways,
+// and TCP not seen to change its mapping per destination (a full cone for UDP only).
+TEST(ReportDecision, WhenTheRouterStillMatters) {
+  constexpr Behaviour kIndependent = Behaviour::EndpointIndependent;
+  struct Case {
+    const char* name;
+    Behaviour mapping;
+    Behaviour filtering;
+    bool tcpChangesPerDestination;
+    bool matters;
+  } cases[] = {
+      {"full cone, TCP alike or untold", kIndependent, kIndependent, false, false},
+      {"a full cone for UDP only", kIndependent, kIndependent, true, true},
+      {"filtering by address", kIndependent, Behaviour::AddressDependent, false, true},
+      {"filtering untold", kIndependent, Behaviour::Unknown, false, true},
+      {"symmetric", Behaviour::AddressAndPortDependent, kIndependent, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(routerStillMatters(c.mapping, c.filtering, c.tcpChangesPerDestination), c.matters)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

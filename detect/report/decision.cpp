@@ -287,8 +287,9 @@ bool anotherMappingSeen(const MappingObservations& seen) {
 
 }  // namespace
 
-bool routerStillMatters(Behaviour mapping, Behaviour filtering) {
-  return mapping != Behaviour::EndpointIndependent || filtering != Behaviour::EndpointIndependent;
+bool routerStillMatters(Behaviour mapping, Behaviour filtering, bool tcpChangesPerDestination) {
+  return mapping != Behaviour::EndpointIndependent || filtering != Behaviour::EndpointIndependent ||
+         tcpChangesPerDestination;
 }
 
 Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering,

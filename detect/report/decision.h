@@ -66,8 +66,10 @@ Verdict verdictFor(const JudgedFlag& nat, Behaviour mapping, Behaviour filtering
 
 // Whether the router part's silence is still worth waiting for. Once mapping and filtering are
 // both endpoint-independent (no NAT in the way, or a full cone), anyone outside reaches this host
-// already: no port the router could open and no layer it could reveal changes the advice.
-bool routerStillMatters(Behaviour mapping, Behaviour filtering);
+// already: no port the router could open and no layer it could reveal changes the advice. Not
+// where TCP's mapping was seen to change per destination (a full cone for UDP only): a TCP
+// service behind it still needs the port the router could open.
+bool routerStillMatters(Behaviour mapping, Behaviour filtering, bool tcpChangesPerDestination);
 
 // How far a cone verdict was measured. The cautious Port-Restricted stands for filtering that
 // could not be told, so it is a lower bound; with the mapping untold as well, Symmetric is not

@@ -350,7 +350,8 @@ class ReportRun {
     report_.portSequence = std::move(run.portSequence);
     const Verdict verdict = judge();
     if (routerTask) {
-      if (!routerStillMatters(report_.mapping.behaviour, report_.filtering.behaviour))
+      if (!routerStillMatters(report_.mapping.behaviour, report_.filtering.behaviour,
+                              report_.tcp.fakeFullCone))
         routerTask->stop();
       RouterFindings findings = routerTask->result();
       probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),

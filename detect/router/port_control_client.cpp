@@ -42,7 +42,8 @@ Error exchange(const Endpoint& router, std::span<const std::uint8_t> request, De
         return Error();
     }
   }
-  if (stopRaised(stop))
+  // A wait that ran to its deadline heard silence, whatever was raised after.
+  if (stopRaised(stop) && Clock::now() < deadline)
     return Error("not waited for");
   return Error("no answer");
 }

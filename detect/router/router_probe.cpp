@@ -15,6 +15,8 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
                            Deadline deadline) {
   RouterFindings findings;
   const Deadline answerBy = std::min(silenceEnds, deadline);
+  // Read as a wait returns: the signal ended it only if it came before the wait's own end.
+  const auto cutShort = [&] { return stopRaised(options.stop) && Clock::now() < answerBy; };
   if (options.gateway) {
     findings.gateway = options.gateway;
   } else if (auto found = defaultGatewayV4()) {
@@ -40,9 +42,15 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
   if (findings.gateway) {
     const Endpoint router{*findings.gateway, options.portControlPort};
     if (options.natPmp)
-      start([&, router] { findings.natPmp = queryNatPmp(router, answerBy, options.stop); });
+      start([&, router] {
+        findings.natPmp = queryNatPmp(router, answerBy, options.stop);
+        findings.notWaitedFor.natPmp = !findings.natPmp.found && cutShort();
+      });
     if (options.pcp)
-      start([&, router] { findings.pcp = queryPcp(router, answerBy, options.stop); });
+      start([&, router] {
+        findings.pcp = queryPcp(router, answerBy, options.stop);
+        findings.notWaitedFor.pcp = !findings.pcp.found && cutShort();
+      });
   } else {
     findings.natPmp.detail = findings.pcp.detail = Message(MessageId::RouterNoGateway);
   }
@@ -50,6 +58,7 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
     start([&] {
       findings.upnp =
           queryUpnp(options.upnpOptions, findings.gateway, answerBy, deadline, options.stop);
+      findings.notWaitedFor.upnp = findings.upnp.searchCut;
     });
   }
   if (options.hopProbeTarget) {
@@ -60,14 +69,13 @@ RouterFindings probeRouter(const RouterProbeOptions& options, Deadline silenceEn
         findings.hop = *report;
       else
         findings.hopError = report.error();
+      findings.notWaitedFor.hop = !report && cutShort();
     });
   }
   for (auto& t : running)
     t.join();
-  // Only what had not answered was cut short.
-  const bool unanswered =
-      !findings.natPmp.found || !findings.pcp.found || !findings.upnp.found || !findings.hop;
-  findings.stoppedEarly = stopRaised(options.stop) && unanswered;
+  const RouterFindings::NotWaitedFor& cut = findings.notWaitedFor;
+  findings.stoppedEarly = cut.natPmp || cut.pcp || cut.upnp || cut.hop;
   return findings;
 }
 
@@ -93,7 +101,9 @@ NatLayerObservations observationsFrom(const RouterFindings& f, const StunSideSee
 void probeHopOnceMore(RouterFindings& findings, const RouterProbeOptions& options,
                       const StunSideSeen& stun, Deadline firstSent, Deadline latest) {
   // Only silence is worth another copy: a probe that could not be sent fails the same again.
-  if (findings.hop || !options.hopProbeTarget || findings.stoppedEarly ||
+  // Nor once the stop was raised: what the hop could say no longer matters, whether or not the
+  // first copy's wait had already run out by then.
+  if (findings.hop || !options.hopProbeTarget || stopRaised(options.stop) ||
       findings.hopError.kind() != ErrorKind::TimedOut)
     return;
   if (!hopCouldChangeLayers(observationsFrom(findings, stun)))

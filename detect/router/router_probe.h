@@ -46,7 +46,15 @@ struct RouterFindings {
   UpnpFinding upnp;
   std::optional<HopReport> hop;  // the ICMP report of the hop probe, if one came
   Error hopError;                // why no report came
-  bool stoppedEarly = false;     // the stop signal ended the waits of whatever had not answered
+  // Which waits for a first answer the stop signal ended before their end, with no answer: a
+  // part that was not asked, or that waited its whole time, was not cut.
+  struct NotWaitedFor {
+    bool natPmp = false;
+    bool pcp = false;
+    bool upnp = false;
+    bool hop = false;
+  } notWaitedFor;
+  bool stoppedEarly = false;  // some wait above was cut
 };
 
 // Returns by `deadline` (plus the time to join the threads), whatever the network does. Waiting

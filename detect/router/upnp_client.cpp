@@ -72,7 +72,7 @@ Result<SoapResult> soapCall(const WanConnectionService& service, std::string_vie
 // Answers to the search, the gateway's first. Stops early once the gateway has answered.
 std::vector<Candidate> search(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
                               Deadline deadline, const StopSignal* stop,
-                              std::optional<MessageArg>& detail) {
+                              std::optional<MessageArg>& detail, bool& searchCut) {
   std::vector<Candidate> found;
   auto socket = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
   if (!socket) {
@@ -141,8 +141,11 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
     std::stable_partition(found.begin(), found.end(),
                           [&](const Candidate& c) { return c.location.host == *gateway; });
   }
+  // Cut short only when the signal came before the search's own end: a search that ran its time
+  // heard silence, whatever was raised after.
+  searchCut = found.empty() && stopRaised(stop) && Clock::now() < searchEnd;
   if (found.empty() && !detail)
-    detail = stopRaised(stop) ? MessageArg("not waited for") : Message(MessageId::UpnpSsdpSilent);
+    detail = searchCut ? MessageArg("not waited for") : Message(MessageId::UpnpSsdpSilent);
   return found;
 }
 
@@ -287,8 +290,8 @@ void askExternalAddress(UpnpFinding& finding, const WanConnectionService& servic
 UpnpFinding queryUpnp(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
                       Deadline searchEnds, Deadline deadline, const StopSignal* stop) {
   UpnpFinding finding;
-  const auto candidates =
-      search(options, gateway, std::min(searchEnds, deadline), stop, finding.detail);
+  const auto candidates = search(options, gateway, std::min(searchEnds, deadline), stop,
+                                 finding.detail, finding.searchCut);
   for (const Candidate& c : candidates) {
     if (Clock::now() >= deadline)
       break;

@@ -38,6 +38,7 @@ struct UpnpFinding {
   std::optional<bool> mappingWorks;      // only with tryMapping
   std::optional<Message> mappingDetail;  // what the mapping test did, once it ran
   std::optional<MessageArg> detail;      // what went wrong, when something did
+  bool searchCut = false;  // the stop signal ended the search before its end, with no answer
 };
 
 // `gateway`, when known, is preferred among several answering devices. The search ends by

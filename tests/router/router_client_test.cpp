@@ -1,3 +1,4 @@
+#include <cstdio>
 // The router part's clients against loopback fakes: honest routers, NAT-PMP-only ones, hidden
 // WAN addresses, and devices that stay silent, trickle or flood. No datagram leaves loopback: the
 // gateway, the port-control port and the SSDP destination all point at the fakes.
@@ -580,6 +581,84 @@ TEST(ProbeRouter, SilenceEndsAtTheSilenceEndNotTheDeadline) {
   EXPECT_FALSE(f.upnp.found);
 }
 
+// A stop raised once NAT-PMP and PCP have waited their whole time, while an answering UPnP
+// device is still read, cut nothing: their silence was heard, so they are "not found", not
+// "not waited for". A stop raised early cuts only the parts that were asked and still silent.
+TEST(ProbeRouter, OnlyAWaitTheStopEndedIsNotWaitedFor) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer portControl(silent);
+  const auto base = Igd{}.script();
+  FakeHttpServer http([&](const std::string& request) {
+    if (request.starts_with("GET"))
+      std::this_thread::sleep_for(500ms);
+    return base(request);
+  });
+  FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds raiseAfter;
+    bool pcp;
+    bool natPmpCut;
+  } cases[] = {
+      {"raised after the silence's end", 450ms, true, false},
+      {"raised early, PCP not asked", 50ms, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopSignal stop;
+    RouterProbeOptions options;
+    options.gateway = kLoopback;
+    options.portControlPort = portControl.endpoint().port;
+    options.upnpOptions = loopbackUpnp(ssdp);
+    options.pcp = c.pcp;
+    options.stop = &stop;
+    std::thread raiser([&] {
+      std::this_thread::sleep_for(c.raiseAfter);
+      stop.raise();
+    });
+    const RouterFindings f = probeRouter(options, Clock::now() + 300ms, Clock::now() + 3s);
+    raiser.join();
+    EXPECT_TRUE(f.upnp.found) << test::english(f.upnp.detail);
+    EXPECT_FALSE(f.natPmp.found);
+    EXPECT_EQ(f.notWaitedFor.natPmp, c.natPmpCut);
+    EXPECT_FALSE(f.notWaitedFor.pcp) << "a part not asked, or that waited its time, was not cut";
+    EXPECT_FALSE(f.notWaitedFor.upnp) << "the device answered";
+    EXPECT_FALSE(f.notWaitedFor.hop) << "no hop probe was asked";
+    EXPECT_EQ(f.stoppedEarly, c.natPmpCut);
+  }
+}
+
+// The hop probe's copy after the first goes out where the hop could change the answer, but not
+// once the stop was raised, even where the first copy's wait had run out before it (the groups
+// waited their window): what the router could say no longer matters then.
+TEST(ProbeRouter, NoSecondHopCopyOnceTheStopIsRaised) {
+  const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
+  FakeUdpServer server(silent);
+  const IpAddress lan = IpAddress::v4({192, 168, 1, 2});
+  const StunSideSeen stun{IpAddress::v4({11, 1, 1, 2}), true, lan};
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised ? "raised" : "not raised");
+    StopSignal stop;
+    if (raised)
+      stop.raise();
+    RouterProbeOptions options;
+    options.hopProbeTarget = server.endpoint();
+    options.stop = &stop;
+    RouterFindings f;
+    f.gateway = kLoopback;
+    f.localTowardGateway = lan;
+    f.hopError = Error("no icmp report", ErrorKind::TimedOut);
+    ASSERT_TRUE(hopCouldChangeLayers(observationsFrom(f, stun)));
+    const Deadline start = Clock::now();
+    probeHopOnceMore(f, options, stun, start - 2s, start + 2s);
+    const auto took = Clock::now() - start;
+    if (raised)
+      EXPECT_LT(took, 100ms) << "no copy, no wait";
+    else
+      EXPECT_GE(took, kHopOnceMoreWait - 50ms) << "the copy waited for its report";
+  }
+}
+
 // The report with its router part on, every router protocol answered by loopback fakes: the
 // findings reach the report, and the decision compares the router's address with the STUN one.
 TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
@@ -644,9 +723,10 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
   }
 }
 
-// A silent router is waited for only while what it could say still matters: behind a full cone
-// (one mapping for every destination, anyone let in) its waits end with the groups' answers and
-// each part says it was not waited for; behind a filtering NAT it gets the groups' whole window.
+// A silent router is waited for only while what it could say still matters: behind no NAT or a
+// full cone (one mapping for every destination, anyone let in) its waits end with the groups'
+// answers and each part cut says it was not waited for; behind a filtering NAT it gets the
+// groups' whole window. Where the groups themselves waited their window, nothing was cut.
 TEST(ReportRouterPart, ASilentRouterIsNotWaitedForOnceTheNatProvesOpen) {
   const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
   FakeUdpServer portControl(silent);
@@ -658,7 +738,10 @@ TEST(ReportRouterPart, ASilentRouterIsNotWaitedForOnceTheNatProvesOpen) {
   };
   const Endpoint publicSide{IpAddress::v4({11, 1, 1, 2}), 40001};
   const Case cases[] = {
-      {"full cone", test::Behaviour().mapsTo(publicSide), true},
+      {"no NAT: every answer in at once", test::Behaviour(), true},
+      // The hairpin probes toward the public address stay silent, so the groups wait their whole
+      // window, and the router's waits have ended with them: its silence was heard.
+      {"full cone without hairpinning", test::Behaviour().mapsTo(publicSide), false},
       {"the filtering untold: the router may still matter",
        test::Behaviour().mapsTo(publicSide).dropsChangeRequests(), false},
   };
@@ -673,8 +756,15 @@ TEST(ReportRouterPart, ASilentRouterIsNotWaitedForOnceTheNatProvesOpen) {
     options.router->gateway = kLoopback;
     options.router->portControlPort = portControl.endpoint().port;
     options.router->upnpOptions = loopbackUpnp(ssdp);
+    const auto t0 = Clock::now();
     const Report report = runReport(options);
     ASSERT_TRUE(report.router);
+    const auto& nw = report.router->findings.notWaitedFor;
+    std::printf(
+        "DBG %lld ms natpmp=%d pcp=%d upnp=%d hop=%d hopfound=%d err=%s\n",
+        (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(),
+        nw.natPmp, nw.pcp, nw.upnp, nw.hop, (int)report.router->findings.hop.has_value(),
+        report.router->findings.hopError.message().c_str());
     EXPECT_EQ(report.router->findings.stoppedEarly, c.stoppedEarly);
     EXPECT_FALSE(report.router->findings.upnp.found);
     const bool said =
