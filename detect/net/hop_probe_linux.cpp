@@ -60,6 +60,13 @@ std::optional<HopReport> readReport(int fd) {
   return std::nullopt;
 }
 
+// Whether a datagram carries the probe's transaction ID where a STUN answer does (bytes 8 to 20):
+// an answer from anywhere else, or a stray datagram to the port, is no proof of the path.
+bool answersProbe(std::span<const std::uint8_t> datagram, const StunRequest& request) {
+  const TransactionId id = request.transactionId();
+  return datagram.size() >= 20 && std::equal(id.begin(), id.end(), datagram.begin() + 8);
+}
+
 }  // namespace
 
 Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadline,
@@ -115,7 +122,8 @@ Result<HopReport> probeHop(const Endpoint& destination, int ttl, Deadline deadli
       socklen_t fromLength = sizeof from;
       const ssize_t n = ::recvfrom(fd.get(), discard.data(), discard.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
-      if (n >= 0 && fromSocketAddress(from).address == plain.address)
+      if (n >= 20 && fromSocketAddress(from) == plain &&
+          answersProbe(std::span(discard.data(), static_cast<std::size_t>(n)), request))
         return HopReport{HopReport::Kind::Reached, plain.address};
     }
   }

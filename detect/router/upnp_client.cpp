@@ -69,6 +69,8 @@ Result<SoapResult> soapCall(const WanConnectionService& service, std::string_vie
   return result;
 }
 
+constexpr int kSearchRounds = 3;
+
 // Answers to the search, the gateway's first. Stops early once the gateway has answered.
 std::vector<Candidate> search(const UpnpOptions& options, const std::optional<IpAddress>& gateway,
                               Deadline deadline, const StopSignal* stop,
@@ -82,13 +84,15 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
   const Deadline searchEnd = std::min(deadline, Clock::now() + options.searchWindow);
   const std::array<std::string, 2> requests = {ssdpSearchRequest(kIgdV1, options.ssdpDestination),
                                                ssdpSearchRequest(kIgdV2, options.ssdpDestination)};
-  // Multicast datagrams are lost without a word; the search goes out twice.
+  // Multicast datagrams are lost without a word, so the search goes out three times. A device may
+  // hold each answer back up to the MX second, each copy by a delay of its own: three rounds
+  // early in the search make it likely that one answer comes well inside the report's window.
   Deadline resendAt = Clock::now();
   int rounds = 0;
   std::array<std::uint8_t, 2048> buffer{};
   bool gatewayAnswered = false;
   while (!gatewayAnswered && Clock::now() < searchEnd && !stopRaised(stop)) {
-    if (rounds < 2 && Clock::now() >= resendAt) {
+    if (rounds < kSearchRounds && Clock::now() >= resendAt) {
       socket->setDeadline(searchEnd);
       for (const auto& r : requests) {
         if (Error e = socket->sendTo(options.ssdpDestination, bytesOf(r)); e.failed()) {
@@ -97,10 +101,11 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
         }
       }
       ++rounds;
-      resendAt = Clock::now() + std::min<std::chrono::milliseconds>(std::chrono::milliseconds(300),
+      resendAt = Clock::now() + std::min<std::chrono::milliseconds>(std::chrono::milliseconds(100),
                                                                     options.searchWindow / 2);
     }
-    socket->setDeadline(nextSlice(rounds < 2 ? std::min(searchEnd, resendAt) : searchEnd, stop));
+    socket->setDeadline(
+        nextSlice(rounds < kSearchRounds ? std::min(searchEnd, resendAt) : searchEnd, stop));
     auto got = socket->receiveFrom(buffer);
     // A timeout ends this wait; an oversized datagram is one hostile answer among others. Both
     // leave the search going until its end.

@@ -397,9 +397,8 @@ const char* english(MessageId id) {
       return "router: the router part was turned off";
     case MessageId::ReasonRouterNotWaitedFor:
       return "router: what had not answered by the time the NAT proved open was not waited for: "
-             "with one "
-             "public address and port for every destination and anyone let in, nothing the router "
-             "could add changes the verdict or the advice";
+             "with one public address and port for every destination and anyone let in, nothing "
+             "the router could add changes the verdict or the advice";
     case MessageId::ReasonMappingTestNotAsked:
       return "UPnP port mapping: not tested (it adds a mapping to the router, so it runs only "
              "with --try-mapping)";
@@ -728,9 +727,9 @@ const char* english(MessageId id) {
       return "No NAT: no port forwarding is needed; just let the ports you need through the "
              "firewall.";
     case MessageId::RouterAdviceAlreadyOpen:
-      return "Nothing to open: hosts outside already reach this computer through its NAT, without "
-             "port "
-             "forwarding.";
+      return "Nothing to open for games and calls: once a program has sent from its port, anyone "
+             "outside can reach it there. Only a server that listens without sending first still "
+             "needs a port forwarded.";
     case MessageId::RouterAdviceNothing:
       return "No UPnP IGD, NAT-PMP or PCP found: to let hosts outside connect in, set up port "
              "forwarding in the router by hand, or turn on UPnP.";

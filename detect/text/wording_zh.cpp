@@ -637,7 +637,8 @@ const char* chineseShared(MessageId id) {
     case MessageId::RouterAdviceNoNat:
       return "没有 NAT: 无需端口转发, 只需在防火墙中放行所需端口。";
     case MessageId::RouterAdviceAlreadyOpen:
-      return "无需打开端口: 外部主机已能穿过 NAT 连到这台电脑, 不需要端口转发。";
+      return "游戏和通话无需打开端口: 程序从某个端口发出数据后, "
+             "外部任何主机都能从该端口连入。只有不先发送、只等待连入的服务器仍需要端口转发。";
     case MessageId::RouterAdviceNothing:
       return "未发现 UPnP IGD / NAT-PMP / PCP: 如需让外部主机连入, 请在路由器中手动设置端口转发 "
              "(Port Forwarding), 或开启 UPnP。";

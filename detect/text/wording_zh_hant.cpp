@@ -682,7 +682,8 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::RouterAdviceNoNat:
       return "沒有 NAT: 無需埠轉發, 只需在防火牆中放行所需埠。";
     case MessageId::RouterAdviceAlreadyOpen:
-      return "無需開啟埠: 外部主機已能穿過 NAT 連到這臺電腦, 不需要埠轉發。";
+      return "遊戲和通話無需開啟埠: 程式從某個埠發出資料後, "
+             "外部任何主機都能從該埠連入。只有不先發送、只等待連入的伺服器仍需要埠轉發。";
     case MessageId::RouterAdviceNothing:
       return "未發現 UPnP IGD / NAT-PMP / PCP: 如需讓外部主機連入, 請在路由器中手動設定埠轉發 "
              "(Port Forwarding), 或開啟 UPnP。";

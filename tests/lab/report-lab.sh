@@ -216,7 +216,9 @@ check_report() {
   fi
   ((dns == 0)) || { fail "$label: $dns DNS queries left the client namespace"; ok=0; }
   # Every unknown is explained; the schema and the member types hold. The router part runs too,
-  # inside the lab's namespaces: the lab's router offers neither UPnP, NAT-PMP nor PCP.
+  # inside the lab's namespaces: the lab's router offers neither UPnP, NAT-PMP nor PCP, and
+  # behind no NAT or a full cone what it had not said by the groups' answers is not waited for
+  # (found null, with the reason).
   if ! jq -e '.schema == "zelvo-nat/1" and .mode == "report" and (.duration_ms | type) ==
       "number" and (.port_sequence | type) == "array" and
       (if .verdict == "udp-blocked" then (.reasons | length) >= 1 else
@@ -227,8 +229,12 @@ check_report() {
       (.tcp | type) == "object" and ((.tcp.mapping == "unknown") == (.tcp.reason != null)) and
       (.tcp.fake_full_cone == (.mapping == "endpoint-independent" and
         (.tcp.mapping | startswith("address")))) and
-      (.router | type) == "object" and .router.upnp.found == false and
-      .router.nat_pmp.found == false and .router.pcp.found == false' "$out" >/dev/null; then
+      (.router | type) == "object" and
+      ([.router.upnp.found, .router.nat_pmp.found, .router.pcp.found] | all(. != true)) and
+      (if [.router.upnp.found, .router.nat_pmp.found, .router.pcp.found] | any(. == null) then
+        (.mapping == "endpoint-independent" and .filtering == "endpoint-independent" and
+         (.reasons | any(startswith("router: what had not answered"))))
+      else true end)' "$out" >/dev/null; then
     fail "$label: the JSON's schema, types or reasons are wrong:"
     cat "$out"
     ok=0

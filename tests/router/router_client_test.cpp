@@ -521,8 +521,8 @@ TEST(UpnpClient, NoDeviceAnswers) {
   const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
   EXPECT_FALSE(f.found);
   EXPECT_EQ(test::english(f.detail), "no answer to the ssdp search");
-  // Two rounds of the search, each for both IGD versions.
-  EXPECT_EQ(ssdp.requests().size(), 4u);
+  // Three rounds of the search, each for both IGD versions.
+  EXPECT_EQ(ssdp.requests().size(), 6u);
 }
 
 TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
@@ -806,6 +806,32 @@ TEST(HopProbe, APortNobodyListensOnIsReachedNotExpired) {
   EXPECT_EQ(report->kind, HopReport::Kind::Reached);
   EXPECT_EQ(report->from, kLoopback);
   EXPECT_EQ(firstSent, 1);
+}
+
+// A server closer than the TTL answers the probe's Binding Request: that answer ends the probe as
+// "reached"; a datagram from the server's port without the probe's transaction ID proves nothing.
+TEST(HopProbe, AServerCloserThanTheTtlAnswersAndEndsIt) {
+  struct Case {
+    const char* name;
+    bool echoesId;
+    bool reached;
+  } cases[] = {{"an answer with the probe's ID", true, true},
+               {"a datagram without it", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeUdpServer server([&](const Payload& request, int) -> std::optional<Payload> {
+      Payload answer(20, 0x5a);
+      if (c.echoesId && request.size() >= 20)
+        std::copy(request.begin() + 8, request.begin() + 20, answer.begin() + 8);
+      return answer;
+    });
+    auto report = probeHop(server.endpoint(), 2, Clock::now() + 300ms);
+    EXPECT_EQ(static_cast<bool>(report), c.reached) << (report ? "" : report.error().message());
+    if (report) {
+      EXPECT_EQ(report->kind, HopReport::Kind::Reached);
+      EXPECT_EQ(report->from, kLoopback);
+    }
+  }
 }
 
 // The report's groups wait for the first copy: a probe that cannot leave must release them too.
