@@ -277,7 +277,8 @@ TcpRecord runTcpPath(const TcpPathOptions& options) {
   const std::vector<Endpoint> targets = tcpTargets(options.peer);
   for (const Endpoint& to : targets)
     threads.emplace_back([&shared, to] { tryTarget(to, shared); });
-  if (options.listener != nullptr && !targets.empty())
+  // A port held without listening (Wine) has only the connections' own SYNs to meet the peer's.
+  if (options.listener != nullptr && options.listener->listening() && !targets.empty())
     threads.emplace_back([&shared] { acceptPeers(shared); });
   for (std::thread& t : threads)
     t.join();

@@ -391,9 +391,9 @@ cell_once() {
   if [[ $got1 != "$want" || $got2 != "$want2" ]]; then
     ok=FAIL why="A:$got1,B:$got2"
   fi
-  # Not under Wine: its SO_REUSEADDR is Linux's, so beside the listening socket the Windows
-  # program's connections cannot bind their port ("bind: Access denied"), which Windows allows.
-  if [[ $case == plain && $kind_a == linux && $ok == ok ]]; then
+  # Under Wine too, whose SO_REUSEADDR is Linux's: the Windows program's port is held there
+  # without listening, and its own connection's SYN crosses the Linux side's.
+  if [[ $case == plain && $ok == ok ]]; then
     why=$(tcp_check "$cell" "$a" "$b")
     [[ -z $why ]] || ok=FAIL
   fi
@@ -503,6 +503,8 @@ else
   jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
+    # TCP from a Windows port held without listening, to a NAT that keeps the port.
+    jobs_list+=("open port-restricted plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
     # The opener's 256 sockets in one Winsock wait.
     jobs_list+=("symmetric port-restricted plain wine")
