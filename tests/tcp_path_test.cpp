@@ -15,6 +15,7 @@
 #include "detect/base/secure_random.h"
 #include "detect/net/tcp_opening.h"
 #include "detect/pair/tcp_path.h"
+#include "detect/pair/tcp_port_choice.h"
 
 namespace zelvo {
 namespace {
@@ -112,6 +113,37 @@ TEST(TcpDecision, Table) {
        codeWith(N::Open, 2),
        TcpResult::NoDirectPath,
        {MessageId::PairTcpReasonUnsigned}},
+      {"reset, our code naming the local port unverified",
+       [] {
+         TcpRecord r = TcpRecord{};
+         r.reset = r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::PortRestrictedCone, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonReset, MessageId::PairTcpReasonPortUnlearnt}},
+      {"an unverified port of a symmetric NAT: the symmetric reason says it",
+       [] {
+         TcpRecord r;
+         r.attempts = 1;
+         r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::Symmetric, 1),
+       codeWith(N::Open, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonSilent, MessageId::PairTcpReasonOwnSymmetric}},
+      {"a direct path needs no word of the port",
+       [&] {
+         TcpRecord r = direct;
+         r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::Open, 2),
+       TcpResult::Direct,
+       {}},
   };
   for (const auto& c : cases) {
     const TcpVerdict v = decideTcp(c.record, c.own, c.peer);
@@ -120,6 +152,28 @@ TEST(TcpDecision, Table) {
     for (const Message& m : v.reasons)
       ids.push_back(m.id());
     EXPECT_EQ(ids, c.reasons) << c.name;
+  }
+}
+
+// The code names the port the primary saw over TCP, which a NAT that maps endpoint-independently
+// to another port is reached at; without a believable answer, the local port with a reason.
+TEST(TcpPortChoice, Table) {
+  const IpAddress pub = IpAddress::v4({203, 0, 113, 6});
+  const struct {
+    const char* name;
+    std::optional<Endpoint> mapped;
+    TcpPortChoice want;
+  } cases[] = {
+      {"kept", Endpoint{pub, 40000}, {40000, true}},
+      {"changed by the NAT", Endpoint{pub, 18342}, {18342, true}},
+      {"no TCP at the server (stund)", std::nullopt, {40000, false}},
+      {"port 0 from a broken server", Endpoint{pub, 0}, {40000, false}},
+      {"an unspecified address", Endpoint{IpAddress::v4({0, 0, 0, 0}), 18342}, {40000, false}},
+  };
+  for (const auto& c : cases) {
+    const TcpPortChoice got = chooseTcpPort(40000, c.mapped);
+    EXPECT_EQ(got.port, c.want.port) << c.name;
+    EXPECT_EQ(got.learnt, c.want.learnt) << c.name;
   }
 }
 

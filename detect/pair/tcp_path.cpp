@@ -178,7 +178,9 @@ void sleepUntil(Deadline when, const Shared& shared) {
 // The connection from one attempt, or nothing; `reset` says whether it was turned away.
 std::optional<TcpStream> connectOnce(const Endpoint& to, Shared& shared, bool& reset) {
   const TcpPathOptions& options = shared.options;
-  const Endpoint local = localFor(to, options.own.tcpPort);
+  // The code's port may be the one the NAT maps ours to; the connection leaves from our own.
+  const Endpoint local =
+      localFor(to, options.listener != nullptr ? options.listener->port() : options.own.tcpPort);
   const Deadline slot = nextSlot(Clock::now());
   sleepUntil(std::min(options.end, slot), shared);
   if (shared.over())
