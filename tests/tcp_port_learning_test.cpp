@@ -40,14 +40,7 @@ TEST(TcpPortLearning, AServerWithoutTcpLeavesNone) {
   };
   for (const auto& c : cases) {
     std::optional<FakeStunTcpServer> server;
-    Endpoint to;
-    if (c.how) {
-      server.emplace(*c.how);
-      to = server->endpoint();
-    } else {
-      FakeStunTcpServer gone(StunTcpBehaviour::Answer);
-      to = gone.endpoint();
-    }
+    const Endpoint to = test::stunTcpTarget(c.how, server);
     auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
     ASSERT_TRUE(hold) << hold.error().message();
     const std::optional<Endpoint> mapped = learnTcpMapping(hold->port(), to, 700ms);
