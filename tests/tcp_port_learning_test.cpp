@@ -2,8 +2,11 @@
 // the port the server saw, and none from a server that refuses, closes or stays silent.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "detect/net/tcp_opening.h"
 #include "detect/pair/tcp_port_choice.h"
@@ -49,6 +52,23 @@ TEST(TcpPortLearning, AServerWithoutTcpLeavesNone) {
     EXPECT_EQ(choice.port, hold->port()) << c.name;
     EXPECT_FALSE(choice.learnt) << c.name;
   }
+}
+
+// A server that takes the connection in and never answers holds the code no longer than the
+// caller's word to stop (the UDP binding's answer and a grace), not the whole window.
+TEST(TcpPortLearning, ASilentServerEndsAtTheCallersStop) {
+  FakeStunTcpServer silent(StunTcpBehaviour::Silent);
+  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
+  ASSERT_TRUE(hold) << hold.error().message();
+  std::atomic<bool> stop{false};
+  const Deadline began = Clock::now();
+  auto learning = std::async(std::launch::async, [&] {
+    return learnTcpMapping(hold->port(), silent.endpoint(), 20s, &stop);
+  });
+  std::this_thread::sleep_for(200ms);
+  stop = true;
+  EXPECT_FALSE(learning.get().has_value());
+  EXPECT_LT(Clock::now() - began, 5s);  // generous: what matters is that 20 s were not waited
 }
 
 }  // namespace

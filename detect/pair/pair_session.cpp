@@ -61,10 +61,13 @@ void openTcpPort(PairSide& side, std::uint16_t udpPort) {
   side.tcpPort.emplace(std::move(hold).value());
 }
 
-// The port the code names for TCP, from that binding's answer.
-void settleTcpPort(PairSide& side, std::future<std::optional<Endpoint>>& mapped) {
+// The port the code names for TCP, from that binding's answer, given the grace past the UDP one.
+void settleTcpPort(PairSide& side, std::future<std::optional<Endpoint>>& mapped,
+                   std::atomic<bool>& stop) {
   if (!side.tcpPort || !mapped.valid())
     return;
+  mapped.wait_for(kTcpPortGrace);
+  stop = true;
   const TcpPortChoice choice = chooseTcpPort(side.tcpPort->port(), mapped.get());
   side.code.tcpPort = choice.port;
   side.tcpPortUnlearnt = !choice.learnt;
@@ -106,12 +109,13 @@ PairSide preparePair(const ReportOptions& options) {
   addHostCandidates(side, port);
   // Asked beside the UDP binding, in the same window: TCP adds no time.
   openTcpPort(side, port);
+  std::atomic<bool> stopTcp{false};  // outlives the binding's thread, joined by the future
   std::future<std::optional<Endpoint>> tcpMapped;
   if (side.primary && side.tcpPort) {
-    tcpMapped = std::async(std::launch::async,
-                           [port = side.tcpPort->port(), primary = *side.primary, &options] {
-                             return learnTcpMapping(port, primary, options.window);
-                           });
+    tcpMapped = std::async(std::launch::async, [port = side.tcpPort->port(),
+                                                primary = *side.primary, &options, &stopTcp] {
+      return learnTcpMapping(port, primary, options.window, &stopTcp);
+    });
   } else {
     side.tcpPortUnlearnt = true;
   }
@@ -135,7 +139,7 @@ PairSide preparePair(const ReportOptions& options) {
     }
     side.socket->setDeadline(std::nullopt);
   }
-  settleTcpPort(side, tcpMapped);
+  settleTcpPort(side, tcpMapped, stopTcp);
   if (side.code.candidates.empty())
     side.failure = ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairNoCandidates)};
   side.openingHops = openingHopsOf(side.report);

@@ -13,13 +13,18 @@ TcpPortChoice chooseTcpPort(std::uint16_t local, const std::optional<Endpoint>& 
 }
 
 std::optional<Endpoint> learnTcpMapping(std::uint16_t port, const Endpoint& primary,
-                                        std::chrono::nanoseconds window) {
+                                        std::chrono::nanoseconds window,
+                                        const std::atomic<bool>* stop) {
   if (!primary.address.unmapped().isV4())
     return std::nullopt;
   Pacer pacer;
   PollLoop loop(windowFrom(Clock::now(), window), pacer);
   TcpStunTransactions tcp(loop);
   loop.carry(tcp);
+  if (stop != nullptr) {
+    loop.stopWhen([stop] { return stop->load(); });
+    loop.lookEvery(kTcpPortGrace / 10);  // so that the grace ends on time
+  }
   const auto id = tcp.request(Endpoint{IpAddress::v4({0, 0, 0, 0}), port}, primary);
   if (loop.run().failed())
     return std::nullopt;

@@ -4,6 +4,7 @@
 // from a table.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,10 +22,16 @@ struct TcpPortChoice {
 
 TcpPortChoice chooseTcpPort(std::uint16_t local, const std::optional<Endpoint>& mapped);
 
-// What `primary` saw our TCP `port` as, over one binding from it within `window`; none where it
-// answered none. The port is held over IPv4 (TcpPortHold beside it), so an IPv6 primary is not
-// asked.
+// How long the TCP binding may go on once the UDP one beside it has its answer: its connection
+// costs a round trip more, and a server that takes TCP in and never answers must not hold the
+// code for the whole window.
+constexpr std::chrono::milliseconds kTcpPortGrace{500};
+
+// What `primary` saw our TCP `port` as, over one binding from it within `window` or until `stop`
+// is set; none where it answered none. The port is held over IPv4 (TcpPortHold beside it), so an
+// IPv6 primary is not asked.
 std::optional<Endpoint> learnTcpMapping(std::uint16_t port, const Endpoint& primary,
-                                        std::chrono::nanoseconds window);
+                                        std::chrono::nanoseconds window,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace zelvo
