@@ -67,7 +67,8 @@ expected() {
 # The direct TCP attempt beside the UDP checks, for the classes whose TCP the lab's rules settle:
 # a MASQUERADE NAT keeps the TCP port the code names, and one with --random-fully gives each
 # connection another port, so the port in the code is not where it can be reached (an open side
-# still takes that connection in: it listens on its port).
+# still takes that connection in: it listens on its port, which the Windows program under Wine
+# cannot, so no Wine cell pairs an open side with a symmetric one).
 tcp_expected() {
   case "$1 $2" in
     "open port-restricted" | "port-restricted open" | "port-restricted port-restricted" | \
