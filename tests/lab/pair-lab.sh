@@ -504,8 +504,10 @@ else
   jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
-    # TCP from a Windows port held without listening, to a NAT that keeps the port.
-    jobs_list+=("open port-restricted plain wine")
+    # TCP from a Windows port held without listening, behind a NAT that keeps the port, to an open
+    # side. (The other way round, an open Windows side has nothing to take in a SYN that comes
+    # after its own connection was reset, and about half the attempts miss.)
+    jobs_list+=("port-restricted open plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
     # The opener's 256 sockets in one Winsock wait.
     jobs_list+=("symmetric port-restricted plain wine")
