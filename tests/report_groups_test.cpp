@@ -350,7 +350,8 @@ TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
 TEST(ReportGroups, ASilentTcpServerDoesNotHoldTheRun) {
   FakeStunServer server(rfc3489(Behaviour()));
   const Endpoint primary = server.address(Source::Primary);
-  auto silent = TcpPortHold::bind(primary);  // listens, never accepts: connects, never answers
+  // Listens, never accepts: connects, never answers.
+  auto silent = TcpPortHold::bind(primary, TcpPortHold::Listen::Always);
   ASSERT_TRUE(silent) << silent.error().message();
   const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
   Pacer pacer;

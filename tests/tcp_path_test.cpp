@@ -15,6 +15,7 @@
 #include "detect/base/secure_random.h"
 #include "detect/net/tcp_opening.h"
 #include "detect/pair/tcp_path.h"
+#include "detect/pair/tcp_port_choice.h"
 
 namespace zelvo {
 namespace {
@@ -112,6 +113,37 @@ TEST(TcpDecision, Table) {
        codeWith(N::Open, 2),
        TcpResult::NoDirectPath,
        {MessageId::PairTcpReasonUnsigned}},
+      {"reset, our code naming the local port unverified",
+       [] {
+         TcpRecord r = TcpRecord{};
+         r.reset = r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::PortRestrictedCone, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonReset, MessageId::PairTcpReasonPortUnlearnt}},
+      {"an unverified port of a symmetric NAT: the symmetric reason says it",
+       [] {
+         TcpRecord r;
+         r.attempts = 1;
+         r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::Symmetric, 1),
+       codeWith(N::Open, 2),
+       TcpResult::NoDirectPath,
+       {MessageId::PairTcpReasonSilent, MessageId::PairTcpReasonOwnSymmetric}},
+      {"a direct path needs no word of the port",
+       [&] {
+         TcpRecord r = direct;
+         r.ownPortUnlearnt = true;
+         return r;
+       }(),
+       codeWith(N::PortRestrictedCone, 1),
+       codeWith(N::Open, 2),
+       TcpResult::Direct,
+       {}},
   };
   for (const auto& c : cases) {
     const TcpVerdict v = decideTcp(c.record, c.own, c.peer);
@@ -120,6 +152,28 @@ TEST(TcpDecision, Table) {
     for (const Message& m : v.reasons)
       ids.push_back(m.id());
     EXPECT_EQ(ids, c.reasons) << c.name;
+  }
+}
+
+// The code names the port the primary saw over TCP, which a NAT that maps endpoint-independently
+// to another port is reached at; without a believable answer, the local port with a reason.
+TEST(TcpPortChoice, Table) {
+  const IpAddress pub = IpAddress::v4({203, 0, 113, 6});
+  const struct {
+    const char* name;
+    std::optional<Endpoint> mapped;
+    TcpPortChoice want;
+  } cases[] = {
+      {"kept", Endpoint{pub, 40000}, {40000, true}},
+      {"changed by the NAT", Endpoint{pub, 18342}, {18342, true}},
+      {"no TCP at the server (stund)", std::nullopt, {40000, false}},
+      {"port 0 from a broken server", Endpoint{pub, 0}, {40000, false}},
+      {"an unspecified address", Endpoint{IpAddress::v4({0, 0, 0, 0}), 18342}, {40000, false}},
+  };
+  for (const auto& c : cases) {
+    const TcpPortChoice got = chooseTcpPort(40000, c.mapped);
+    EXPECT_EQ(got.port, c.want.port) << c.name;
+    EXPECT_EQ(got.learnt, c.want.learnt) << c.name;
   }
 }
 
@@ -146,8 +200,8 @@ struct Side {
   PairCode code;
 };
 
-Side openSide() {
-  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0});
+Side openSide(TcpPortHold::Listen listen = TcpPortHold::Listen::IfShared) {
+  auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0}, listen);
   EXPECT_TRUE(hold) << hold.error().message();
   Side side{std::move(hold).value(), codeWith(NatSummary::Open, 0)};
   side.code.tcpPort = side.hold.port();
@@ -156,9 +210,8 @@ Side openSide() {
   return side;
 }
 
-// Generous by default: under Wine on a loaded machine a turn of the loop can take a while.
 // Wine's SO_REUSEADDR is Linux's: beside a listening socket no other binds the port ("bind:
-// Access denied"), which Windows allows, so the connections of these tests cannot start there.
+// Access denied"), which Windows allows, so there a side's port is held without listening.
 bool underWine() {
 #ifdef _WIN32
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -168,15 +221,61 @@ bool underWine() {
 #endif
 }
 
+// Generous by default: under Wine on a loaded machine a turn of the loop can take a while.
 TcpRecord attempt(Side& self, const PairCode& peer,
                   std::chrono::seconds window = std::chrono::seconds(20)) {
   TcpPathOptions options{self.code, peer, Clock::now() + window, 0, nullptr, &self.hold};
   return runTcpPath(options);
 }
 
+// Whatever the platform lets a listener share, the connection starts from the port the hold keeps:
+// under Wine, whose SO_REUSEADDR is Linux's, none bound beside the listener ("bind: Access
+// denied"), so the Windows program's pair never tried TCP at all.
+TEST(TcpPortHold, TheConnectionsBindTheHeldPort) {
+  using L = TcpPortHold::Listen;
+  const struct {
+    const char* name;
+    L listen;
+    bool listens;
+  } cases[] = {
+      {"if shared", L::IfShared, !underWine()},
+      {"never", L::Never, false},
+  };
+  for (const auto& c : cases) {
+    auto hold = TcpPortHold::bind(Endpoint{IpAddress::v4({0, 0, 0, 0}), 0}, c.listen);
+    ASSERT_TRUE(hold) << c.name << ": " << hold.error().message();
+    EXPECT_EQ(hold->listening(), c.listens) << c.name;
+    const Endpoint from{IpAddress::v4({0, 0, 0, 0}), hold->port()};
+    std::vector<TcpOpening> openings;
+    for (std::uint16_t to : {1, 2}) {  // one a peer candidate, as the path makes them
+      auto opening = TcpOpening::start(from, Endpoint{kLoopback, to});
+      ASSERT_TRUE(opening) << c.name << ": " << opening.error().message();
+      openings.push_back(std::move(opening).value());
+    }
+    if (!c.listens) {
+      EXPECT_FALSE(hold->accept(Clock::now()));  // said, not waited for
+    }
+  }
+}
+
+// A side whose port is held without listening reaches one that listens with its own connection,
+// and both prove it: the Windows program under Wine beside a Linux one.
+TEST(TcpPath, ASideWithoutAListenerConnectsToOneThatListens) {
+  Side a = openSide(TcpPortHold::Listen::Never), b = openSide(TcpPortHold::Listen::Always);
+  auto other = std::async(std::launch::async, [&] { return attempt(b, a.code); });
+  const TcpRecord ra = attempt(a, b.code);
+  const TcpRecord rb = other.get();
+  for (const TcpRecord* r : {&ra, &rb})
+    EXPECT_EQ(decideTcp(*r, a.code, b.code).result, TcpResult::Direct);
+  ASSERT_TRUE(ra.pair);
+  EXPECT_EQ(*ra.pair, (Endpoint{kLoopback, b.code.tcpPort}));
+}
+
 TEST(TcpPath, TwoSidesConnectAtOnceAndSignBothWays) {
+  // Two sides that do not listen meet on loopback only if each connect() starts within the
+  // microseconds the other's SYN takes to arrive; anything sooner is refused by the host.
   if (underWine())
-    GTEST_SKIP() << "Wine binds no socket beside a listener";
+    GTEST_SKIP() << "Wine binds no socket beside a listener: neither side listens";
   Side a = openSide(), b = openSide();
   auto other = std::async(std::launch::async, [&] { return attempt(b, a.code); });
   const TcpRecord ra = attempt(a, b.code);
@@ -193,9 +292,7 @@ TEST(TcpPath, TwoSidesConnectAtOnceAndSignBothWays) {
 // The connection comes up (TCP knows nothing of secrets), but a check signed with the wrong one is
 // never answered: no direct path, and the reason says something else was on the line.
 TEST(TcpPath, AWrongSecretConnectsButProvesNothing) {
-  if (underWine())
-    GTEST_SKIP() << "Wine binds no socket beside a listener";
-  Side a = openSide(), b = openSide();
+  Side a = openSide(), b = openSide(TcpPortHold::Listen::Always);
   PairCode forged = b.code;
   forged.secret[0] ^= 1;
   // Short: the connections come up at once, and what matters is that none is believed.
@@ -217,8 +314,6 @@ TEST(TcpPath, AWrongSecretConnectsButProvesNothing) {
 // attempt is over: the window's end, or the caller's word to stop once the UDP checks are done.
 // Each bound here is seconds short of the checks' own wait, which it used to run out.
 TEST(TcpPath, ASilentConnectionEndsWithTheAttempt) {
-  if (underWine())
-    GTEST_SKIP() << "Wine binds no socket beside a listener";
   using std::chrono::milliseconds;
   static_assert(kTcpCheckWait >= std::chrono::seconds(3));
   const struct {
@@ -230,7 +325,8 @@ TEST(TcpPath, ASilentConnectionEndsWithTheAttempt) {
       {"the caller stops", milliseconds(20000), milliseconds(1000)},
   };
   for (const auto& c : cases) {
-    Side a = openSide(), silent = openSide();  // silent's port accepts and never reads
+    // silent's port accepts and never reads
+    Side a = openSide(), silent = openSide(TcpPortHold::Listen::Always);
     std::atomic<bool> stop{false};
     const Deadline began = Clock::now();
     TcpPathOptions options{a.code, silent.code, began + c.window, 0, &stop, &a.hold};

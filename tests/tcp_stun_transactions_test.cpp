@@ -57,14 +57,7 @@ TEST(TcpStunTransactions, AServerThatFailsEndsItsTransactionWithTheReason) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     std::optional<FakeStunTcpServer> server;
-    Endpoint to;
-    if (c.how) {
-      server.emplace(*c.how);
-      to = server->endpoint();
-    } else {
-      FakeStunTcpServer gone(StunTcpBehaviour::Answer);
-      to = gone.endpoint();
-    }
+    const Endpoint to = test::stunTcpTarget(c.how, server);
     Pacer pacer;
     const Deadline end = Clock::now() + 700ms;
     TransactionEngine engine(end, pacer);

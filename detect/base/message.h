@@ -469,6 +469,7 @@ enum class MessageId : std::uint16_t {
   PairTcpReasonSilent,
   PairTcpReasonOwnSymmetric,
   PairTcpReasonPeerSymmetric,
+  PairTcpReasonPortUnlearnt,  // the code names the local TCP port: the primary told no mapping
   // The binding lifetime (--lifetime): how long the NAT keeps a silent mapping, and the server's
   // answers sent elsewhere (RESPONSE-PORT, RESPONSE-ADDRESS) that show it.
   LifetimeAnsweredSender,  // {0}: where the answer came from

@@ -27,6 +27,8 @@ SocketAddress toBindAddress(const Endpoint& local, bool ipv6Socket) {
   Endpoint bindTo = local;
   if (ipv6Socket && local.address.unmapped().isV4() && local.address.isUnspecified()) {
     bindTo.address = IpAddress::v6({});
+  } else if (!ipv6Socket && local.address.isUnspecified()) {
+    bindTo.address = IpAddress::v4({});
   }
   return toSocketAddress(bindTo, ipv6Socket);
 }

@@ -18,7 +18,7 @@ struct SocketAddress {
 SocketAddress toSocketAddress(const Endpoint& endpoint, bool ipv6Socket);
 
 // The address to bind `local` to. The wildcard of an IPv6 socket is ::, not ::ffff:0.0.0.0, which
-// would accept IPv4 only.
+// would accept IPv4 only; an IPv4 socket's is 0.0.0.0, whichever family's wildcard `local` names.
 SocketAddress toBindAddress(const Endpoint& local, bool ipv6Socket);
 
 // IPv4-mapped senders come back as plain IPv4.

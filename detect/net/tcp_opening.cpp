@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "detect/net/socket_platform.h"
+#include "detect/net/tcp_socket.h"
 
 namespace zelvo {
 
@@ -17,14 +18,46 @@ void closeHandle(std::intptr_t& handle) {
 
 }  // namespace
 
+Result<TcpPortHold> TcpPortHold::hold(const Endpoint& local, bool listen) {
+  const Endpoint plain{local.address.unmapped(), local.port};
+  auto made = platform::sharedTcpSocket(plain, !plain.address.isV4());
+  if (!made)
+    return made.error();
+  platform::OwnedSocket socket(*made);
+  auto port = platform::boundPort(socket.get());
+  if (!port)
+    return port.error();
+  if (listen && ::listen(socket.get(), 4) != 0)
+    return platform::systemError("listen");
+  return TcpPortHold(static_cast<std::intptr_t>(socket.release()), *port, listen);
+}
+
+Result<TcpPortHold> TcpPortHold::bind(const Endpoint& local, Listen listen) {
+  if (listen == Listen::Never)
+    return hold(local, false);
+  auto held = hold(local, true);
+  if (!held || listen == Listen::Always)
+    return held;
+  const Endpoint same{local.address.unmapped(), held->port()};
+  if (auto beside = platform::sharedTcpSocket(same, !same.address.isV4())) {
+    platform::closeSocket(*beside);
+    return held;
+  }
+  {
+    const TcpPortHold listener = std::move(held).value();  // closed before the port is bound again
+  }
+  return hold(same, false);
+}
+
 TcpPortHold::TcpPortHold(TcpPortHold&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), port_(other.port_) {}
+    : handle_(std::exchange(other.handle_, -1)), port_(other.port_), listening_(other.listening_) {}
 
 TcpPortHold& TcpPortHold::operator=(TcpPortHold&& other) noexcept {
   if (this != &other) {
     closeHandle(handle_);
     handle_ = std::exchange(other.handle_, -1);
     port_ = other.port_;
+    listening_ = other.listening_;
   }
   return *this;
 }

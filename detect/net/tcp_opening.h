@@ -21,10 +21,21 @@ struct AcceptedStream;
 // our own host would refuse it); the connections bind the port beside this socket.
 class TcpPortHold {
  public:
-  // `local`'s port 0: any free port.
-  static Result<TcpPortHold> bind(const Endpoint& local);
+  enum class Listen {
+    // Where a connection can bind the port beside a listener. Wine's SO_REUSEADDR is Linux's,
+    // under which no socket binds beside one ("bind: Access denied", which Windows allows): there
+    // the port is held without listening, and only the connections' own SYNs, crossing the
+    // peer's, open a path.
+    IfShared,
+    Never,
+    Always,  // even where nothing binds beside it: a side that only takes connections in
+  };
 
-  // A connection that came in by `deadline`, or none; an error if the system failed.
+  // `local`'s port 0: any free port.
+  static Result<TcpPortHold> bind(const Endpoint& local, Listen listen = Listen::IfShared);
+
+  // A connection that came in by `deadline`, or none; an error if the system failed or the hold
+  // does not listen.
   Result<std::optional<AcceptedStream>> accept(Deadline deadline);
 
   TcpPortHold(TcpPortHold&& other) noexcept;
@@ -34,11 +45,15 @@ class TcpPortHold {
   ~TcpPortHold();
 
   std::uint16_t port() const { return port_; }
+  bool listening() const { return listening_; }
 
  private:
-  TcpPortHold(std::intptr_t handle, std::uint16_t port) : handle_(handle), port_(port) {}
+  TcpPortHold(std::intptr_t handle, std::uint16_t port, bool listening)
+      : handle_(handle), port_(port), listening_(listening) {}
+  static Result<TcpPortHold> hold(const Endpoint& local, bool listen);
   std::intptr_t handle_ = -1;
   std::uint16_t port_ = 0;
+  bool listening_ = false;
 };
 
 class TcpOpening {

@@ -8,6 +8,7 @@
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
 #include "detect/net/tcp_opening.h"
+#include "detect/net/tcp_socket.h"
 
 namespace zelvo {
 
@@ -15,33 +16,6 @@ namespace {
 
 using platform::OwnedSocket;
 using platform::systemError;
-
-// A non-blocking TCP socket of `local`'s family bound to it, the port shared with our other
-// sockets on it: SO_REUSEADDR lets sockets that never listen share a port on Linux, and
-// SO_REUSEPORT is what the BSDs and macOS ask for the same.
-Result<int> boundSocket(const Endpoint& local) {
-  const Endpoint plain{local.address.unmapped(), local.port};
-  const bool ipv6 = !plain.address.isV4();
-  OwnedSocket fd(
-      ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0)
-    return systemError("socket");
-  const int on = 1;
-  if (setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-    return systemError("setsockopt");
-#ifdef SO_REUSEPORT
-  if (setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
-    return systemError("setsockopt");
-#endif
-  if (ipv6) {
-    if (setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0)
-      return systemError("setsockopt");
-  }
-  const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::bind(fd.get(), address.get(), address.length) != 0)
-    return systemError("bind");
-  return fd.release();
-}
 
 Error setHops(int fd, bool ipv6, int hops) {
   if (ipv6)
@@ -63,22 +37,9 @@ Error startConnect(int fd, const Endpoint& to) {
 
 }  // namespace
 
-Result<TcpPortHold> TcpPortHold::bind(const Endpoint& local) {
-  auto fd = boundSocket(local);
-  if (!fd)
-    return fd.error();
-  OwnedSocket owned(*fd);
-  sockaddr_storage storage{};
-  socklen_t length = sizeof storage;
-  if (getsockname(owned.get(), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
-    return systemError("getsockname");
-  const std::uint16_t port = fromSocketAddress(storage).port;
-  if (::listen(owned.get(), 4) != 0)
-    return systemError("listen");
-  return TcpPortHold(owned.release(), port);
-}
-
 Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
+  if (!listening_)
+    return Error("accept: the port is held without listening");
   const int fd = static_cast<int>(handle_);
   const auto remaining =
       std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -99,7 +60,8 @@ Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
 }
 
 Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to, int hops) {
-  auto fd = boundSocket(local);
+  const Endpoint plain{local.address.unmapped(), local.port};
+  auto fd = platform::sharedTcpSocket(plain, !plain.address.isV4());
   if (!fd)
     return fd.error();
   TcpOpening opening(*fd);

@@ -4,6 +4,7 @@
 #include "detect/net/socket_headers.h"
 #include "detect/net/socket_platform.h"
 #include "detect/net/tcp_opening.h"
+#include "detect/net/tcp_socket.h"
 
 namespace zelvo {
 
@@ -11,28 +12,6 @@ namespace {
 
 using platform::OwnedSocket;
 using platform::systemError;
-
-// A non-blocking TCP socket of `local`'s family bound to it. Winsock's SO_REUSEADDR lets a socket
-// bind a port another one holds, which is what the connections beside the port's holder need.
-Result<SOCKET> boundSocket(const Endpoint& local) {
-  platform::startSockets();
-  const Endpoint plain{local.address.unmapped(), local.port};
-  const bool ipv6 = !plain.address.isV4();
-  OwnedSocket s(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (!s.valid())
-    return systemError("socket");
-  const BOOL on = TRUE;
-  if (setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
-                 sizeof on) != 0)
-    return systemError("setsockopt");
-  u_long nonBlocking = 1;
-  if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0)
-    return systemError("ioctlsocket");
-  const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::bind(s.get(), address.get(), static_cast<int>(address.length)) != 0)
-    return systemError("bind");
-  return s.release();
-}
 
 // IP_TTL on a TCP socket before connect limits its SYN as it does a datagram.
 Error setHops(SOCKET s, bool ipv6, int hops) {
@@ -55,22 +34,9 @@ Error startConnect(SOCKET s, const Endpoint& to) {
 
 }  // namespace
 
-Result<TcpPortHold> TcpPortHold::bind(const Endpoint& local) {
-  auto s = boundSocket(local);
-  if (!s)
-    return s.error();
-  OwnedSocket owned(*s);
-  sockaddr_storage storage{};
-  int length = sizeof storage;
-  if (getsockname(owned.get(), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
-    return systemError("getsockname");
-  const std::uint16_t port = fromSocketAddress(storage).port;
-  if (::listen(owned.get(), 4) != 0)
-    return systemError("listen");
-  return TcpPortHold(static_cast<std::intptr_t>(owned.release()), port);
-}
-
 Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
+  if (!listening_)
+    return Error("accept: the port is held without listening");
   const SOCKET s = static_cast<SOCKET>(handle_);
   const auto remaining = std::max(deadline - Clock::now(), Clock::duration::zero());
   const auto us = std::chrono::ceil<std::chrono::microseconds>(remaining).count();
@@ -97,7 +63,8 @@ Result<std::optional<AcceptedStream>> TcpPortHold::accept(Deadline deadline) {
 }
 
 Result<TcpOpening> TcpOpening::start(const Endpoint& local, const Endpoint& to, int hops) {
-  auto s = boundSocket(local);
+  const Endpoint plain{local.address.unmapped(), local.port};
+  auto s = platform::sharedTcpSocket(plain, !plain.address.isV4());
   if (!s)
     return s.error();
   TcpOpening opening(static_cast<std::intptr_t>(*s));

@@ -8,6 +8,7 @@
 
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
+#include "detect/net/tcp_socket.h"
 #include "detect/net/tcp_stream.h"
 
 namespace zelvo {
@@ -36,19 +37,19 @@ Error waitFor(int fd, short events, Deadline deadline) {
 Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   const Endpoint plain{to.address.unmapped(), to.port};
   const bool ipv6 = !plain.address.isV4();
-  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0)
-    return systemError("socket");
-  TcpStream stream(fd);  // closes the descriptor on every early return below
+  auto fd = platform::tcpSocket(ipv6);
+  if (!fd)
+    return fd.error();
+  TcpStream stream(*fd);  // closes the descriptor on every early return below
   const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::connect(fd, address.get(), address.length) != 0) {
+  if (::connect(*fd, address.get(), address.length) != 0) {
     if (errno != EINPROGRESS)
       return systemError("connect");
-    if (Error e = waitFor(fd, POLLOUT, deadline); e.failed())
+    if (Error e = waitFor(*fd, POLLOUT, deadline); e.failed())
       return e.within("connect");
     int error = 0;
     socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+    if (getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
       return systemError("getsockopt");
     if (error != 0)
       return systemError("connect", error);
@@ -56,39 +57,15 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
   return stream;
 }
 
-namespace {
-
-// Sharing one local port between several connections, each on Linux's terms (tcp_stream.h).
-Error shareLocalPort(int fd) {
-  const int on = 1;
-  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-    return systemError("setsockopt(SO_REUSEADDR)");
-#ifdef SO_REUSEPORT
-  if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
-    return systemError("setsockopt(SO_REUSEPORT)");
-#endif
-  return Error();
-}
-
-}  // namespace
-
 Result<TcpStream> TcpStream::startConnect(const Endpoint& from, const Endpoint& to) {
   const Endpoint plain{to.address.unmapped(), to.port};
   const bool ipv6 = !plain.address.isV4();
-  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0)
-    return systemError("socket");
-  TcpStream stream(fd);  // closes the descriptor on every early return below
-  if (Error e = shareLocalPort(fd); e.failed())
-    return e;
-  Endpoint local = from;
-  if (local.address.isUnspecified())
-    local.address = ipv6 ? IpAddress::v6({}) : IpAddress::v4({});
-  const SocketAddress bindTo = toBindAddress(local, ipv6);
-  if (::bind(fd, bindTo.get(), bindTo.length) != 0)
-    return systemError("bind");
+  auto fd = platform::sharedTcpSocket(from, ipv6);
+  if (!fd)
+    return fd.error();
+  TcpStream stream(*fd);  // closes the descriptor on every early return below
   const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::connect(fd, address.get(), address.length) != 0) {
+  if (::connect(*fd, address.get(), address.length) != 0) {
     if (errno != EINPROGRESS)
       return systemError("connect");
     stream.connecting_ = true;

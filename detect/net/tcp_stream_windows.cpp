@@ -5,6 +5,7 @@
 
 #include "detect/net/socket_address.h"
 #include "detect/net/socket_platform.h"
+#include "detect/net/tcp_socket.h"
 #include "detect/net/tcp_stream.h"
 
 namespace zelvo {
@@ -42,25 +43,21 @@ Error waitFor(SOCKET s, bool writing, Deadline deadline) {
 }  // namespace
 
 Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
-  platform::startSockets();
   const Endpoint plain{to.address.unmapped(), to.port};
   const bool ipv6 = !plain.address.isV4();
-  const SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET)
-    return systemError("socket");
-  TcpStream stream(static_cast<Handle>(s));
-  u_long nonBlocking = 1;
-  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
-    return systemError("ioctlsocket");
+  auto s = platform::tcpSocket(ipv6);
+  if (!s)
+    return s.error();
+  TcpStream stream(static_cast<Handle>(*s));
   const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::connect(s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
+  if (::connect(*s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
     if (WSAGetLastError() != WSAEWOULDBLOCK)
       return systemError("connect");
-    if (Error e = waitFor(s, true, deadline); e.failed())
+    if (Error e = waitFor(*s, true, deadline); e.failed())
       return e.within("connect");
     int error = 0;
     int length = sizeof error;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+    if (getsockopt(*s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
       return systemError("getsockopt");
     if (error != 0)
       return systemError("connect", error);
@@ -69,28 +66,14 @@ Result<TcpStream> TcpStream::connect(const Endpoint& to, Deadline deadline) {
 }
 
 Result<TcpStream> TcpStream::startConnect(const Endpoint& from, const Endpoint& to) {
-  platform::startSockets();
   const Endpoint plain{to.address.unmapped(), to.port};
   const bool ipv6 = !plain.address.isV4();
-  const SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET)
-    return systemError("socket");
-  TcpStream stream(static_cast<Handle>(s));
-  u_long nonBlocking = 1;
-  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
-    return systemError("ioctlsocket");
-  // Winsock's only way to share the port (tcp_stream.h).
-  const BOOL on = TRUE;
-  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0)
-    return systemError("setsockopt(SO_REUSEADDR)");
-  Endpoint local = from;
-  if (local.address.isUnspecified())
-    local.address = ipv6 ? IpAddress::v6({}) : IpAddress::v4({});
-  const SocketAddress bindTo = toBindAddress(local, ipv6);
-  if (::bind(s, bindTo.get(), static_cast<int>(bindTo.length)) == SOCKET_ERROR)
-    return systemError("bind");
+  auto s = platform::sharedTcpSocket(from, ipv6);
+  if (!s)
+    return s.error();
+  TcpStream stream(static_cast<Handle>(*s));
   const SocketAddress address = toSocketAddress(plain, ipv6);
-  if (::connect(s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
+  if (::connect(*s, address.get(), static_cast<int>(address.length)) == SOCKET_ERROR) {
     if (WSAGetLastError() != WSAEWOULDBLOCK)
       return systemError("connect");
     stream.connecting_ = true;

@@ -8,6 +8,7 @@
 #include "detect/engine/transaction_engine.h"
 #include "detect/net/name_resolution.h"
 #include "detect/pair/tcp_path.h"
+#include "detect/pair/tcp_port_choice.h"
 
 namespace zelvo {
 
@@ -60,6 +61,18 @@ void openTcpPort(PairSide& side, std::uint16_t udpPort) {
   side.tcpPort.emplace(std::move(hold).value());
 }
 
+// The port the code names for TCP, from that binding's answer, given the grace past the UDP one.
+void settleTcpPort(PairSide& side, std::future<std::optional<Endpoint>>& mapped,
+                   std::atomic<bool>& stop) {
+  if (!side.tcpPort || !mapped.valid())
+    return;
+  mapped.wait_for(kTcpPortGrace);
+  stop = true;
+  const TcpPortChoice choice = chooseTcpPort(side.tcpPort->port(), mapped.get());
+  side.code.tcpPort = choice.port;
+  side.tcpPortUnlearnt = !choice.learnt;
+}
+
 }  // namespace
 
 PairSide preparePair(const ReportOptions& options) {
@@ -94,6 +107,18 @@ PairSide preparePair(const ReportOptions& options) {
   if (!side.report.servers.empty())
     side.primary = side.report.servers.front().endpoint;
   addHostCandidates(side, port);
+  // Asked beside the UDP binding, in the same window: TCP adds no time.
+  openTcpPort(side, port);
+  std::atomic<bool> stopTcp{false};  // outlives the binding's thread, joined by the future
+  std::future<std::optional<Endpoint>> tcpMapped;
+  if (side.primary && side.tcpPort) {
+    tcpMapped = std::async(std::launch::async, [port = side.tcpPort->port(),
+                                                primary = *side.primary, &options, &stopTcp] {
+      return learnTcpMapping(port, primary, options.window, &stopTcp);
+    });
+  } else {
+    side.tcpPortUnlearnt = true;
+  }
   if (side.primary) {
     ExchangeOptions exchange;
     exchange.window = options.window;
@@ -114,7 +139,7 @@ PairSide preparePair(const ReportOptions& options) {
     }
     side.socket->setDeadline(std::nullopt);
   }
-  openTcpPort(side, port);
+  settleTcpPort(side, tcpMapped, stopTcp);
   if (side.code.candidates.empty())
     side.failure = ModeFailure{RunOutcome::SocketFailed, Message(MessageId::PairNoCandidates)};
   side.openingHops = openingHopsOf(side.report);
@@ -253,6 +278,7 @@ PairOutcome runPair(PairSide& side, const PairCode& peer, std::chrono::nanosecon
   }
   side.tcpPort.reset();
   tcpRecord.ownSocketFailed = side.tcpSocketFailed;
+  tcpRecord.ownPortUnlearnt = side.tcpPortUnlearnt;
   outcome.tcpRecord = tcpRecord;
   outcome.tcp = decideTcp(tcpRecord, side.code, peer);
   outcome.verdict =

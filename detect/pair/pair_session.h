@@ -31,6 +31,7 @@ struct PairSide {
   std::optional<UdpSocket> socket;         // S; none when it could not be opened
   std::optional<TcpPortHold> tcpPort;      // the port the code names for TCP
   std::optional<Message> tcpSocketFailed;  // why there is none
+  bool tcpPortUnlearnt = false;  // the code names the local TCP port: the primary told no mapping
   PairCode code;
   std::optional<Endpoint> primary;  // where the keep-alives go
   int openingHops = 0;

@@ -19,10 +19,12 @@ std::vector<Message> noDirectReasons(const TcpRecord& record, const PairCode& ow
     reasons.push_back(Message(MessageId::PairTcpReasonReset));
   else if (record.attempts > 0)  // no connection tried (the codes ruled it out): no silence heard
     reasons.push_back(Message(MessageId::PairTcpReasonSilent));
-  // The port in a code is the local one: a NAT that hands out a port per destination shows the
-  // other side another, which nobody told it to connect to.
+  // The port in a code is the one the primary saw, or the local one: a NAT that hands out a port
+  // per destination shows the other side another, which nobody told it to connect to.
   if (symmetric(own.nat))
     reasons.push_back(Message(MessageId::PairTcpReasonOwnSymmetric));
+  else if (record.ownPortUnlearnt)
+    reasons.push_back(Message(MessageId::PairTcpReasonPortUnlearnt));
   if (symmetric(peer.nat))
     reasons.push_back(Message(MessageId::PairTcpReasonPeerSymmetric));
   return reasons;

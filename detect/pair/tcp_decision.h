@@ -15,14 +15,15 @@ namespace zelvo {
 // What the TCP attempt saw, recorded plainly.
 struct TcpRecord {
   std::optional<Message> ownSocketFailed;  // our TCP port could not be opened: nothing was tried
-  std::size_t attempts = 0;                // connections started, each closed by the end
-  bool connected = false;                  // a connection came up, signed or not
-  bool reset = false;                      // an attempt was refused or reset on the way
-  bool peerRequestHeard = false;           // the peer's signed check arrived on a connection
-  bool peerAnswerHeard = false;            // the peer answered ours, signed
-  std::optional<Endpoint> pair;            // the peer's end of the connection that carried both
-  std::optional<Endpoint> seenAs;          // our end as the peer saw it there
-  std::chrono::microseconds rtt{};         // from our check to the peer's answer
+  bool ownPortUnlearnt = false;    // our code names the local port: the primary told no TCP mapping
+  std::size_t attempts = 0;        // connections started, each closed by the end
+  bool connected = false;          // a connection came up, signed or not
+  bool reset = false;              // an attempt was refused or reset on the way
+  bool peerRequestHeard = false;   // the peer's signed check arrived on a connection
+  bool peerAnswerHeard = false;    // the peer answered ours, signed
+  std::optional<Endpoint> pair;    // the peer's end of the connection that carried both
+  std::optional<Endpoint> seenAs;  // our end as the peer saw it there
+  std::chrono::microseconds rtt{};  // from our check to the peer's answer
 };
 
 // NotTried: one side has no TCP port in its code (a zn1 code, or a socket that would not open).

@@ -178,7 +178,9 @@ void sleepUntil(Deadline when, const Shared& shared) {
 // The connection from one attempt, or nothing; `reset` says whether it was turned away.
 std::optional<TcpStream> connectOnce(const Endpoint& to, Shared& shared, bool& reset) {
   const TcpPathOptions& options = shared.options;
-  const Endpoint local = localFor(to, options.own.tcpPort);
+  // The code's port may be the one the NAT maps ours to; the connection leaves from our own.
+  const Endpoint local =
+      localFor(to, options.listener != nullptr ? options.listener->port() : options.own.tcpPort);
   const Deadline slot = nextSlot(Clock::now());
   sleepUntil(std::min(options.end, slot), shared);
   if (shared.over())
@@ -277,7 +279,8 @@ TcpRecord runTcpPath(const TcpPathOptions& options) {
   const std::vector<Endpoint> targets = tcpTargets(options.peer);
   for (const Endpoint& to : targets)
     threads.emplace_back([&shared, to] { tryTarget(to, shared); });
-  if (options.listener != nullptr && !targets.empty())
+  // A port held without listening (Wine) has only the connections' own SYNs to meet the peer's.
+  if (options.listener != nullptr && options.listener->listening() && !targets.empty())
     threads.emplace_back([&shared] { acceptPeers(shared); });
   for (std::thread& t : threads)
     t.join();

@@ -39,7 +39,8 @@ struct TcpPathOptions {
   int openingHops = 0;
   // Set by the caller to end the attempt early: the UDP checks are done and the grace is over.
   const std::atomic<bool>* stop = nullptr;
-  // Our port's listening socket: a peer's SYN that comes before ours is taken in there.
+  // Our port's socket, which the connections leave from: where it listens, a peer's SYN that comes
+  // before ours is taken in there.
   TcpPortHold* listener = nullptr;
 };
 

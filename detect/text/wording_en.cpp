@@ -1001,6 +1001,9 @@ const char* english(MessageId id) {
     case MessageId::PairTcpReasonPeerSymmetric:
       return "the friend's NAT is symmetric: it gives each TCP connection a new port per "
              "destination, so the port in the friend's code is not where you can reach them";
+    case MessageId::PairTcpReasonPortUnlearnt:
+      return "the STUN server answered no binding over TCP, so your code names your local TCP "
+             "port: a NAT that does not keep ports gives the connection another one";
     case MessageId::LifetimeAnsweredSender:
       return "{0} answered the socket that asked, not the one it was asked to answer";
     case MessageId::RedirectIgnored:

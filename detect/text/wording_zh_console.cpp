@@ -213,6 +213,9 @@ const char* chineseConsoleOnly(MessageId id) {
     case MessageId::PairTcpReasonPeerSymmetric:
       return "朋友的 NAT 是对称型: 它给每个 TCP 连接按目的地分配新端口, "
              "所以朋友代码里的端口不是你能连到朋友的端口";
+    case MessageId::PairTcpReasonPortUnlearnt:
+      return "STUN 服务器没有回应 TCP 上的绑定请求, 所以你的代码写的是本机的 TCP 端口: "
+             "不保持端口的 NAT 会给连接另一个端口";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回应发回了发出请求的套接字, 而不是要求的那个";
     case MessageId::LifetimeServerCannot:

@@ -934,6 +934,9 @@ const char* traditionalChinese(MessageId id) {
     case MessageId::PairTcpReasonPeerSymmetric:
       return "朋友的 NAT 是對稱型: 它給每個 TCP 連線按目的地分配新埠, "
              "所以朋友程式碼裡的埠不是你能連到朋友的埠";
+    case MessageId::PairTcpReasonPortUnlearnt:
+      return "STUN 伺服器沒有回應 TCP 上的繫結請求, 所以你的程式碼寫的是本機的 TCP 埠: "
+             "不保持埠的 NAT 會給連線另一個埠";
     case MessageId::LifetimeAnsweredSender:
       return "{0} 把回應發回了發出請求的套接字, 而不是要求的那個";
     case MessageId::RedirectIgnored:

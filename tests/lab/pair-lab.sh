@@ -67,7 +67,8 @@ expected() {
 # The direct TCP attempt beside the UDP checks, for the classes whose TCP the lab's rules settle:
 # a MASQUERADE NAT keeps the TCP port the code names, and one with --random-fully gives each
 # connection another port, so the port in the code is not where it can be reached (an open side
-# still takes that connection in: it listens on its port).
+# still takes that connection in: it listens on its port, which the Windows program under Wine
+# cannot, so no Wine cell pairs an open side with a symmetric one).
 tcp_expected() {
   case "$1 $2" in
     "open port-restricted" | "port-restricted open" | "port-restricted port-restricted" | \
@@ -391,9 +392,9 @@ cell_once() {
   if [[ $got1 != "$want" || $got2 != "$want2" ]]; then
     ok=FAIL why="A:$got1,B:$got2"
   fi
-  # Not under Wine: its SO_REUSEADDR is Linux's, so beside the listening socket the Windows
-  # program's connections cannot bind their port ("bind: Access denied"), which Windows allows.
-  if [[ $case == plain && $kind_a == linux && $ok == ok ]]; then
+  # Under Wine too, whose SO_REUSEADDR is Linux's: the Windows program's port is held there
+  # without listening, and its own connection's SYN crosses the Linux side's.
+  if [[ $case == plain && $ok == ok ]]; then
     why=$(tcp_check "$cell" "$a" "$b")
     [[ -z $why ]] || ok=FAIL
   fi
@@ -503,6 +504,10 @@ else
   jobs_list+=("port-restricted symmetric no-hard-nat linux")
   if [[ -x $windows_binary ]] && command -v wine >/dev/null; then
     jobs_list+=("full-cone symmetric plain wine")
+    # TCP from a Windows port held without listening, behind a NAT that keeps the port, to an open
+    # side. (The other way round, an open Windows side has nothing to take in a SYN that comes
+    # after its own connection was reset, and about half the attempts miss.)
+    jobs_list+=("port-restricted open plain wine")
     jobs_list+=("port-restricted port-restricted plain wine")
     # The opener's 256 sockets in one Winsock wait.
     jobs_list+=("symmetric port-restricted plain wine")

@@ -294,6 +294,16 @@ FakeStunTcpServer::~FakeStunTcpServer() {
   closeNative(listener_);
 }
 
+Endpoint stunTcpTarget(std::optional<StunTcpBehaviour> how,
+                       std::optional<FakeStunTcpServer>& server) {
+  if (how) {
+    server.emplace(*how);
+    return server->endpoint();
+  }
+  FakeStunTcpServer gone(StunTcpBehaviour::Answer);
+  return gone.endpoint();
+}
+
 void FakeStunTcpServer::serve() {
   while (!stop_) {
     if (!readable(listener_, 20ms))

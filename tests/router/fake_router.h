@@ -133,6 +133,11 @@ class FakeStunTcpServer {
   std::thread thread_;
 };
 
+// Where a case's server listens, started in `server`; with no behaviour, a loopback port a server
+// has just left, on which nobody listens.
+Endpoint stunTcpTarget(std::optional<StunTcpBehaviour> how,
+                       std::optional<FakeStunTcpServer>& server);
+
 // "HTTP/1.1 200 OK" with a Content-Length and `body`.
 std::string httpOk(const std::string& body, int status = 200);
 
