@@ -354,9 +354,13 @@ class ReportRun {
                               report_.tcp.fakeFullCone))
         routerTask->stop();
       RouterFindings findings = routerTask->result();
-      probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),
-                       routerTask->hopSentAt(),
-                       std::max(groupsEnd, windowFrom(now, options_.window)));
+      // Where UDP stopped getting through, that is what the user must hear, and a second copy
+      // toward the same server meets the same block: it would only make them wait.
+      if (verdict.outcome != RunOutcome::UdpBlocked) {
+        probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),
+                         routerTask->hopSentAt(),
+                         std::max(groupsEnd, windowFrom(now, options_.window)));
+      }
       addRouterPart(report_, std::move(findings), *options_.router, options_.trace);
     }
     return finish(verdict.outcome, verdict.reason);
