@@ -28,7 +28,8 @@ const std::string kName = "stun.only-the-proxy.zelvo.test";
 
 Payload relayReply(const Endpoint& relay) {
   Payload p{5, 0, 0, 1};
-  const auto b = relay.address.unmapped().bytes();
+  const IpAddress address = relay.address.unmapped();  // bytes() views it: it must outlive them
+  const auto b = address.bytes();
   p.insert(p.end(), b.begin(), b.end());
   p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
   p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
