@@ -447,16 +447,19 @@ import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.settimeout(5)
 s.connect(sys.argv[1])
-banner = b""
-while not banner.endswith(b"$ "):
-    banner += s.recv(4096)
+def prompt():
+    text = b""
+    while not text.endswith(b"$ "):
+        more = s.recv(4096)
+        if not more:
+            sys.exit(1)
+        text += more
+    return text
+prompt()
 print("ready", flush=True)
 time.sleep(int(sys.argv[3]) / 1000)
 s.sendall(b"delay %d\n" % (int(sys.argv[2]) // 2))
-reply = b""
-while not reply.endswith(b"$ "):
-    reply += s.recv(4096)
-sys.exit(0 if b"Success" in reply else 1)
+sys.exit(0 if b"Success" in prompt() else 1)
 ' "$delay_socket" "$1" "${2:-0}" || die "wirefilter refused the delay $1"
 }
 
