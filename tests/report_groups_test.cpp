@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "detect/net/tcp_opening.h"
 #include "detect/report/filtering_group.h"
@@ -343,6 +344,30 @@ TEST(ReportGroups, EndOnceEveryQuestionIsAnsweredNotAtTheWindow) {
   EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
   EXPECT_FALSE(run.seen.filtering.changePort.has_value());
   EXPECT_TRUE(run.seen.hairpin.arrived);
+}
+
+// A path that slowed after discovery sized the window: every answer comes after the window's end.
+// Heard only within the window, the primary looked silent to every group, and the verdict was
+// UDP blocked; the groups wait out the whole --timeout for it instead.
+TEST(ReportGroups, APrimarySilentThroughTheWindowIsWaitedForUpToTheTimeout) {
+  const Deadline start = Clock::now();
+  const Deadline answersFrom = start + 800ms;
+  // The server's one thread sleeps before its first answer, so every answer after it is late
+  // too, as on a path whose round trip grew past the window.
+  FakeStunServer server([plain = rfc3489(Behaviour()), answersFrom](const ReceivedRequest& r) {
+    if (r.index == 0)
+      std::this_thread::sleep_until(answersFrom);
+    return plain(r);
+  });
+  const std::vector<ServerInUse> servers{inUse(server, Source::OtherBoth)};
+  Pacer pacer;
+  const GroupsRun run = runGroups(servers, kAnyIpv4.local, kAnyIpv4.localText, start + 300ms,
+                                  start + 20s, pacer, nullptr);
+  ASSERT_FALSE(run.failure.has_value());
+  ASSERT_TRUE(run.seen.mapping.toPrimary.has_value());
+  EXPECT_GE(Clock::now(), answersFrom);
+  ASSERT_TRUE(run.seen.filtering.changeBoth.has_value());
+  EXPECT_EQ(run.seen.filtering.changeBoth->from, server.address(Source::OtherBoth));
 }
 
 // A primary whose TCP port takes the connection and never answers, as a blackholed SYN never

@@ -72,6 +72,31 @@ TEST(TransactionEngine, EveryRequestGetsItsSevenCopiesBeforeTheDeadline) {
 // --verbose names the test each line belongs to and ends each request left unanswered at the
 // deadline with one line: plain for a server that is silent, worded as a finding for the change
 // requests of a test that looks for that silence (filtering), whose server answers the rest.
+TEST(TransactionEngine, AnAnswerAfterTheSecondCopyIsTimedFromTheFirstForTheWindow) {
+  // On a path slower than the copies' spacing the first copy's answer comes after the second
+  // copy left: timed from that copy alone, 300 ms of round trip looked like 25 ms, and the
+  // report's window, sized from it, ended before the change tests' answers were back.
+  test::FakeStunServer slow([](const test::ReceivedRequest& r) -> std::vector<test::ScriptedReply> {
+    if (r.index == 0)
+      return {};
+    return {{test::Source::Primary, test::successFor(r, test::endpointOf({203, 0, 113, 9}, 4000))}};
+  });
+  auto socket = UdpSocket::bind(test::endpointOf({127, 0, 0, 1}, 0));
+  ASSERT_TRUE(socket.ok());
+  Pacer pacer;
+  TransactionEngine engine(Clock::now() + 2s, pacer);
+  const std::size_t s = engine.addSocket(std::move(socket).value());
+  const auto id = engine.request(s, slow.primary(), false, false, "slow");
+  EXPECT_FALSE(engine.run().failed());
+  const auto& arrival = engine.state(id).arrival;
+  ASSERT_TRUE(arrival.has_value());
+  EXPECT_EQ(arrival->copiesSent, 2);
+  const Deadline first = engine.firstSent(id).value();
+  EXPECT_GT(arrival->sinceFirstCopy, arrival->roundTrip);
+  EXPECT_GE(arrival->sinceFirstCopy, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         *engine.lastReceivedOn(s) - first));
+}
+
 TEST(TransactionEngine, EachSilentRequestEndsWithOneLineOfItsTest) {
   test::FakeStunServer silent(test::never());
   test::FakeStunServer plain(test::rfc3489(test::Behaviour()));

@@ -249,6 +249,7 @@ enum class MessageId : std::uint16_t {
   WindowAtFloor,           // {1}: the slowest round trip's ms
   WindowFromRoundTrips,    // {1}: how many round trips, {2}: the slowest round trip's ms
   WindowForChangeTests,    // {0}: ms, {1}: how many round trips, {2}: to the other address, ms
+  WindowPrimarySilent,     // {0}: ms more
   TraceRouterDetail,       // {0}: the part (UPnP IGD...), {1}: what it found (technical text)
   TraceThroughNat64,       // {0}: the IPv4 literal, {1}: the address that reaches it through NAT64
   TraceNoNat64ForLiteral,  // {0}: the IPv4 literal, no route toward it; {1}: why no NAT64 prefix

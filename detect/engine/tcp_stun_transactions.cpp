@@ -136,6 +136,7 @@ void TcpStunTransactions::take(Transaction& t, const StunMessage& message) {
   arrival.alternate = readAlternateAddress(message);
   arrival.origin = readResponseOrigin(message);
   arrival.roundTrip = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.start);
+  arrival.sinceFirstCopy = arrival.roundTrip;  // a stream sends its request once
   t.state.arrival = arrival;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(arrival.roundTrip);
   loop_.trace(Message(MessageId::EngineTcpArrived,

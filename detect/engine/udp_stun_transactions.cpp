@@ -213,7 +213,8 @@ void UdpStunTransactions::takeArrival(Id id, const StunMessage& message, const E
                   std::nullopt,
                   std::nullopt,
                   static_cast<int>(t.copiesSent),
-                  std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.lastCopy)};
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.lastCopy),
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t.firstCopy)};
   if (t.expectRequest) {
     // Our own request, come back to us through the NAT: only its ID and source matter.
     if (message.type != kStunBindingRequest)

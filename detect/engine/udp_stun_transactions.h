@@ -33,6 +33,10 @@ struct Arrival {
   // earlier one had gone unanswered for a whole retransmission interval, far longer than a round
   // trip, when the next left.
   std::chrono::nanoseconds roundTrip{};
+  // From the first copy: on a path slower than the copies' spacing the answer is to an earlier
+  // copy than the last, and `roundTrip` is short by the spacing. A wait sized from the round trip
+  // takes this one, which is never short.
+  std::chrono::nanoseconds sinceFirstCopy{};
 };
 
 struct TransactionState {

@@ -33,7 +33,7 @@ Error MappingGroup::start(TransactionEngine& engine, const GroupHost& host,
   };
   const auto fromOther = [this, &engine](Id id, const Arrival& arrival) {
     if (onOther_)
-      onOther_(arrival.roundTrip);
+      onOther_(arrival.sinceFirstCopy);
     sendControlAfter(engine, id);
   };
   toPrimary_ = ask(p, primary.name, std::move(onPrimary));

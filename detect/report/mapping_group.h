@@ -50,6 +50,10 @@ class MappingGroup {
   MappingObservations observations(const TransactionEngine& engine) const;
   // Every request answered or given up: nothing further can change what it saw.
   bool settled(const TransactionEngine& engine) const;
+  // The primary answered this socket's plain request to it.
+  bool primaryAnswered(const TransactionEngine& engine) const {
+    return engine.state(toPrimary_).arrival.has_value();
+  }
 
   // Whether the controls were answered, into `filtering`, where the NAT lets their answers in.
   void addChangeControls(const TransactionEngine& engine, const MappingObservations& seen,

@@ -32,6 +32,25 @@ void waitForOtherAddress(TransactionEngine& engine, Deadline start, Deadline end
   }
 }
 
+// Nothing from the primary by the groups' window's end, although discovery heard it: UDP stopped
+// after discovery, or the path has slowed since its round trips sized the window, and only the
+// whole wait the user set tells the two apart. Every group waits for it then: a path that slowed
+// holds back all their answers, and a verdict from a part of them would be no server or UDP
+// blocked.
+void waitForSilentPrimary(TransactionEngine& engine, const MappingGroup& mapping, Deadline end,
+                          Deadline latest, Deadline& allUntil, const TraceSink* trace) {
+  engine.schedule(end, [&engine, &mapping, end, latest, &allUntil, trace] {
+    if (mapping.primaryAnswered(engine) || latest <= end)
+      return;
+    allUntil = latest;
+    engine.extendTo(latest);
+    if (trace && *trace) {
+      const auto whole = std::chrono::ceil<std::chrono::milliseconds>(latest - end);
+      (*trace)(Message(MessageId::WindowPrimarySilent, {std::to_string(whole.count())}));
+    }
+  });
+}
+
 }  // namespace
 
 GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& local,
@@ -61,12 +80,15 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
     engine.lookEvery(kTcpGrace / 4);  // so that the grace below ends on time
   }
   // An open host or a full cone has every answer long before the window ends. Past the groups'
-  // own window only the change tests' longer one is still being waited out.
+  // own window only the change tests' longer one is still being waited out, unless the primary
+  // fell silent.
+  Deadline allUntil = end;
+  waitForSilentPrimary(engine, mapping, end, latest, allUntil, trace);
   std::optional<Deadline> udpSettled;
   engine.stopWhen([&] {
     if (!filtering.settled(engine))
       return false;
-    if (!(mapping.settled(engine) && hairpinGroup.settled(engine)) && Clock::now() < end)
+    if (!(mapping.settled(engine) && hairpinGroup.settled(engine)) && Clock::now() < allUntil)
       return false;
     if (!udpSettled)
       udpSettled = Clock::now();

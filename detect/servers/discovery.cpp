@@ -121,7 +121,8 @@ class Asking {
         if (!state.arrival)
           continue;
         const Endpoint& to = k == 0 ? r.endpoint : r.later[k - 1];
-        if (!selection.offer({r.name, to, state.arrival->alternate, state.arrival->roundTrip}) &&
+        if (!selection.offer(
+                {r.name, to, state.arrival->alternate, state.arrival->sinceFirstCopy}) &&
             trace)
           trace(Message(MessageId::TraceHeldBack, {r.name}));
         break;

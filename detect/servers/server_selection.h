@@ -17,7 +17,8 @@ struct ServerInUse {
   std::string name;  // as listed
   Endpoint endpoint;
   std::optional<Endpoint> alternate;  // the other address it named, if any
-  // Discovery's round trip to it, from the copy answered: what sizes the report's window.
+  // Discovery's round trip to it, from the request's first copy (never short, even on a path
+  // slower than the copies' spacing): what sizes the report's window.
   std::optional<std::chrono::nanoseconds> roundTrip = std::nullopt;
 };
 

@@ -511,6 +511,9 @@ const char* english(MessageId id) {
     case MessageId::WindowForChangeTests:
       return "change tests' window {0} ms: {1} times the round trip to the server's other "
              "address, {2} ms";
+    case MessageId::WindowPrimarySilent:
+      return "nothing from the primary within the window: the path may have slowed since "
+             "discovery, so {0} ms more (up to --timeout)";
     case MessageId::TraceThroughNat64:
       return "{0}: no IPv4 route toward it, so sent through NAT64 as {1}";
     case MessageId::TraceNoNat64ForLiteral:

@@ -433,6 +433,8 @@ const char* chineseShared(MessageId id) {
       return "静默窗口 {0} ms: 测得最慢往返 {2} ms 的 {1} 倍";
     case MessageId::WindowForChangeTests:
       return "变更测试的窗口 {0} ms: 到服务器备用地址的往返 {2} ms 的 {1} 倍";
+    case MessageId::WindowPrimarySilent:
+      return "主服务器在窗口内没有回应: 路径可能在发现之后变慢了, 再等 {0} ms (到 --timeout 为止)";
     case MessageId::TraceThroughNat64:
       return "{0}: 没有通往它的 IPv4 路由, 经 NAT64 发往 {1}";
     case MessageId::TraceNoNat64ForLiteral:

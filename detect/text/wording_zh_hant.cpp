@@ -472,6 +472,8 @@ const char* traditionalChinese(MessageId id) {
       return "靜默視窗 {0} ms: 測得最慢往返 {2} ms 的 {1} 倍";
     case MessageId::WindowForChangeTests:
       return "變更測試的視窗 {0} ms: 到伺服器備用位址的往返 {2} ms 的 {1} 倍";
+    case MessageId::WindowPrimarySilent:
+      return "主伺服器在視窗內沒有回應: 路徑可能在發現之後變慢了, 再等 {0} ms (到 --timeout 為止)";
     case MessageId::TraceThroughNat64:
       return "{0}: 沒有通往它的 IPv4 路由, 經 NAT64 發往 {1}";
     case MessageId::TraceNoNat64ForLiteral:

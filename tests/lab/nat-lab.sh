@@ -22,6 +22,10 @@
 #   came out right. ZELVO_LAB_LOSS_REPORT=1 counts `--report --json` runs too, ZELVO_LAB_NEEDED
 #   sets the share a class must get right (default 99 %), ZELVO_LAB_PARALLEL the runs at a time
 #   (default 20).
+#        ZELVO_LAB_DELAY=300 tests/lab/nat-lab.sh [CLASS...]
+#   the third form adds that many milliseconds of round trip (half each way) between the router
+#   and the internet: the router's wan and the internet's are then taps of two VDE switches
+#   joined by wirefilter, whose delay can be changed while a run goes on (lab_set_delay).
 # Sourced, it only defines the lab (bench/run does that): lab_check_host, lab_begin, then
 # lab_up CLASS / lab_down around whatever runs in "$client_ns".
 # Every namespace, process and /etc/netns entry it makes is removed on every way out.
@@ -399,6 +403,67 @@ apply_loss() {
     -m statistic --mode random --probability "$probability" -j DROP
 }
 
+# A delayed path between the router and the internet: round trip lab_delay ms, half each way.
+# The kernel here has no netem, so the frames go through user space: each side's wan is the tap
+# of a VDE switch of its own, and wirefilter between the two switches holds every frame. All three
+# run inside the lab's namespaces, so removing those ends them; their sockets are in the lab's
+# work directory, unique to the run and the lab.
+lab_delay=${ZELVO_LAB_DELAY:-0}
+delay_socket=""
+delayed_wan_link() {
+  [[ $lab_delay =~ ^[0-9]+$ ]] || die "the lab's delay must be a count of milliseconds"
+  local dir=$workdir/vde-$lab_count
+  mkdir "$dir"
+  in_ns "$router_ns" vde_switch -s "$dir/router.sw" -t wan -d -p "$dir/router.pid"
+  in_ns "$internet_ns" vde_switch -s "$dir/internet.sw" -t wan -d -p "$dir/internet.pid"
+  wait_for_path "$dir/router.sw/ctl" "$dir/internet.sw/ctl"
+  delay_socket=$dir/wirefilter.mgmt
+  in_ns "$router_ns" wirefilter -v "$dir/router.sw:$dir/internet.sw" -d "$((lab_delay / 2))" \
+    -M "$delay_socket" --daemon --pidfile "$dir/wirefilter.pid"
+  wait_for_path "$delay_socket"
+  ip -n "$router_ns" link show wan >/dev/null 2>&1 || die "VDE made no wan in $router_ns"
+  ip -n "$internet_ns" link show wan >/dev/null 2>&1 || die "VDE made no wan in $internet_ns"
+}
+
+# wait_for_path PATH...: a daemon's socket appears a moment after it forks.
+wait_for_path() {
+  local path tries
+  for path in "$@"; do
+    for ((tries = 0; tries < 100; tries++)); do
+      [[ -e $path ]] && break
+      sleep 0.02
+    done
+    [[ -e $path ]] || die "$path did not appear"
+  done
+}
+
+# The delay is changed through wirefilter's management socket, which speaks lines of text.
+# lab_set_delay RTT_MS [AFTER_MS]: the path's round trip becomes RTT_MS, AFTER_MS milliseconds
+# from once the socket is open; run in the background, it first prints "ready", so that what it
+# is timed against can start right then. Frames already held keep the delay they were given.
+lab_set_delay() {
+  [[ -n $delay_socket ]] || die "lab_set_delay without a delayed lab (ZELVO_LAB_DELAY)"
+  python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(5)
+s.connect(sys.argv[1])
+def prompt():
+    text = b""
+    while not text.endswith(b"$ "):
+        more = s.recv(4096)
+        if not more:
+            sys.exit(1)
+        text += more
+    return text
+prompt()
+print("ready", flush=True)
+time.sleep(int(sys.argv[3]) / 1000)
+s.sendall(b"delay %d\n" % (int(sys.argv[2]) // 2))
+sys.exit(0 if b"Success" in prompt() else 1)
+' "$delay_socket" "$1" "${2:-0}" || die "wirefilter refused the delay $1"
+}
+
 # One fixed public address for the client, and every datagram that reaches it goes in.
 full_cone_nat() {
   local -a ipt=(in_ns "$router_ns" iptables -w)
@@ -413,13 +478,17 @@ lab_up() {
   lab_count=$((lab_count + 1))
   local base="$run_tag-$lab_count"
   client_ns=$base-client router_ns=$base-router internet_ns=$base-internet
-  stund_pids=()
+  stund_pids=() delay_socket=""
   make_namespace "$client_ns"
   make_namespace "$router_ns"
   make_namespace "$internet_ns"
 
   ip -n "$router_ns" link add name lan type veth peer name eth0 netns "$client_ns"
-  ip -n "$router_ns" link add name wan type veth peer name wan netns "$internet_ns"
+  if ((lab_delay > 0)); then
+    delayed_wan_link
+  else
+    ip -n "$router_ns" link add name wan type veth peer name wan netns "$internet_ns"
+  fi
 
   local client_address router_lan prefix
   if [[ $class == open ]]; then
@@ -470,6 +539,11 @@ lab_check_host() {
   for tool in ip iptables ipset conntrack stund stun ss getent timeout; do
     command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
   done
+  if ((lab_delay > 0)); then
+    for tool in vde_switch wirefilter python3; do
+      command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+    done
+  fi
 }
 
 # Before the first lab_up: the built-in names, a work directory, and the traps that take every

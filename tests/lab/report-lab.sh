@@ -9,7 +9,8 @@
 # whose other address is silent, one that drops every change request, a path on which each
 # server address gets one answer through, then nothing more (UDP blocked after the first answer),
 # and a full cone for UDP only whose TCP goes through MASQUERADE --random-fully (the "fake full
-# cone"). Each class's TCP mapping is checked too: coturn answers STUN over TCP on both its
+# cone"), and a port-restricted NAT 300 ms of round trip away from its servers (the groups'
+# window sized from that round trip). Each class's TCP mapping is checked too: coturn answers STUN over TCP on both its
 # addresses and ports, stund not at all (TCP unknown, with the reason).
 #
 # Usage: tests/lab/report-lab.sh [CLASS...]     (as root; default: every class)
@@ -20,7 +21,7 @@ set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/nat-lab.sh"
 
 report_classes=(open open-firewall full-cone hairpin restricted-cone port-restricted symmetric
-  wrong-source silent-alternate drops-change udp-once fake-full-cone)
+  wrong-source silent-alternate drops-change udp-once fake-full-cone slow-path)
 declare -A report_title=(
   [open]="Open Internet"
   [open-firewall]="Open, stateful firewall"
@@ -34,14 +35,17 @@ declare -A report_title=(
   [drops-change]="server: drops change requests"
   [udp-once]="UDP blocked after one answer"
   [fake-full-cone]="Full Cone for UDP only"
+  [slow-path]="Port-Restricted, 300 ms"
 )
 # The lab class each is built on; the extra rules come after.
 declare -A base_class=(
   [open]=open [open-firewall]=open [full-cone]=full-cone [hairpin]=full-cone
   [restricted-cone]=restricted-cone [port-restricted]=port-restricted [symmetric]=symmetric
   [wrong-source]=full-cone [silent-alternate]=full-cone [drops-change]=full-cone
-  [udp-once]=full-cone [fake-full-cone]=full-cone
+  [udp-once]=full-cone [fake-full-cone]=full-cone [slow-path]=port-restricted
 )
+# The round trip a class adds between the router and the internet (the NAT lab's lab_delay).
+declare -A class_delay=([slow-path]=300)
 EI=endpoint-independent AD=address-dependent APD=address-and-port-dependent
 # What the report must say: verdict, nat, mapping, filtering, hairpinning, port_predictable (a
 # random symmetric NAT's ports cannot be told in advance; one port for all destinations can).
@@ -65,9 +69,14 @@ declare -A expected=(
   [drops-change]="port-restricted-cone true $EI unknown false true $EI"
   [udp-once]="udp-blocked null unknown unknown null null $EI"
   [fake-full-cone]="full-cone true $EI $EI false true $APD"
+  [slow-path]="port-restricted-cone true $EI $APD false true $EI"
 )
 # The exit status where it is not 0, and the classic run's beside it where the report must agree.
 declare -A expected_status=([udp-once]=2)
+
+# How many of the slowest round trip the groups' window holds, read from the source.
+window_round_trips=$(sed -n 's/.*kWindowRoundTrips = \([0-9]*\);.*/\1/p' \
+  "$repo/detect/report/silence_window.h")
 
 server_kinds=(stund coturn)
 server_kind=stund
@@ -159,7 +168,7 @@ apply_report_rules() {
 }
 
 report_lab_up() {
-  lab_up "${base_class[$1]}"
+  lab_delay=${class_delay[$1]:-$lab_delay} lab_up "${base_class[$1]}"
   apply_report_rules "$1"
 }
 
@@ -238,6 +247,17 @@ check_report() {
     fail "$label: the JSON's schema, types or reasons are wrong:"
     cat "$out"
     ok=0
+  fi
+  # On a slow path the window is sized from the round trip discovery saw, at least the lab's
+  # delay each: timed from the last copy of a request, that round trip had looked shorter than the
+  # copies' spacing, and the window ended before the change tests' answers came back.
+  local delay=${class_delay[$class]:-0} window
+  if ((delay > 0)); then
+    window=$(jq -r '.window_ms' "$out")
+    if [[ ! $window =~ ^[0-9]+$ ]] || ((window < delay * window_round_trips)); then
+      fail "$label: a window of $window ms, not $window_round_trips round trips of $delay ms"
+      ok=0
+    fi
   fi
   local brief duration
   brief=$(jq -r '"\(.mapping | sub("endpoint-independent"; "EI") | sub("address-and-port-dependent";
@@ -350,6 +370,11 @@ report_main() {
   local class
   for class in "${selected[@]}"; do
     [[ -n ${report_title[$class]:-} ]] || die "unknown class '$class' (known: ${report_classes[*]})"
+    if [[ -n ${class_delay[$class]:-} ]]; then
+      for tool in vde_switch wirefilter; do
+        command -v "$tool" >/dev/null || die "$tool is missing: run tools/install-deps lab"
+      done
+    fi
   done
   lab_begin
   for class in "${selected[@]}"; do
