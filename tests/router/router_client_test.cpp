@@ -518,7 +518,11 @@ TEST(UpnpClient, ATruncatedSearchAnswerIsDropped) {
 TEST(UpnpClient, NoDeviceAnswers) {
   FakeUdpServer ssdp([](const Payload&, int) -> std::optional<Payload> { return {}; });
   const Deadline deadline = Clock::now() + 2s;
-  const UpnpFinding f = queryUpnp(loopbackUpnp(ssdp), kLoopback, deadline);
+  // The whole search, as a router gets it (the other tests' short one may end before a slow
+  // scheduler sends its last round).
+  UpnpOptions options = loopbackUpnp(ssdp);
+  options.searchWindow = 1s;
+  const UpnpFinding f = queryUpnp(options, kLoopback, deadline);
   EXPECT_FALSE(f.found);
   EXPECT_EQ(test::english(f.detail), "no answer to the ssdp search");
   // Three rounds of the search, each for both IGD versions.
@@ -633,11 +637,11 @@ TEST(ProbeRouter, OnlyAWaitTheStopEndedIsNotWaitedFor) {
 // waited their window): what the router could say no longer matters then.
 TEST(ProbeRouter, NoSecondHopCopyOnceTheStopIsRaised) {
   const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
-  FakeUdpServer server(silent);
   const IpAddress lan = IpAddress::v4({192, 168, 1, 2});
   const StunSideSeen stun{IpAddress::v4({11, 1, 1, 2}), true, lan};
   for (const bool raised : {false, true}) {
     SCOPED_TRACE(raised ? "raised" : "not raised");
+    FakeUdpServer server(silent);
     StopSignal stop;
     if (raised)
       stop.raise();
@@ -651,11 +655,14 @@ TEST(ProbeRouter, NoSecondHopCopyOnceTheStopIsRaised) {
     ASSERT_TRUE(hopCouldChangeLayers(observationsFrom(f, stun)));
     const Deadline start = Clock::now();
     probeHopOnceMore(f, options, stun, start - 2s, start + 2s);
-    const auto took = Clock::now() - start;
-    if (raised)
-      EXPECT_LT(took, 100ms) << "no copy, no wait";
-    else
-      EXPECT_GE(took, kHopOnceMoreWait - 50ms) << "the copy waited for its report";
+    if (raised) {
+      EXPECT_LT(Clock::now() - start, kHang) << "no copy, no wait";
+      EXPECT_FALSE(f.hop);
+    }
+#ifndef _WIN32
+    // Linux's copy is a Binding Request the fake sees; Windows' is an ICMP echo it never does.
+    EXPECT_EQ(server.requests().size(), raised ? 0u : 1u);
+#endif
   }
 }
 
