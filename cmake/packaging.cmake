@@ -35,7 +35,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZELVO_MAINTAINER}")
-  # Depends comes from the libraries the program really links, as dpkg-shlibdeps finds them.
+  # Depends comes from the libraries the program really links, as dpkg-shlibdeps finds them, and
+  # Nettle, which --pair opens by its soname (libnettle.so.8) instead of linking.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libnettle8")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The synopsis line is the project's DESCRIPTION; this is the text below it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
