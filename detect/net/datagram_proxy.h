@@ -58,4 +58,26 @@ struct DatagramProxy {
 void routeDatagramsThrough(std::optional<DatagramProxy> proxy);
 const std::optional<DatagramProxy>& datagramProxy();
 
+// Relays opened side by side for the sockets a part of the run is about to bind, so that on a
+// slow path the part waits for one opening (three or four round trips) before its window, not
+// for one after another inside it. A socket bound while they are held takes one of them; those
+// no socket took are closed with this. Empty, and free, where no proxy carries the run.
+class PreparedRelays {
+ public:
+  PreparedRelays() = default;
+  PreparedRelays(PreparedRelays&& other) noexcept;
+  PreparedRelays& operator=(PreparedRelays&&) = delete;
+  ~PreparedRelays();
+  // How many openings succeeded and wait for a socket.
+  std::size_t waiting() const;
+
+ private:
+  friend PreparedRelays prepareRelays(std::size_t count, Deadline by);
+  bool holds_ = false;
+};
+
+// Returns once every opening has its relay or has failed, by `by` at the latest. A failed one is
+// tried again, on its own, by the socket that finds none waiting: it says what went wrong.
+PreparedRelays prepareRelays(std::size_t count, Deadline by);
+
 }  // namespace zelvo

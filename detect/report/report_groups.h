@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ GroupsRun runGroups(const std::vector<ServerInUse>& servers, const Endpoint& loc
                     const std::string& localText, Deadline end, Deadline latest, Pacer& pacer,
                     const TraceSink* trace, const std::optional<Nat64Prefix>& nat64 = std::nullopt,
                     bool tcp = false, bool hairpin = true);
+
+// The UDP sockets runGroups binds: the mapping and filtering groups', and the hairpin partner's.
+constexpr std::size_t groupSocketsWith(bool hairpin) {
+  return hairpin ? 3 : 2;
+}
 
 // A TCP answer takes a round trip more than a UDP one (the handshake): this much, past the moment
 // every UDP group is settled, covers that on any path a report can run on, and no more.

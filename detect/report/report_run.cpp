@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/datagram_proxy.h"
 #include "detect/net/name_resolution.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
@@ -331,6 +332,10 @@ class ReportRun {
   Report withGroups(const Endpoint& local, Pacer& pacer) {
     const std::optional<Nat64Prefix> nat64 = nat64ForGroups();
     const SilenceWindow window = windowForGroups();
+    // Through a proxy, each socket's relay takes round trips to open: all of them before the
+    // window starts, not one after another inside it.
+    const PreparedRelays relays = prepareRelays(groupSocketsWith(!options_.throughProxy),
+                                                windowFrom(Clock::now(), options_.window));
     const Deadline now = Clock::now();
     const Deadline groupsEnd = windowFrom(now, window.length);
     std::optional<RouterTask> routerTask;

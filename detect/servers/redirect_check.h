@@ -5,6 +5,7 @@
 // RESPONSE-PORT and one with RESPONSE-ADDRESS, each naming the target's mapping.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct RedirectProbe {
 // Starts the probe on two sockets already added to `engine`; its second step runs from the
 // binding's callback, within the engine's one window.
 void startRedirectProbe(TransactionEngine& engine, RedirectProbe& probe);
+
+// The sockets a probe binds: the one it asks from and the one the answer is sent to.
+constexpr std::size_t kRedirectProbeSockets = 2;
 
 // Adds the probe's two sockets to `engine`, bound at `bindTo`, without starting it; an error names
 // the binding as `localAddress`.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "detect/net/datagram_proxy.h"
 #include "detect/servers/redirect_check.h"
 
 namespace zelvo {
@@ -29,6 +30,10 @@ Result<std::unique_ptr<ProbeRound>> runRound(const ServerListOptions& options,
                                              const Endpoint& local, Pacer& pacer,
                                              const std::vector<const Resolved*>& servers,
                                              const RoundStop& stop) {
+  // Through a proxy, the probes' relays open side by side before the round's window, which one
+  // after another inside it a slow path would spend.
+  const PreparedRelays relays = prepareRelays(kRedirectProbeSockets * servers.size(),
+                                              windowFrom(Clock::now(), options.window));
   auto round = std::make_unique<ProbeRound>(options, pacer);
   for (const Resolved* r : servers) {
     RedirectProbe& p = round->probes.emplace_back();
@@ -102,6 +107,8 @@ struct LookupRound {
 Result<std::unique_ptr<LookupRound>> runLookupRound(const ServerListOptions& options,
                                                     const Endpoint& local, Pacer& pacer,
                                                     const RoundStop& stop) {
+  const PreparedRelays relays = prepareRelays(kRedirectProbeSockets * options.servers.size(),
+                                              windowFrom(Clock::now(), options.window));
   const Deadline end = windowFrom(Clock::now(), options.window);
   const Deadline lookupsEnd = std::min(options.lookupsEnd.value_or(end), end);
   auto round = std::make_unique<LookupRound>(options, pacer, end);

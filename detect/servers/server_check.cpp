@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "detect/engine/transaction_engine.h"
+#include "detect/net/datagram_proxy.h"
 #include "detect/net/name_resolution.h"
 #include "detect/net/reachability.h"
 #include "detect/net/udp_socket.h"
@@ -333,6 +334,11 @@ ServerChecks checkServers(const ServerCheckOptions& options) {
   if (!local)
     return fail(RunOutcome::LocalAddressFailed, local.error());
 
+  // Through a proxy, a relay for each socket a listed server gets (its own and its redirect
+  // probe's two), opened side by side before the window: one after another inside it, a slow
+  // path spent the window before a request left.
+  const PreparedRelays relays = prepareRelays((1 + kRedirectProbeSockets) * options.servers.size(),
+                                              windowFrom(Clock::now(), options.window));
   // One window for all of it, the lookups too: a server is asked the moment its name resolves,
   // and the change requests that follow an answer get what is left, so neither a silent name nor
   // a silent server costs the check more than the window the user gave.

@@ -341,6 +341,30 @@ check_wine_tcp() {
   printf 'ok   %-40s %s\n' "$label" "$got"
 }
 
+# Through Dante on the slow path: each socket's relay takes three round trips to open, so they
+# open side by side before a window starts; one after another inside it, the report said UDP
+# blocked and the server check no server.
+check_slow_proxy() {
+  local label="Port-Restricted, 300 ms, through dante" dante got
+  server_kind=coturn
+  report_lab_up slow-path
+  start_proxies
+  dante="socks5://$internet_wan:$dante_port"
+  proxy_run slow-dante -- --json --no-router --proxy "$dante"
+  got=$(jq -r '[.verdict, .mapping, .filtering] | join(" ")' "$workdir/slow-dante.out" \
+    2>/dev/null || echo "no JSON")
+  proxy_run slow-check -- --check-servers --json --proxy "$dante" --server "$a_primary:$stun_port"
+  got+=" $(jq -r '[.servers[0].reachable, .servers[0].change_ip] | map(tostring) | join(" ")' \
+    "$workdir/slow-check.out" 2>/dev/null || echo "no JSON")"
+  lab_down
+  if [[ $got != "full-cone $EI $EI true true" ]]; then
+    fail "$label: got '$got', expected 'full-cone $EI $EI true true':"
+    cat "$workdir"/slow-dante.* "$workdir"/slow-check.*
+    return
+  fi
+  printf 'ok   %-40s %s\n' "$label" "$got"
+}
+
 print_report_table() {
   local class
   echo
@@ -382,6 +406,7 @@ report_main() {
     check_peer "$class"
   done
   if [[ " ${selected[*]} " == *" fake-full-cone "* ]]; then check_wine_tcp; fi
+  if [[ " ${selected[*]} " == *" slow-path "* ]]; then check_slow_proxy; fi
   print_report_table
   if ((failures)); then
     echo "report-lab: $failures check(s) failed"

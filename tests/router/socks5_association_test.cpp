@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,95 @@ TEST(Socks5Relay, SocketsBoundWithOneDeadlineShareItAgainstASlowProxy) {
   EXPECT_TRUE(bound.front());
   EXPECT_LE(std::count(bound.begin(), bound.end(), true), 2);
   EXPECT_FALSE(bound.back());
+}
+
+// A relay opener that counts: how many openings were under way at once, and how many of the
+// relays it gave are closed again. Each opening waits for `side` of them to be under way (or for
+// its deadline), so they meet only if they were started side by side.
+struct Openings {
+  std::mutex lock;
+  std::condition_variable changed;
+  int underWay = 0;
+  int mostAtOnce = 0;
+  int started = 0;
+  int side = 1;
+  bool fail = false;
+  std::atomic<int> closed{0};
+};
+Openings openings;
+
+class CountedRelay : public DatagramRelay {
+ public:
+  ~CountedRelay() override { ++openings.closed; }
+  const Endpoint& relay() const override { return at_; }
+  std::vector<std::uint8_t> wrap(const Endpoint&, std::span<const std::uint8_t> p) const override {
+    return {p.begin(), p.end()};
+  }
+  std::optional<std::vector<std::uint8_t>> wrapToName(
+      std::string_view, std::uint16_t, std::span<const std::uint8_t>) const override {
+    return std::nullopt;
+  }
+  std::optional<Unwrapped> unwrap(std::span<const std::uint8_t>) const override {
+    return std::nullopt;
+  }
+
+ private:
+  Endpoint at_{IpAddress::v4({127, 0, 0, 1}), 9};
+};
+
+std::unique_ptr<DatagramRelay> countedOpen(const DatagramProxy&, Deadline deadline) {
+  std::unique_lock hold(openings.lock);
+  ++openings.started;
+  ++openings.underWay;
+  openings.mostAtOnce = std::max(openings.mostAtOnce, openings.underWay);
+  openings.changed.notify_all();
+  openings.changed.wait_until(hold, deadline, [] { return openings.mostAtOnce >= openings.side; });
+  --openings.underWay;
+  if (openings.fail)
+    return nullptr;
+  return std::make_unique<CountedRelay>();
+}
+
+void resetOpenings(int side, bool fail) {
+  const std::lock_guard hold(openings.lock);
+  openings.underWay = openings.mostAtOnce = openings.started = 0;
+  openings.side = side;
+  openings.fail = fail;
+  openings.closed = 0;
+}
+
+// The sockets a part is about to bind get relays opened side by side before it starts; those no
+// socket took close with the preparation, the ones taken live with their sockets; a failed
+// preparation leaves each socket to open (and fail) on its own.
+TEST(Socks5Relay, RelaysPreparedSideBySideGoToTheSocketsBoundNext) {
+  const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
+  EXPECT_EQ(prepareRelays(3, Clock::now() + 5s).waiting(), 0u);  // no proxy: nothing opened
+
+  resetOpenings(3, false);
+  routeDatagramsThrough(
+      DatagramProxy{urlOf(), {IpAddress::v4({127, 0, 0, 1}), 1080}, 5s, countedOpen});
+  std::vector<UdpSocket> sockets;
+  {
+    const PreparedRelays prepared = prepareRelays(3, Clock::now() + 5s);
+    EXPECT_EQ(prepared.waiting(), 3u);
+    EXPECT_EQ(openings.mostAtOnce, 3);
+    for (int i = 0; i < 2; ++i)
+      sockets.push_back(std::move(UdpSocket::bind(loopback).value()));
+    EXPECT_EQ(prepared.waiting(), 1u);
+    EXPECT_EQ(openings.started, 3);  // the sockets took prepared relays, opening none of their own
+  }
+  EXPECT_EQ(openings.closed, 1);
+  sockets.clear();
+  EXPECT_EQ(openings.closed, 3);
+
+  resetOpenings(1, true);
+  {
+    const PreparedRelays prepared = prepareRelays(2, Clock::now() + 5s);
+    EXPECT_EQ(prepared.waiting(), 0u);
+    EXPECT_FALSE(UdpSocket::bind(loopback));
+    EXPECT_EQ(openings.started, 3);
+  }
+  routeDatagramsThrough(std::nullopt);
 }
 
 Payload wrapped(const Endpoint& from, Payload payload, std::uint8_t fragment = 0) {
