@@ -3,7 +3,7 @@
 // exception classes, which keep their text in a second std::string implementation: together a
 // quarter of the window's size. Nothing in the window catches what the library throws (a thread
 // that does not start is an error handed back, detect/base/detached_thread.h), so every such
-// throw would end in std::terminate, whose handler aborts (mingw_terminate.cpp); aborting here
+// throw would end in std::terminate, whose handler aborts (terminate_handler.cpp); aborting here
 // ends the program the same way. The console program does catch std::system_error and keeps the
 // library's own.
 #include <cstdlib>

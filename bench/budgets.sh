@@ -7,12 +7,14 @@
 window_size_budget=$((200 * 1024))
 # The console programs have no target of their own: each budget sits a little above what its
 # release build came to when it was last set, so that growth is a decision and not an accident.
-# Last set on 2026-12-31, late: zelvo-nat-cli.exe 1006 KB and the Linux zelvo-nat 795 KB, after
-# names resolved through a socks5h proxy, the pair's TCP port learnt over TCP with one TCP socket
-# helper per platform, and the router part that stops with the groups (they were 982.5 KB and
-# 775 KB that evening, 774.5 KB and 583 KB that morning).
+# zelvo-nat-cli.exe: 1006 KB on 2026-12-31, late, after names resolved through a socks5h proxy,
+# the pair's TCP port learnt over TCP and the router part that stops with the groups (982.5 KB
+# that evening, 774.5 KB that morning). The Linux zelvo-nat: 851 KB on 2027-01-01, once it carried
+# the part of libstdc++ it uses: about 50 KB more than the 795 KB it was beside the shared
+# library, whose pages cost every run 1.5 MB of resident memory.
 cli_size_budget=$((1024 * 1024))
-linux_size_budget=$((816 * 1024))
+linux_size_budget=$((872 * 1024))
 # The Linux console's peak resident memory in any run that does not sign (--help, a --classic
-# run): under 4 MB (3.2 MB and 3.6 MB when set; libcrypto had taken it to 4.5-5.5 MB).
+# run, the full report): under 4 MB. When set, 3.2 MB and 3.6 MB (libcrypto had taken it to
+# 4.5-5.5 MB); 2.2 MB, 2.6 MB and 2.7 MB once the program carried its part of libstdc++.
 rss_budget_kb=4096
