@@ -18,6 +18,10 @@ std::optional<DatagramProxy>& route() {
   return proxy;
 }
 
+// A long --server list must not become as many connections to the proxy at once: the sockets
+// past these open their own relays, as they are bound.
+constexpr std::size_t kMostPrepared = 16;
+
 // The relays prepareRelays opened that no socket has taken yet; the sockets of a part may be
 // bound from more than one thread.
 struct Waiting {
@@ -77,7 +81,7 @@ PreparedRelays prepareRelays(std::size_t count, Deadline by) {
   // Every opening waits on its own deadline, so the threads end by `until`; where the system
   // refuses a thread, that opening is left to its socket.
   std::vector<std::thread> openings;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < std::min(count, kMostPrepared); ++i) {
     try {
       openings.emplace_back([&proxy, until] {
         std::unique_ptr<DatagramRelay> relay = proxy.open(proxy, until);
