@@ -1,6 +1,7 @@
 #include "detect/net/datagram_proxy.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,11 +23,17 @@ std::optional<DatagramProxy>& route() {
 // past these open their own relays, as they are bound.
 constexpr std::size_t kMostPrepared = 16;
 
-// The relays prepareRelays opened that no socket has taken yet; the sockets of a part may be
-// bound from more than one thread.
+// The relays prepareRelays opened that no socket has taken yet, each for the thread that asked
+// for it: the part that prepared them binds its sockets on that thread, while others (the IPv6
+// part beside the report's groups) bind theirs at the same time and must not take them.
+struct Ready {
+  std::thread::id owner;
+  std::unique_ptr<DatagramRelay> relay;
+};
+
 struct Waiting {
   std::mutex lock;
-  std::vector<std::unique_ptr<DatagramRelay>> relays;
+  std::vector<Ready> relays;
 };
 
 Waiting& waitingRelays() {
@@ -37,10 +44,13 @@ Waiting& waitingRelays() {
 std::unique_ptr<DatagramRelay> takeWaiting() {
   Waiting& w = waitingRelays();
   const std::lock_guard<std::mutex> hold(w.lock);
-  if (w.relays.empty())
+  const auto mine = std::find_if(w.relays.begin(), w.relays.end(), [](const Ready& r) {
+    return r.owner == std::this_thread::get_id();
+  });
+  if (mine == w.relays.end())
     return nullptr;
-  std::unique_ptr<DatagramRelay> relay = std::move(w.relays.back());
-  w.relays.pop_back();
+  std::unique_ptr<DatagramRelay> relay = std::move(mine->relay);
+  w.relays.erase(mine);
   return relay;
 }
 
@@ -73,23 +83,25 @@ PreparedRelays prepareRelays(std::size_t count, Deadline by) {
   PreparedRelays prepared;
   if (!route() || !route()->open || count == 0)
     return prepared;
-  prepared.holds_ = true;
+  prepared.owner_ = std::this_thread::get_id();
   const DatagramProxy& proxy = *route();
   const Deadline window =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow);
   const Deadline until = std::min(by, window);
   // Every opening waits on its own deadline, so the threads end by `until`; where the system
   // refuses a thread, that opening is left to its socket.
+  const std::size_t wanted = std::min(count, kMostPrepared);
   std::vector<std::thread> openings;
-  for (std::size_t i = 0; i < std::min(count, kMostPrepared); ++i) {
+  openings.reserve(wanted);
+  for (std::size_t i = 0; i < wanted; ++i) {
     try {
-      openings.emplace_back([&proxy, until] {
+      openings.emplace_back([&proxy, until, owner = *prepared.owner_] {
         std::unique_ptr<DatagramRelay> relay = proxy.open(proxy, until);
         if (!relay)
           return;
         Waiting& w = waitingRelays();
         const std::lock_guard<std::mutex> hold(w.lock);
-        w.relays.push_back(std::move(relay));
+        w.relays.push_back(Ready{owner, std::move(relay)});
       });
     } catch (const std::system_error&) {
       break;
@@ -101,23 +113,30 @@ PreparedRelays prepareRelays(std::size_t count, Deadline by) {
 }
 
 PreparedRelays::PreparedRelays(PreparedRelays&& other) noexcept
-    : holds_(std::exchange(other.holds_, false)) {}
+    : owner_(std::exchange(other.owner_, std::nullopt)) {}
 
 PreparedRelays::~PreparedRelays() {
-  if (!holds_)
+  if (!owner_)
     return;
-  std::vector<std::unique_ptr<DatagramRelay>> unused;
+  std::vector<Ready> unused;
   {
     Waiting& w = waitingRelays();
     const std::lock_guard<std::mutex> hold(w.lock);
-    unused.swap(w.relays);
+    const auto others = std::stable_partition(
+        w.relays.begin(), w.relays.end(), [this](const Ready& r) { return r.owner != *owner_; });
+    unused.insert(unused.end(), std::make_move_iterator(others),
+                  std::make_move_iterator(w.relays.end()));
+    w.relays.erase(others, w.relays.end());
   }
 }  // closed here, outside the lock: a relay's close may wait on its control connection
 
 std::size_t PreparedRelays::waiting() const {
+  if (!owner_)
+    return 0;
   Waiting& w = waitingRelays();
   const std::lock_guard<std::mutex> hold(w.lock);
-  return w.relays.size();
+  return static_cast<std::size_t>(std::count_if(
+      w.relays.begin(), w.relays.end(), [this](const Ready& r) { return r.owner == *owner_; }));
 }
 
 }  // namespace zelvo

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "detect/base/deadline.h"
@@ -60,8 +61,9 @@ const std::optional<DatagramProxy>& datagramProxy();
 
 // Relays opened side by side for the sockets a part of the run is about to bind, so that on a
 // slow path the part waits for one opening (three or four round trips) before its window, not
-// for one after another inside it. A socket bound while they are held takes one of them; those
-// no socket took are closed with this. Empty, and free, where no proxy carries the run.
+// for one after another inside it. A socket bound on the thread that prepared them, while they
+// are held, takes one of them; those no socket took are closed with this. Empty, and free, where
+// no proxy carries the run.
 class PreparedRelays {
  public:
   PreparedRelays() = default;
@@ -73,7 +75,7 @@ class PreparedRelays {
 
  private:
   friend PreparedRelays prepareRelays(std::size_t count, Deadline by);
-  bool holds_ = false;
+  std::optional<std::thread::id> owner_;  // the thread whose sockets take them
 };
 
 // Returns once every opening has its relay or has failed, by `by` at the latest. A failed one is

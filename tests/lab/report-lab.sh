@@ -350,7 +350,7 @@ check_slow_proxy() {
   report_lab_up slow-path
   start_proxies
   dante="socks5://$internet_wan:$dante_port"
-  proxy_run slow-dante -- --json --no-router --proxy "$dante"
+  proxy_run slow-dante -- --json --proxy "$dante"
   got=$(jq -r '[.verdict, .mapping, .filtering] | join(" ")' "$workdir/slow-dante.out" \
     2>/dev/null || echo "no JSON")
   proxy_run slow-check -- --check-servers --json --proxy "$dante" --server "$a_primary:$stun_port"

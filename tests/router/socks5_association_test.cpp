@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detect/net/datagram_proxy.h"
@@ -203,9 +204,10 @@ void resetOpenings(int side, bool fail) {
   openings.closed = 0;
 }
 
-// The sockets a part is about to bind get relays opened side by side before it starts; those no
-// socket took close with the preparation, the ones taken live with their sockets; a failed
-// preparation leaves each socket to open (and fail) on its own.
+// The sockets a part is about to bind get relays opened side by side before it starts, and only
+// they: a socket bound on another thread opens its own. Those no socket took close with the
+// preparation, the ones taken live with their sockets; a failed preparation leaves each socket to
+// open (and fail) on its own.
 TEST(Socks5Relay, RelaysPreparedSideBySideGoToTheSocketsBoundNext) {
   const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
   EXPECT_EQ(prepareRelays(3, Clock::now() + 5s).waiting(), 0u);  // no proxy: nothing opened
@@ -218,14 +220,20 @@ TEST(Socks5Relay, RelaysPreparedSideBySideGoToTheSocketsBoundNext) {
     const PreparedRelays prepared = prepareRelays(3, Clock::now() + 5s);
     EXPECT_EQ(prepared.waiting(), 3u);
     EXPECT_EQ(openings.mostAtOnce, 3);
+    // Another part binding on its own thread meanwhile opens its own relay.
+    std::thread([&sockets, &loopback] {
+      sockets.push_back(std::move(UdpSocket::bind(loopback).value()));
+    }).join();
+    EXPECT_EQ(prepared.waiting(), 3u);
+    EXPECT_EQ(openings.started, 4);
     for (int i = 0; i < 2; ++i)
       sockets.push_back(std::move(UdpSocket::bind(loopback).value()));
     EXPECT_EQ(prepared.waiting(), 1u);
-    EXPECT_EQ(openings.started, 3);  // the sockets took prepared relays, opening none of their own
+    EXPECT_EQ(openings.started, 4);  // the sockets took prepared relays, opening none of their own
   }
   EXPECT_EQ(openings.closed, 1);
   sockets.clear();
-  EXPECT_EQ(openings.closed, 3);
+  EXPECT_EQ(openings.closed, 4);
 
   resetOpenings(1, true);
   {
