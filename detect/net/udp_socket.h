@@ -46,6 +46,9 @@ class UdpSocket {
   // most, so that a slow proxy costs the part its one window, not a window each.
   static Result<UdpSocket> bind(const Endpoint& local,
                                 std::optional<Deadline> relayBy = std::nullopt);
+  // Never through a proxy: for what asks this computer's own network (the gateway, multicast),
+  // which a proxy's relay would carry to its own network instead.
+  static Result<UdpSocket> bindLocal(const Endpoint& local) { return bindDirect(local); }
 
   // Where each socket bound from now on gets its relay (datagram_proxy.h sets it), by the deadline
   // given to bind if any; none: datagrams go straight to their peers. Set before the run's

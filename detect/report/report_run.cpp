@@ -132,8 +132,12 @@ void traceRouter(const TraceSink& trace, const RouterFindings& f) {
   line(Message(MessageId::TraceRouterHopName), text(f.hopError));
 }
 
-StunSideSeen stunSideOf(const Report& report) {
+// Through a proxy the servers saw the proxy's exit, which says nothing of the local router's
+// layers: compared with the gateway's own external address it would look like a second NAT.
+StunSideSeen stunSideOf(const Report& report, bool throughProxy) {
   StunSideSeen stun;
+  if (throughProxy)
+    return stun;
   if (report.mapped)
     stun.mapped = report.mapped->address;
   stun.nat = report.nat;
@@ -143,14 +147,14 @@ StunSideSeen stunSideOf(const Report& report) {
 }
 
 void addRouterPart(Report& report, RouterFindings findings, const RouterProbeOptions& options,
-                   const TraceSink& trace) {
+                   const StunSideSeen& stun, const TraceSink& trace) {
   traceRouter(trace, findings);
   const UpnpFinding& upnp = findings.upnp;
   addReason(report, mappingTestUntold(upnp.found, upnp.mappingWorks, options.upnpOptions.tryMapping,
                                       upnp.mappingDetail));
   if (findings.stoppedEarly)
     addReason(report, Message(MessageId::ReasonRouterNotWaitedFor));
-  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stunSideOf(report)));
+  NatLayerVerdict layers = assessNatLayers(observationsFrom(findings, stun));
   if (!layers.doubleNat || !layers.cgnat)
     addReason(report, Message(MessageId::ReasonNatLayers, {layers.reason}));
   else if (trace)  // a known answer names its ground too
@@ -314,7 +318,7 @@ class ReportRun {
     RouterProbeOptions router = *options_.router;
     router.hopProbeTarget.reset();
     addRouterPart(report_, probeRouter(router, windowFrom(Clock::now(), options_.window)), router,
-                  options_.trace);
+                  stunSideOf(report_, options_.throughProxy), options_.trace);
   }
 
   Report withNoServerAtAll(const std::vector<NameResolution>& names) {
@@ -362,11 +366,12 @@ class ReportRun {
       // Where UDP stopped getting through, that is what the user must hear, and a second copy
       // toward the same server meets the same block: it would only make them wait.
       if (verdict.outcome != RunOutcome::UdpBlocked) {
-        probeHopOnceMore(findings, routerTask->options(), stunSideOf(report_),
-                         routerTask->hopSentAt(),
+        probeHopOnceMore(findings, routerTask->options(),
+                         stunSideOf(report_, options_.throughProxy), routerTask->hopSentAt(),
                          std::max(groupsEnd, windowFrom(now, options_.window)));
       }
-      addRouterPart(report_, std::move(findings), *options_.router, options_.trace);
+      addRouterPart(report_, std::move(findings), *options_.router,
+                    stunSideOf(report_, options_.throughProxy), options_.trace);
     }
     return finish(verdict.outcome, verdict.reason);
   }

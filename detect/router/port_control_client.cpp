@@ -16,7 +16,7 @@ namespace {
 Error exchange(const Endpoint& router, std::span<const std::uint8_t> request, Deadline deadline,
                const StopSignal* stop,
                const std::function<bool(std::span<const std::uint8_t>)>& accept) {
-  auto socket = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
+  auto socket = UdpSocket::bindLocal({IpAddress::v4({0, 0, 0, 0}), 0});
   if (!socket)
     return socket.error();
   std::array<std::uint8_t, 1100> buffer{};

@@ -76,7 +76,7 @@ std::vector<Candidate> search(const UpnpOptions& options, const std::optional<Ip
                               Deadline deadline, const StopSignal* stop,
                               std::optional<MessageArg>& detail, bool& searchCut) {
   std::vector<Candidate> found;
-  auto socket = UdpSocket::bind({IpAddress::v4({0, 0, 0, 0}), 0});
+  auto socket = UdpSocket::bindLocal({IpAddress::v4({0, 0, 0, 0}), 0});
   if (!socket) {
     detail = socket.error().message();
     return found;

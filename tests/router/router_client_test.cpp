@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "detect/net/datagram_proxy.h"
 #include "detect/net/hop_probe.h"
+#include "detect/net/udp_socket.h"
 #include "detect/report/report_run.h"
 #include "detect/router/port_control_client.h"
 #include "detect/router/router_probe.h"
@@ -83,6 +86,26 @@ TEST(NatPmpClient, Answers) {
     const std::size_t tries = server.requests().size();
     EXPECT_EQ(tries, c.found ? static_cast<std::size_t>(c.router.answerFrom + 1) : 3u) << c.name;
   }
+}
+
+std::unique_ptr<DatagramRelay> noRelay(const DatagramProxy&, Deadline) {
+  return nullptr;
+}
+
+// Through a proxy the router part still asks the local gateway, on sockets of its own: through
+// the relay its questions would reach the proxy's network, or (as here) no one.
+TEST(NatPmpClient, AsksTheLocalRouterWhileDatagramsGoThroughAProxy) {
+  FakeUdpServer server(PortControlRouter{}.script());
+  ProxyUrl url;
+  url.host = "127.0.0.1";
+  url.port = 1080;
+  routeDatagramsThrough(DatagramProxy{url, {IpAddress::v4({127, 0, 0, 1}), 1080}, 1s, noRelay});
+  const bool relayedBindFails = !UdpSocket::bind({IpAddress::v4({127, 0, 0, 1}), 0});
+  const NatPmpFinding f = queryNatPmp(server.endpoint(), Clock::now() + 2s);
+  routeDatagramsThrough(std::nullopt);
+  EXPECT_TRUE(relayedBindFails);
+  EXPECT_TRUE(f.found) << test::english(f.detail);
+  EXPECT_EQ(f.external ? f.external->text() : "", "11.1.1.2");
 }
 
 TEST(NatPmpClient, AnswersFromElsewhereAreNotTaken) {
@@ -678,11 +701,14 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     std::optional<bool> doubleNat;
     std::optional<bool> cgnat;
     bool anyServer;
+    bool throughProxy = false;
   };
   const Case cases[] = {
       {"the router's address is the STUN one", {11, 1, 1, 2}, false, false, true},
       {"another public address further out", {11, 9, 9, 9}, true, std::nullopt, true},
       {"no STUN server: nothing to compare with", {}, std::nullopt, std::nullopt, false},
+      // The server saw the proxy's exit, which is no layer of the local network.
+      {"through a proxy", {11, 9, 9, 9}, std::nullopt, std::nullopt, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -696,6 +722,7 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     ReportOptions options;
     options.servers = {stun->name()};
     options.window = 800ms;
+    options.throughProxy = c.throughProxy;
     options.router.emplace();
     options.router->gateway = kLoopback;
     options.router->portControlPort = portControl.endpoint().port;
