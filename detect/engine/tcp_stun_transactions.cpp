@@ -12,7 +12,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::uint16_t kStunBindingError = 0x0111;
 
 }  // namespace
 

@@ -13,9 +13,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::uint16_t kStunBindingSuccess = 0x0101;
-constexpr std::uint16_t kStunBindingError = 0x0111;
-
 long long millisecondsOf(Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }

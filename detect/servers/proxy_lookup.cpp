@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "detect/base/host_port.h"
+#include "detect/engine/poll_loop.h"
 #include "detect/net/udp_socket.h"
 #include "detect/stun/stun_datagram.h"
 #include "detect/stun/stun_message.h"
@@ -15,32 +16,25 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::uint16_t kBindingSuccess = 0x0101;
-constexpr std::uint16_t kBindingError = 0x0111;
-
-Deadline after(Deadline start, std::chrono::nanoseconds span) {
-  return start + std::chrono::duration_cast<Clock::duration>(span);
-}
-
 // Where the first answer to `request`, sent to `server` by name, came from, as the relay names
 // it: an error response counts too, since it came from the server all the same.
 Result<Endpoint> firstAnswerFrom(UdpSocket& socket, const HostPort& server,
                                  const StunRequest& request, std::chrono::nanoseconds window) {
   const Deadline start = Clock::now();
-  const Deadline end = after(start, window);
+  const Deadline end = windowFrom(start, window);
   const TransactionId id = request.transactionId();
   const IsOurs ours = [&id](const StunMessage& m) { return m.transactionId == id; };
   std::array<std::uint8_t, kStunReceiveBufferSize> buffer{};
   std::size_t sent = 0;
   for (;;) {
-    if (sent < kStunCopies && Clock::now() >= after(start, stunCopyOffset(sent, window))) {
+    if (sent < kStunCopies && Clock::now() >= windowFrom(start, stunCopyOffset(sent, window))) {
       if (Error e = socket.sendToName(server, request.raw()); e.failed())
         return e;
       ++sent;
       continue;
     }
     socket.setDeadline(
-        sent < kStunCopies ? std::min(end, after(start, stunCopyOffset(sent, window))) : end);
+        sent < kStunCopies ? std::min(end, windowFrom(start, stunCopyOffset(sent, window))) : end);
     auto got = socket.receiveFrom(buffer);
     if (!got) {
       if (!got.error().timedOut())
@@ -51,8 +45,8 @@ Result<Endpoint> firstAnswerFrom(UdpSocket& socket, const HostPort& server,
     }
     const StunDatagram datagram = classifyStunDatagram(
         std::span<const std::uint8_t>(buffer).first(got->size), got->truncated, ours);
-    if (datagram.kind == StunDatagramKind::Ours &&
-        (datagram.message->type == kBindingSuccess || datagram.message->type == kBindingError))
+    if (datagram.kind == StunDatagramKind::Ours && (datagram.message->type == kStunBindingSuccess ||
+                                                    datagram.message->type == kStunBindingError))
       return got->from;
   }
 }

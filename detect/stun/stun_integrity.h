@@ -37,7 +37,6 @@
 
 namespace zelvo {
 
-constexpr std::uint16_t kStunBindingSuccess = 0x0101;
 constexpr std::uint16_t kAttrUsername = 0x0006;
 constexpr std::uint16_t kAttrMessageIntegrity = 0x0008;
 constexpr std::uint16_t kAttrFingerprint = 0x8028;

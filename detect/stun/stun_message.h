@@ -35,6 +35,8 @@ constexpr std::uint32_t kStunMagicCookie = 0x2112A442;
 constexpr std::size_t kStunHeaderSize = 20;
 
 constexpr std::uint16_t kStunBindingRequest = 0x0001;
+constexpr std::uint16_t kStunBindingSuccess = 0x0101;
+constexpr std::uint16_t kStunBindingError = 0x0111;
 
 constexpr std::uint16_t kAttrMappedAddress = 0x0001;
 constexpr std::uint16_t kAttrChangeRequest = 0x0003;
