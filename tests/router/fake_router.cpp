@@ -227,6 +227,16 @@ FakeSocksServer::~FakeSocksServer() {
   closeNative(listener_);
 }
 
+Payload socksCommandReply(std::uint8_t reply, const Endpoint& relay) {
+  Payload p{5, reply, 0, 1};
+  const IpAddress address = relay.address.unmapped();  // bytes() views it: it must outlive them
+  const auto b = address.bytes();
+  p.insert(p.end(), b.begin(), b.end());
+  p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
+  p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
+  return p;
+}
+
 std::vector<Payload> FakeSocksServer::received() const {
   std::lock_guard lock(mutex_);
   return received_;

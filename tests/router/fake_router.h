@@ -86,6 +86,10 @@ struct SocksStep {
   std::chrono::milliseconds delay{0};  // before `send`: a slow proxy
 };
 
+// The proxy's reply to UDP ASSOCIATE: `reply` (0 success, 7 command not supported...) and the
+// relay it names, by an IPv4 address.
+Payload socksCommandReply(std::uint8_t reply, const Endpoint& relay);
+
 class FakeSocksServer {
  public:
   explicit FakeSocksServer(std::vector<SocksStep> steps);

@@ -26,16 +26,6 @@ using test::SocksStep;
 // A name none of the test machine's resolvers can know: only the proxy could.
 const std::string kName = "stun.only-the-proxy.zelvo.test";
 
-Payload relayReply(const Endpoint& relay) {
-  Payload p{5, 0, 0, 1};
-  const IpAddress address = relay.address.unmapped();  // bytes() views it: it must outlive them
-  const auto b = address.bytes();
-  p.insert(p.end(), b.begin(), b.end());
-  p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
-  p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
-  return p;
-}
-
 // A relay socket on loopback, and the scripted proxy that names it, as the run's route.
 class ProxyLookupTest : public ::testing::Test {
  protected:
@@ -43,7 +33,7 @@ class ProxyLookupTest : public ::testing::Test {
     relayAt_ = *relay_.localEndpoint();
     relayAt_.address = relayAt_.address.unmapped();
     proxy_ = std::make_unique<FakeSocksServer>(std::vector<SocksStep>{
-        {.read = 3, .send = {5, 0}}, {.read = 10, .send = relayReply(relayAt_)}});
+        {.read = 3, .send = {5, 0}}, {.read = 10, .send = test::socksCommandReply(0, relayAt_)}});
     ProxyUrl url;
     url.proxyResolves = true;
     url.host = "127.0.0.1";

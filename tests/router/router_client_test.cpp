@@ -243,6 +243,15 @@ UpnpOptions loopbackUpnp(const FakeUdpServer& ssdp) {
   return o;
 }
 
+// The router part aimed at the loopback fakes: NAT-PMP and PCP at `portControl`, SSDP at `ssdp`.
+RouterProbeOptions loopbackRouter(const FakeUdpServer& portControl, const FakeUdpServer& ssdp) {
+  RouterProbeOptions options;
+  options.gateway = kLoopback;
+  options.portControlPort = portControl.endpoint().port;
+  options.upnpOptions = loopbackUpnp(ssdp);
+  return options;
+}
+
 TEST(UpnpClient, AnHonestIgd) {
   FakeHttpServer http(Igd{}.script());
   FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
@@ -556,10 +565,7 @@ TEST(ProbeRouter, EverythingAtOnceOnLoopback) {
   FakeUdpServer portControl(PortControlRouter{}.script());
   FakeHttpServer http(Igd{}.script());
   FakeUdpServer ssdp(ssdpAnswering([&] { return http.url("/rootDesc.xml"); }));
-  RouterProbeOptions options;
-  options.gateway = kLoopback;
-  options.portControlPort = portControl.endpoint().port;
-  options.upnpOptions = loopbackUpnp(ssdp);
+  RouterProbeOptions options = loopbackRouter(portControl, ssdp);
   const RouterFindings f = probeRouter(options, Clock::now() + 2500ms);
   EXPECT_EQ(f.gateway, kLoopback);
   EXPECT_EQ(f.localTowardGateway, kLoopback) << "the path check needs it";
@@ -576,10 +582,7 @@ TEST(ProbeRouter, SilenceEverywhereEndsAtTheDeadline) {
   const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
   FakeUdpServer portControl(silent);
   FakeUdpServer ssdp(silent);
-  RouterProbeOptions options;
-  options.gateway = kLoopback;
-  options.portControlPort = portControl.endpoint().port;
-  options.upnpOptions = loopbackUpnp(ssdp);
+  RouterProbeOptions options = loopbackRouter(portControl, ssdp);
   options.upnpOptions.searchWindow = 5s;  // longer than the deadline, which must win
   const Deadline deadline = Clock::now() + 1s;
   const RouterFindings f = probeRouter(options, deadline);
@@ -596,10 +599,7 @@ TEST(ProbeRouter, SilenceEndsAtTheSilenceEndNotTheDeadline) {
   const auto silent = [](const Payload&, int) -> std::optional<Payload> { return {}; };
   FakeUdpServer portControl(silent);
   FakeUdpServer ssdp(silent);
-  RouterProbeOptions options;
-  options.gateway = kLoopback;
-  options.portControlPort = portControl.endpoint().port;
-  options.upnpOptions = loopbackUpnp(ssdp);
+  RouterProbeOptions options = loopbackRouter(portControl, ssdp);
   const Deadline silenceEnds = Clock::now() + 300ms;
   const RouterFindings f = probeRouter(options, silenceEnds, Clock::now() + 20s);
   EXPECT_LT(Clock::now(), silenceEnds + kHang);
@@ -633,10 +633,7 @@ TEST(ProbeRouter, OnlyAWaitTheStopEndedIsNotWaitedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StopSignal stop;
-    RouterProbeOptions options;
-    options.gateway = kLoopback;
-    options.portControlPort = portControl.endpoint().port;
-    options.upnpOptions = loopbackUpnp(ssdp);
+    RouterProbeOptions options = loopbackRouter(portControl, ssdp);
     options.pcp = c.pcp;
     options.stop = &stop;
     std::thread raiser([&] {
@@ -723,10 +720,7 @@ TEST(ReportRouterPart, BesideTheStunGroupsAndWithoutAServer) {
     options.servers = {stun->name()};
     options.window = 800ms;
     options.throughProxy = c.throughProxy;
-    options.router.emplace();
-    options.router->gateway = kLoopback;
-    options.router->portControlPort = portControl.endpoint().port;
-    options.router->upnpOptions = loopbackUpnp(ssdp);
+    options.router = loopbackRouter(portControl, ssdp);
     std::vector<std::string> trace;
     options.trace = [&trace](const Message& line) {
       trace.push_back(say(line, Language::English));
@@ -786,10 +780,7 @@ TEST(ReportRouterPart, ASilentRouterIsNotWaitedForOnceTheNatProvesOpen) {
     options.servers = {stun.name()};
     options.window = 800ms;
     options.tcp = false;
-    options.router.emplace();
-    options.router->gateway = kLoopback;
-    options.router->portControlPort = portControl.endpoint().port;
-    options.router->upnpOptions = loopbackUpnp(ssdp);
+    options.router = loopbackRouter(portControl, ssdp);
     const auto t0 = Clock::now();
     const Report report = runReport(options);
     ASSERT_TRUE(report.router);

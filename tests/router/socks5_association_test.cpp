@@ -27,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeSocksServer;
 using test::Payload;
+using test::socksCommandReply;
 using test::SocksStep;
 
 ProxyUrl urlOf(std::optional<std::string> user = std::nullopt, std::string password = {}) {
@@ -36,16 +37,6 @@ ProxyUrl urlOf(std::optional<std::string> user = std::nullopt, std::string passw
   url.user = std::move(user);
   url.password = std::move(password);
   return url;
-}
-
-Payload relayReply(std::uint8_t reply, const Endpoint& relay) {
-  Payload p{5, reply, 0, 1};
-  const IpAddress address = relay.address.unmapped();
-  const auto b = address.bytes();
-  p.insert(p.end(), b.begin(), b.end());
-  p.push_back(static_cast<std::uint8_t>(relay.port >> 8));
-  p.push_back(static_cast<std::uint8_t>(relay.port & 0xff));
-  return p;
 }
 
 const SocksStep kNoLogin{.read = 3, .send = {5, 0}};
@@ -61,9 +52,9 @@ struct FailureCase {
 TEST(Socks5Association, NamesWhatTheProxyDidInsteadOfGivingARelay) {
   const Endpoint none{IpAddress::v4({0, 0, 0, 0}), 0};
   SocksStep noUdp = kAssociateAsked;
-  noUdp.send = relayReply(7, none);
+  noUdp.send = socksCommandReply(7, none);
   SocksStep refused = kAssociateAsked;
-  refused.send = relayReply(2, none);
+  refused.send = socksCommandReply(2, none);
   const std::vector<FailureCase> cases = {
       {"no UDP (reply 7)", {kNoLogin, noUdp}, urlOf(), MessageId::ProxyNoUdpRelay},
       {"not allowed (reply 2)", {kNoLogin, refused}, urlOf(), MessageId::ProxyRefusedAssociate},
@@ -107,7 +98,7 @@ TEST(Socks5Association, ANoProxyThereIsCannotConnect) {
 
 TEST(Socks5Association, LogsInAndTakesTheRelay) {
   SocksStep associate = kAssociateAsked;
-  associate.send = relayReply(0, {IpAddress::v4({0, 0, 0, 0}), 40000});
+  associate.send = socksCommandReply(0, {IpAddress::v4({0, 0, 0, 0}), 40000});
   FakeSocksServer proxy({{.read = 4, .send = {5, 2}}, {.read = 6, .send = {1, 0}}, associate});
   const auto opening =
       Socks5Association::open(proxy.endpoint(), urlOf("u", "pw"), Clock::now() + 2s);
@@ -135,7 +126,7 @@ TEST(Socks5Association, ARelayNamedByANameIsAtTheProxysAddressOnItsPort) {
 TEST(Socks5Relay, SocketsBoundWithOneDeadlineShareItAgainstASlowProxy) {
   const Endpoint loopback{IpAddress::v4({127, 0, 0, 1}), 0};
   SocksStep associate = kAssociateAsked;
-  associate.send = relayReply(0, {IpAddress::v4({127, 0, 0, 1}), 40000});
+  associate.send = socksCommandReply(0, {IpAddress::v4({127, 0, 0, 1}), 40000});
   associate.delay = 250ms;
   FakeSocksServer proxy({kNoLogin, associate});
   routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 5s, openSocks5Relay});
@@ -258,7 +249,7 @@ TEST(Socks5Relay, ASocketWrapsWhatItSendsAndReadsOnlyTheRelaysWholeDatagrams) {
   Endpoint relayAt = *relay.localEndpoint();
   relayAt.address = relayAt.address.unmapped();
   SocksStep associate = kAssociateAsked;
-  associate.send = relayReply(0, relayAt);
+  associate.send = socksCommandReply(0, relayAt);
   FakeSocksServer proxy({kNoLogin, associate});
 
   routeDatagramsThrough(DatagramProxy{urlOf(), proxy.endpoint(), 2s, openSocks5Relay});
