@@ -54,13 +54,18 @@ std::unique_ptr<DatagramRelay> takeWaiting() {
   return relay;
 }
 
+// A relay opened from now is waited for until `by`, and never past the proxy's setup window.
+Deadline setupDeadline(const DatagramProxy& proxy, std::optional<Deadline> by) {
+  const Deadline window =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow);
+  return by ? std::min(*by, window) : window;
+}
+
 Result<std::unique_ptr<DatagramRelay>> openRelay(std::optional<Deadline> by) {
   if (auto relay = takeWaiting())
     return relay;
   const DatagramProxy& proxy = *route();
-  const Deadline window =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow);
-  auto relay = proxy.open(proxy, by ? std::min(*by, window) : window);
+  auto relay = proxy.open(proxy, setupDeadline(proxy, by));
   if (!relay)
     return Error("proxy " + proxy.url.hostPort() + ": no UDP relay");
   return relay;
@@ -85,9 +90,7 @@ PreparedRelays prepareRelays(std::size_t count, Deadline by) {
     return prepared;
   prepared.owner_ = std::this_thread::get_id();
   const DatagramProxy& proxy = *route();
-  const Deadline window =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(proxy.setupWindow);
-  const Deadline until = std::min(by, window);
+  const Deadline until = setupDeadline(proxy, by);
   // Every opening waits on its own deadline, so the threads end by `until`; where the system
   // refuses a thread, that opening is left to its socket.
   const std::size_t wanted = std::min(count, kMostPrepared);

@@ -342,17 +342,16 @@ class ReportRun {
                                                 windowFrom(Clock::now(), options_.window));
     const Deadline now = Clock::now();
     const Deadline groupsEnd = windowFrom(now, window.length);
+    const Deadline latest = std::max(groupsEnd, windowFrom(now, options_.window));
     std::optional<RouterTask> routerTask;
     if (options_.router) {
       RouterProbeOptions router = *options_.router;
       router.hopProbeTarget = report_.servers.front().endpoint;
-      routerTask.emplace(std::move(router), options_.window, groupsEnd,
-                         std::max(groupsEnd, windowFrom(now, options_.window)));
+      routerTask.emplace(std::move(router), options_.window, groupsEnd, latest);
     }
-    GroupsRun run =
-        runGroups(report_.servers, local, options_.localAddress, groupsEnd,
-                  std::max(groupsEnd, windowFrom(now, options_.window)), pacer, &options_.trace,
-                  nat64, options_.tcp && !options_.throughProxy, !options_.throughProxy);
+    GroupsRun run = runGroups(report_.servers, local, options_.localAddress, groupsEnd, latest,
+                              pacer, &options_.trace, nat64, options_.tcp && !options_.throughProxy,
+                              !options_.throughProxy);
     if (run.failure)
       return fail(RunOutcome::SocketFailed, *run.failure);
     report_.observations = std::move(run.seen);
@@ -363,15 +362,12 @@ class ReportRun {
                               report_.tcp.fakeFullCone))
         routerTask->stop();
       RouterFindings findings = routerTask->result();
+      const StunSideSeen stun = stunSideOf(report_, options_.throughProxy);
       // Where UDP stopped getting through, that is what the user must hear, and a second copy
       // toward the same server meets the same block: it would only make them wait.
-      if (verdict.outcome != RunOutcome::UdpBlocked) {
-        probeHopOnceMore(findings, routerTask->options(),
-                         stunSideOf(report_, options_.throughProxy), routerTask->hopSentAt(),
-                         std::max(groupsEnd, windowFrom(now, options_.window)));
-      }
-      addRouterPart(report_, std::move(findings), *options_.router,
-                    stunSideOf(report_, options_.throughProxy), options_.trace);
+      if (verdict.outcome != RunOutcome::UdpBlocked)
+        probeHopOnceMore(findings, routerTask->options(), stun, routerTask->hopSentAt(), latest);
+      addRouterPart(report_, std::move(findings), *options_.router, stun, options_.trace);
     }
     return finish(verdict.outcome, verdict.reason);
   }
